@@ -1,0 +1,107 @@
+#include "driver/class_nanotube.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/memorylimit.h"
+
+namespace class_nanotube {
+
+namespace {
+
+void setelement(nanotube& tube, std::string_view symbol) {
+  tube.element.fill(' ');
+  std::copy(symbol.begin(), symbol.end(), tube.element.begin());
+}
+
+}  // namespace
+
+std::string_view elementsymbol(const nanotube& tube) {
+  std::string_view text(tube.element.data(), tube.element.size());
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view()
+                                       : text.substr(0, end + 1);
+}
+
+void xyzfree::operator()(float* block) const {
+  delete[] block;
+  memorylimit::release(bytes);
+}
+
+void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
+                  std::int64_t layers) {
+  xyz = xyzarray{};
+  std::uint64_t bytes = memorylimit::blockbytes(
+      sizeof(float),
+      {static_cast<std::uint64_t>(atoms), static_cast<std::uint64_t>(positions),
+       static_cast<std::uint64_t>(layers), 3});
+  memorylimit::reserve(bytes);
+  float* block = new (std::nothrow) float[bytes / sizeof(float)];
+  if (block == nullptr) {
+    memorylimit::release(bytes);
+    memorylimit::outofmemory(bytes);
+  }
+  xyz.data = std::unique_ptr<float[], xyzfree>(block, xyzfree{bytes});
+  xyz.atoms = atoms;
+  xyz.positions = positions;
+  xyz.layers = layers;
+}
+
+nanotube make_nanotube(std::int32_t material, std::int32_t n, std::int32_t m) {
+  nanotube tube{};
+  tube.m = m;
+  tube.n = n;
+  tube.length = 30;
+  tube.material = material;
+  tube.radius = 0.0f;
+  switch (material) {
+    case carbon:
+      tube.bondlength = 1.42f;
+      setelement(tube, "C");
+      break;
+    case silicon:
+      tube.bondlength = 2.35f;
+      setelement(tube, "Si");
+      break;
+    case boron:
+      tube.bondlength = 1.67f;
+      setelement(tube, "B");
+      break;
+    default:
+      break;
+  }
+  return tube;
+}
+
+nanotube setlength(nanotube& tube, std::int32_t length) {
+  tube.length = length;
+  return tube;
+}
+
+nanotube setbondlength(nanotube& tube, float bondlength) {
+  tube.bondlength = bondlength;
+  return tube;
+}
+
+void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
+  std::int64_t atoms = 0;
+  switch (tube.material) {
+    case carbon:
+      atoms = 2;
+      break;
+    case silicon:
+    case boron:
+      atoms = 1;
+      break;
+    default:
+      return;
+  }
+  // A negative extent sizes nothing along that index, as an empty range.
+  std::int64_t positions =
+      std::max<std::int64_t>(tube.m != 0 ? tube.m : tube.n, 0);
+  std::int64_t layers =
+      std::max<std::int64_t>(std::int64_t{tube.length} + 1, 0);
+  sizexyzarray(xyz, atoms, positions, layers);
+}
+
+}  // namespace class_nanotube

@@ -1,0 +1,16 @@
+#include "driver/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace fatal {
+
+void stop(const std::string& reason) {
+  std::cout.flush();
+  std::fprintf(stderr, "zembrak: %s\n", reason.c_str());
+  std::fflush(stderr);
+  std::exit(127);
+}
+
+}  // namespace fatal
