@@ -1,0 +1,291 @@
+// The built program, run end to end on typed answers in a fresh directory.
+#ifdef ZEMBRAK_PROGRAM
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBanner =
+    "==== Welcome to Zembrak ====\n"
+    "==== Nanotube generator for solid state research ====\n"
+    "=====================================================\n";
+const std::string kMode =
+    "In this software you can construct multiple nanotubes in the same XYZ "
+    "file\n"
+    "The tubes will be constructed one by one from the input you provide\n"
+    "Please choose the mode of operation\n"
+    "\n"
+    "1. construct one nanotube (default) \n"
+    "2. construct multiple nanotubes in the same file\n";
+const std::string kCount = "Set the number of tubes to construct\n\n";
+const std::string kMaterial =
+    "Choose the nanotube type\n"
+    "\n"
+    "1. Carbon nanotube (default) \n"
+    "2. Silicon nanotube\n"
+    "3. Boron nanotube\n";
+const std::string kVector =
+    "Choose the nanotube chiral vector n,m default (5,5) \n";
+std::string bondmenu(const std::string& value) {
+  return "Choose the bond length (angstrom):\n"
+         "\n"
+         "1. Use default bond length : " +
+         value +
+         " (default)\n"
+         "2. Set the bond length\n";
+}
+const std::string kEnterBond =
+    "Enter the bond length for the tube (angstrom)\n\n";
+const std::string kLength =
+    "Choose the nanotube length in atom layers units\n"
+    "\n"
+    "this will determine how many helix turns the program will generate\n"
+    "\n"
+    "1. Use default length of 30 (default)\n"
+    "2. Set the length\n";
+const std::string kEnterLength = "Enter the tube length\n";
+const std::string kFileName =
+    "We are now ready to write the tubes to a data file\n"
+    "An XYZ file will be constructed to be compatible with Aviz\n"
+    "An additional file with the same name but with an extension of xyz.info\n"
+    "Will be constructed and will contain the tubes data for future reference\n"
+    "Please set the filename for the output data (default = tubes.xyz)\n";
+const std::string kInfoHeader =
+    "     #   (n,m)   Element   R (Angstrom)    Length\r\n\r\n\r\n";
+
+struct result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> splitcrlf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0, end;
+  while ((end = text.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(text.size(), start) << "text after the last CR LF";
+  return lines;
+}
+
+class ProgramRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/zembrak_e2e_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ));
+    root = templ;
+    work = root + "/work";
+    ASSERT_EQ(0, std::system(("mkdir '" + work + "'").c_str()));
+  }
+  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+  // Runs the program in `work` with `input` as its whole standard input.
+  result run(const std::string& input) {
+    std::ofstream(root + "/in", std::ios::binary) << input;
+    std::string command =
+        "cd '" + work + "' && '" ZEMBRAK_PROGRAM "' < ../in > ../out 2> ../err";
+    int raw = std::system(command.c_str());
+    result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readfile(root + "/out");
+    r.err = readfile(root + "/err");
+    return r;
+  }
+
+  // Returns the names of the files the program left in `work`, sorted.
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(work.c_str());
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string file(const std::string& name) {
+    return readfile(work + "/" + name);
+  }
+
+  std::string root, work;
+};
+
+TEST_F(ProgramRun, DefaultRunTranscriptAndFiles) {
+  result r = run("\n\n\n\n\n\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kBanner + kMode + kMaterial + kVector + bondmenu("1.42") + kLength +
+                kFileName,
+            r.out);
+  EXPECT_EQ((std::vector<std::string>{"tubes.xyz", "tubes.xyz.info"}), files());
+
+  std::vector<std::string> lines = splitcrlf(file("tubes.xyz"));
+  ASSERT_EQ(312u, lines.size());
+  EXPECT_EQ("310", lines[0]);
+  EXPECT_EQ(
+      "#A (5,5) Tube material is: C    , radius is: 3.43 bond legth used: 1.42",
+      lines[1]);
+  EXPECT_EQ("C 3.427256 0.000000 0.000000", lines[2]);
+  EXPECT_EQ("C 3.351267 -0.717699 1.222920", lines[3]);
+  EXPECT_EQ(0u, lines[4].rfind("C 1.059", 0)) << lines[4];
+  EXPECT_EQ(0u, lines[5].rfind("C 0.353", 0)) << lines[5];
+  for (std::size_t k = 2; k < lines.size(); ++k)
+    ASSERT_EQ(0u, lines[k].rfind("C ", 0));
+
+  EXPECT_EQ(
+      kInfoHeader + "     1  ( 5, 5)  C               3.4273        30\r\n",
+      file("tubes.xyz.info"));
+}
+
+TEST_F(ProgramRun, TwoTubesSideBySide) {
+  result r = run("2\n2\n\n\n\n\n2\n6,0\n\n\n\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(kBanner + kMode + kCount + kMaterial + kVector + bondmenu("1.42") +
+                kLength + kMaterial + kVector + bondmenu("2.35") + kLength +
+                kFileName,
+            r.out);
+  std::vector<std::string> lines = splitcrlf(file("tubes.xyz"));
+  ASSERT_EQ(498u, lines.size());
+  EXPECT_EQ("496", lines[0]);
+  EXPECT_EQ("#multiple tubes in file total number of tubes is: 002", lines[1]);
+  for (std::size_t k = 2; k < 312; ++k)
+    ASSERT_EQ(0u, lines[k].rfind("C ", 0)) << k;
+  for (std::size_t k = 312; k < 498; ++k)
+    ASSERT_EQ(0u, lines[k].rfind("Si ", 0)) << k;
+  // The silicon ring starts at (R, 0, 0) shifted by four carbon radii:
+  // 2.35 + 4 x 3.42725563 in single precision.
+  EXPECT_EQ("Si 16.059023 0.000000 0.000000", lines[312]);
+  EXPECT_EQ(kInfoHeader +
+                "     1  ( 5, 5)  C               3.4273        30\r\n"
+                "     2  ( 6, 0)  Si              2.3500        30\r\n",
+            file("tubes.xyz.info"));
+}
+
+TEST_F(ProgramRun, TypedBondLengthAndLength) {
+  result r = run("\n2\n7,0\n2\n2.2\n2\n40\nout.xyz\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(kBanner + kMode + kMaterial + kVector + bondmenu("2.35") +
+                kEnterBond + kLength + kEnterLength + kFileName,
+            r.out);
+  EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
+  std::vector<std::string> lines = splitcrlf(file("out.xyz"));
+  ASSERT_EQ(2u + 7 * 41, lines.size());
+  EXPECT_EQ("287", lines[0]);
+  EXPECT_EQ(
+      "#A (7,0) Tube material is: Si   , radius is: 2.54 bond legth used: 2.20",
+      lines[1]);
+  EXPECT_EQ("Si 2.535241 0.000000 0.000000", lines[2]);
+  EXPECT_EQ("Si 2.535241 0.000000 2.200000", lines[2 + 7]);
+  EXPECT_EQ(
+      kInfoHeader + "     1  ( 7, 0)  Si              2.5352        40\r\n",
+      file("out.xyz.info"));
+}
+
+TEST_F(ProgramRun, RefusedAnswersAreAskedAgain) {
+  // mode 7, mode 2 with count 0, mode 2 with count -4, then one tube; the
+  // material 9 and 4, the vectors 0,5 and 5,-1, bond-length choice 3 and a
+  // typed 0, length choice 2 with -5 and a choice 8.
+  result r =
+      run("7\n2\n0\n2\n-4\n1\n9\n4\n3\n0,5\n5,-1\n3,5\n3\n2\n0\n1\n2\n-"
+          "5\n8\n1\n\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  const std::string select14 = "Please select 1-4\n\n";
+  const std::string vector =
+      "Please enter the vector correctly (integers only)\n";
+  const std::string select12 = "Please select 1 or 2\n\n";
+  EXPECT_EQ(
+      kBanner + kMode + kMode + kCount + kMode + kCount + kMode +    // mode
+          kMaterial + select14 + kMaterial + select14 + kMaterial +  // material
+          kVector + vector + kVector + vector + kVector +            // vector
+          bondmenu("1.67") + select12 + bondmenu("1.67") + kEnterBond +
+          select12 + bondmenu("1.67") +  // bond length
+          kLength + kEnterLength + kLength + kLength + kFileName,  // length
+      r.out);
+  std::vector<std::string> lines = splitcrlf(file("tubes.xyz"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("155", lines[0]);  // boron (3,5): 5 positions x 31 layers
+  EXPECT_EQ(0u, lines[1].rfind("#A (3,5) Tube material is: B    ,", 0))
+      << lines[1];
+}
+
+TEST_F(ProgramRun, UnreadableAnswerOrEndOfInputStopsWithoutFiles) {
+  static const struct {
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {"x\n", "error on data conversion"},                 // mode
+      {"2\nabc\n", "lexical error-- unknown token type"},  // count
+      {"2\n5x\n", "error on data conversion"},             // count
+      {"\n\n5.5\n", "error on data conversion"},           // vector
+      {"", "attempt to read past end of file"},            // mode
+      {"2\n", "attempt to read past end of file"},         // count
+      {"2\n  \n\n", "attempt to read past end of file"},   // count, blank lines
+      {"\n", "attempt to read past end of file"},          // material
+      {"\n\n", "attempt to read past end of file"},        // vector
+      {"\n\n\n", "attempt to read past end of file"},      // bond-length menu
+      {"\n\n\n2\n", "attempt to read past end of file"},   // typed bond length
+      {"\n\n\n\n", "attempt to read past end of file"},    // length menu
+      {"\n\n\n\n\n", "attempt to read past end of file"},  // file name
+      {"2\n2\n\n\n\n\n", "attempt to read past end of file"},  // second tube
+  };
+  for (const auto& c : cases) {
+    result r = run(c.input);
+    EXPECT_EQ(127, r.status) << c.input;
+    EXPECT_NE(std::string::npos, r.err.find(c.reason))
+        << c.input << ": " << r.err;
+    EXPECT_TRUE(files().empty()) << c.input;
+  }
+}
+
+TEST_F(ProgramRun, FileNameRules) {
+  static const struct {
+    const char* answer;
+    const char* xyz;
+  } cases[] = {
+      {"  my tubes.xyz",
+       "my tubes.xyz"},           // leading blanks ignored, inner blank kept
+      {"result", "result"},       // no extension added
+      {"out.xyz   ", "out.xyz"},  // trailing blanks removed
+  };
+  for (const auto& c : cases) {
+    result r = run(std::string("\n\n\n\n\n") + c.answer + "\n");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{c.xyz, std::string(c.xyz) + ".info"}),
+              files())
+        << c.answer;
+    EXPECT_EQ(0u, file(c.xyz).rfind("310\r\n", 0));
+    std::system(("rm -f '" + work + "'/*").c_str());
+  }
+}
+
+TEST_F(ProgramRun, AnswersWithCrLfLineEndsGiveTheSameRun) {
+  result r =
+      run("2\r\n2\r\n\r\n\r\n\r\n\r\n2\r\n6,0\r\n\r\n\r\n\r\nout.xyz\r\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
+  EXPECT_EQ(0u, file("out.xyz").rfind("496\r\n", 0));
+}
+
+}  // namespace
+
+#endif  // ZEMBRAK_PROGRAM
