@@ -1,0 +1,67 @@
+// output/fieldformat.h: the field kinds every console and file line is built
+// from. Each function appends one field to a line; numbers use "." as the
+// decimal point and never a plus sign, and a number that does not fit its
+// width becomes that many asterisks.
+#ifndef ZEMBRAK_OUTPUT_FIELDFORMAT_H_
+#define ZEMBRAK_OUTPUT_FIELDFORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fieldformat {
+
+// Appends `text` unchanged, blanks included.
+void text(std::string& line, std::string_view text);
+
+// Appends exactly `width` columns: `text` right-justified after leading
+// blanks when shorter, else its first `width` characters.
+void text(std::string& line, std::string_view text, int width);
+
+// Appends one blank.
+void blank(std::string& line);
+
+// Appends the decimal digits of `value`, a minus sign first when negative.
+void integer(std::string& line, std::int64_t value);
+
+// Appends `value` right-justified in exactly `width` columns.
+void integer(std::string& line, std::int32_t value, int width);
+
+// Appends `value` right-justified in exactly `width` columns, its digits
+// padded with leading zeros to at least `digits` digits (width >= digits).
+void zerofilled(std::string& line, std::int32_t value, int width, int digits);
+
+// Appends `value` in exactly `width` columns with `decimals` digits after the
+// point: the exact binary value rounded half away from zero, no sign when it
+// rounds to zero, the leading "0" dropped when only that makes it fit
+// ("-.50"), "NaN", "Inf" or "-Inf" for the non-finite values.
+void fixedpoint(std::string& line, float value, int width, int decimals);
+
+// Returns the field that fixedpoint(line, value, width, decimals) appends.
+std::string fixedpoint(float value, int width, int decimals);
+
+// Appends `value` with `decimals` digits after the point and no blanks;
+// `decimals` + 25 asterisks when it has more than 24 integer digits (24 when
+// negative).
+void minimalfixedpoint(std::string& line, float value, int decimals);
+
+// The most characters minimalfixedpoint writes for `decimals` decimals.
+constexpr int minimalfixedpointsize(int decimals) { return decimals + 25; }
+
+// Writes the field of minimalfixedpoint at `out`, which has room for
+// minimalfixedpointsize(decimals) characters, and returns the end of it.
+char* minimalfixedpoint(char* out, float value, int decimals);
+
+// The end of every line of an output file: carriage return, line feed. A
+// line end written right after another one makes an empty line.
+constexpr std::string_view filelineend = "\r\n";
+
+// Ends the current line of an output file.
+void lineend(std::string& line);
+
+// The end of a console line.
+void consolelineend(std::string& line);
+
+}  // namespace fieldformat
+
+#endif  // ZEMBRAK_OUTPUT_FIELDFORMAT_H_

@@ -1,0 +1,312 @@
+#include "dialog/listinput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using listinput::outcome;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+TEST(OneColumn, FirstCharacterRules) {
+  static const struct {
+    const char* line;
+    int want;
+  } cases[] = {
+      {"12", 1},  // only the first column counts
+      {"2x", 2},  // the rest of the line is never looked at
+      {" 2", 0},  // a leading blank is the blank answer, not 2
+      {"", 0},   {"9", 9},
+      {"0", 0},  {"+3", 0},  // a sign alone in the column is 0
+      {"-3", 0}, {",5", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.want, listinput::onecolumn(c.line)) << "'" << c.line << "'";
+}
+
+TEST(OneColumn, UnreadableFirstCharacterStops) {
+  for (const char* line : {"x", ".", "\t1", "\r"})
+    EXPECT_EXIT(listinput::onecolumn(line), testing::ExitedWithCode(127),
+                "zembrak: error on data conversion")
+        << "'" << line << "'";
+}
+
+TEST(ThreeColumnPair, FieldRules) {
+  static const struct {
+    const char* line;
+    int n, m;
+  } cases[] = {
+      {"5,5", 5, 5},
+      {"  5  5", 5, 5},
+      {"12,3", 12, 3},
+      {"123456", 123, 456},
+      {"12345678", 123, 456},  // beyond column 6 is
+                               // discarded
+      {"8", 8, 0},             // a short line is padded with blanks
+      {"", 0, 0},
+      {",5", 0, 5},
+      {"-1,2", -1, 2},
+      {"1000,5", 100, 0},   // the second field '0,5' ends at its comma
+      {"5 5", 55, 0},       // an inner blank is ignored, not a separator
+      {"123,456", 123, 0},  // the comma starts the second field and ends it
+      {"- 53", -5, 3},      // a blank after the sign is ignored too
+      {"+,-", 0, 0},        // a sign alone is 0
+      {",,5", 0, 0},        // the second field is empty: the 5 is beyond it
+      {"-99999", -99, 999},
+  };
+  for (const auto& c : cases) {
+    const listinput::pair p = listinput::threecolumnpair(c.line);
+    EXPECT_EQ(c.n, p.first) << "'" << c.line << "'";
+    EXPECT_EQ(c.m, p.second) << "'" << c.line << "'";
+  }
+}
+
+TEST(ThreeColumnPair, OtherCharactersStop) {
+  for (const char* line : {"5.5", "5\t5", "5-", "a,1", "1,5x", "5,+-1"})
+    EXPECT_EXIT(listinput::threecolumnpair(line), testing::ExitedWithCode(127),
+                "zembrak: error on data conversion")
+        << "'" << line << "'";
+}
+
+TEST(FreeFormInt, Values) {
+  static const struct {
+    const char* line;
+    int want;
+  } cases[] = {
+      {"2", 2},
+      {"-3", -3},
+      {"+7", 7},
+      {"5 6", 5},
+      {"3 tubes", 3},
+      {"  \t 4", 4},
+      {"4,5", 4},
+      {"4;", 4},
+      {"4/", 4},
+      {"4)", 4},
+      {"2.7", 2},
+      {"-2.9", -2},  // cut toward zero
+      {"5.", 5},
+      {".5", 0},
+      {"-.5", 0},
+      {"1.5e1", 15},
+      {"15D-1", 1},
+      {"15-1", 1},  // sign as exponent
+      {"1.5E+1", 15},
+      {"2d2", 200},
+      {"0.0000001e7", 1},
+      {"000000000000000000000000012", 12},  // leading zeros are not digits
+      {"1e-999999999999999999999", 0},      // a huge exponent, no overflow
+      {"0e99999999999999999999", 0},
+      {"t", -1},
+      {".true.", -1},
+      {"False", 0},
+      {"F5x", 0},  // whatever follows a logical up to the end of the value
+      {"2*5", 5},
+      {"2*-3", -3},
+      {"2*t", -1},
+      {"(3.7,4)", 3},
+      {"( -3.7 , 4 ) x", -3},
+      {"4294967297", 1},  // low 32 bits
+      {"2147483648", -2147483648},
+      {"-2147483649", 2147483647},
+      {"9223372036854775807", -1},
+      {"-9223372036854775808", 0},
+      {"1e10", 1410065408},
+      {"4294967296.9", 0},
+      {"12345678901234567.89e2", 2112454933},  // exact, not via a double
+  };
+  for (const auto& c : cases) {
+    std::int32_t v = 77;
+    EXPECT_EQ(outcome::value, listinput::freeformint(c.line, v))
+        << "'" << c.line << "'";
+    EXPECT_EQ(c.want, v) << "'" << c.line << "'";
+  }
+}
+
+TEST(FreeFormInt, BlankAndNoValue) {
+  static const struct {
+    const char* line;
+    outcome want;
+  } cases[] = {
+      {"", outcome::blank},       {"   ", outcome::blank},
+      {" \t ", outcome::blank},   {",", outcome::novalue},
+      {" , 5", outcome::novalue}, {"/", outcome::novalue},
+      {";", outcome::novalue},    {"3*", outcome::novalue},
+      {"3* 5", outcome::novalue},  // a null value, then the 5 is discarded
+      {"3*,", outcome::novalue},
+  };
+  for (const auto& c : cases) {
+    std::int32_t v = 77;
+    EXPECT_EQ(c.want, listinput::freeformint(c.line, v))
+        << "'" << c.line << "'";
+    EXPECT_EQ(77, v) << "'" << c.line << "'";
+  }
+}
+
+TEST(FreeFormInt, UnreadableValuesStop) {
+  static const char* const conversion[] = {
+      "5x",
+      "1.5a",
+      "5\r",  // no terminator after it
+      "9223372036854775808",
+      "-9223372036854775809",
+      "1e19",  // beyond 64 bits
+      "-x",
+      "-",
+      "+t",
+      "-nan",
+      ".x",
+      ".",
+      "1..5",
+      "e5",
+      "D1",
+      "'5'",
+      "\"5\"",  // exponent letter, quotes
+      "1.5e",
+      "1.5e+",
+      "5-",  // exponent without digits
+      "0*5",
+      "2*2*5",  // repeat forms
+      "(3.7)",
+      "(3.7,4",
+      "(3.7,4)x",
+      "(t,1)",  // broken pairs
+      "inf",
+      "nan",  // no integer holds them
+  };
+  for (const char* line : conversion)
+    EXPECT_EXIT(
+        {
+          std::int32_t v = 0;
+          listinput::freeformint(line, v);
+        },
+        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+        << "'" << line << "'";
+  for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"})
+    EXPECT_EXIT(
+        {
+          std::int32_t v = 0;
+          listinput::freeformint(line, v);
+        },
+        testing::ExitedWithCode(127),
+        "zembrak: lexical error-- unknown token type")
+        << "'" << line << "'";
+}
+
+TEST(FreeFormFloat, Values) {
+  static const struct {
+    std::string line;
+    float want;
+  } cases[] = {
+      {"2.2", 2.20000005f},
+      {"1.42", 1.41999996f},
+      {"-3", -3.0f},
+      {"1.5e0", 1.5f},
+      {"15D-1", 1.5f},
+      {"15-1", 1.5f},
+      {".5", 0.5f},
+      {"(3.7,4)", 3.70000005f},
+      {"t", -1.0f},
+      {".false.", 0.0f},
+      {"2*5", 5.0f},
+      {"inf", inf},
+      {"-Infinity", -inf},
+      {"+INF,", inf},
+      {"1e39", inf},  // a double, but beyond every float
+      {"1e400", inf},
+      {"1e-50", 0.0f},
+      {"1e-400", 0.0f},
+      {"3.4028235e38", 3.40282347e38f},  // rounds down to the largest float
+      // 1 + 2^-24 + 6e-19: nearest double is the float tie 1 + 2^-24, which
+      // goes to even; a direct decimal-to-float rounding would give 1 + 2^-23.
+      {"1.000000059604644776", 1.0f},
+      {"1.0000000596046449", 1.00000012f},  // above the tie as a double too
+      {"1.5" + std::string(1000000, '0') + "1", 1.5f},
+  };
+  for (const auto& c : cases) {
+    float v = 77.0f;
+    EXPECT_EQ(outcome::value, listinput::freeformfloat(c.line, v))
+        << "'" << c.line.substr(0, 30) << "'";
+    EXPECT_EQ(c.want, v) << "'" << c.line.substr(0, 30) << "'";
+  }
+  for (const char* line : {"nan", "NaN(7fc00000)", "nan()", "2*nan"}) {
+    float v = 77.0f;
+    EXPECT_EQ(outcome::value, listinput::freeformfloat(line, v)) << line;
+    EXPECT_TRUE(std::isnan(v)) << line;
+  }
+}
+
+TEST(FreeFormFloat, UnreadableValuesStop) {
+  for (const char* line :
+       {"infx", "infinit", "-nan", "nan(xyz)", "nan(", "nanx", "1.5a"})
+    EXPECT_EXIT(
+        {
+          float v = 0.0f;
+          listinput::freeformfloat(line, v);
+        },
+        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+        << "'" << line << "'";
+  EXPECT_EXIT(
+      {
+        float v = 0.0f;
+        listinput::freeformfloat("no", v);
+      },
+      testing::ExitedWithCode(127),
+      "zembrak: lexical error-- unknown token type");
+}
+
+TEST(Text, FirstTwoHundredCharactersPadded) {
+  static const struct {
+    std::string line, want;
+  } cases[] = {
+      {"", std::string(200, ' ')},
+      {"out.xyz", "out.xyz" + std::string(193, ' ')},
+      {"  my tubes.xyz", "  my tubes.xyz" + std::string(186, ' ')},
+      {std::string(200, 'a') + std::string(50, 'b'), std::string(200, 'a')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, listinput::text(c.line));
+}
+
+TEST(ReadLine, LineEnds) {
+  std::istringstream in("a\r\nb\rc\n\r\r\n\n" + std::string(1 << 20, 'x') +
+                        "\nlast\r");
+  std::string line;
+  const std::string want[] = {
+      "a",     "b\rc", "\r", "", std::string(1 << 20, 'x'),
+      "last\r"};  // no LF: the CR is part of it
+  for (const auto& w : want) {
+    listinput::readline(in, line);
+    EXPECT_EQ(w, line);
+  }
+  EXPECT_EXIT(listinput::readline(in, line), testing::ExitedWithCode(127),
+              "zembrak: attempt to read past end of file");
+}
+
+TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
+  std::istringstream in("\n   \n\t\n5 6\n,\nnext\n");
+  std::int32_t v = 0;
+  EXPECT_TRUE(listinput::readfreeformint(in, v));
+  EXPECT_EQ(5, v);
+  EXPECT_FALSE(listinput::readfreeformint(in, v));
+  EXPECT_EQ(5, v);
+  EXPECT_EQ(std::string("next") + std::string(196, ' '),
+            listinput::readtext(in));
+}
+
+TEST(ReadFreeForm, EndOfInputAmongBlankLinesStops) {
+  std::istringstream in("\n  \n");
+  EXPECT_EXIT(
+      {
+        float v = 0.0f;
+        listinput::readfreeformfloat(in, v);
+      },
+      testing::ExitedWithCode(127),
+      "zembrak: attempt to read past end of file");
+}
+
+}  // namespace
