@@ -1,0 +1,136 @@
+#include "geometry/HexagonalHolesStructure.h"
+
+#include "geometry/Solvers.h"
+#include "geometry/class_hexholespsi.h"
+#include "geometry/sharedtypes.h"
+
+namespace HexagonalHolesStructure {
+
+using class_nanotube::nanotube;
+using class_nanotube::xyzarray;
+using sharedtypes::fasin;
+using sharedtypes::fcos;
+using sharedtypes::fl;
+using sharedtypes::fsin;
+using sharedtypes::fsqrt;
+using sharedtypes::pi;
+using sharedtypes::sqrt3;
+
+namespace {
+
+// Per helix j: its start offset (n j) / m - floor(j n / m) split into the
+// two terms that the row index i sits between, and its angular offset.
+struct helix {
+  float nj;      // (fl(n) * fl(j)) / fl(m)
+  float whole;   // fl(floor(j n / m))
+  float offset;  // (fl(j) * pi) / fl(m)
+};
+
+inline helix gethelix(int j, int n, int m) {
+  const long long jn = static_cast<long long>(j) * n;
+  return helix{(fl(n) * fl(j)) / fl(m), fl(jn / m), (fl(j) * pi) / fl(m)};
+}
+
+inline void chiralatom(float* p, const helix& h, int i, float radius, float b,
+                       float psi) {
+  float u = (h.nj + fl(i)) - h.whole;
+  float phi = (u * psi) - h.offset;
+  float a = phi + phi;
+  p[0] = fcos(a) * radius;
+  p[1] = fsin(a) * radius;
+  p[2] = u * b;
+}
+
+// cos(alpha) and s of the ring spacing; they depend on psi alone.
+inline float zigzagcosalpha(float psi) {
+  return fcos(fasin((1.0f - fcos(psi)) / (fsin(psi) * sqrt3)));
+}
+inline float zigzagsine() { return fsin(pi * sharedtypes::third); }
+
+inline void zigzagatom(float* p, int j, int i, float radius, float psi,
+                       float z) {
+  float azimuth = fl(2LL * j + i) * psi;
+  p[0] = fcos(azimuth) * radius;
+  p[1] = fsin(azimuth) * radius;
+  p[2] = z;
+}
+
+}  // namespace
+
+float getpsi(int n, int m) {
+  if (m == 0) return pi / fl(n);
+  return Solvers::newtonraphsonsafe(
+      class_hexholespsi::make_hexholespsicontainer(n, m), 0.0f, pi / fl(n),
+      sharedtypes::accuracy);
+}
+
+float getcostheta(float psi, int n, int m) {
+  if (m == 0) return 1.0f;
+  const long long ln = n, lm = m;
+  float sa = fsin(((fl(ln + lm) * psi) - pi) / fl(lm));
+  float t = (sa * sa) * fl(lm * lm);
+  float sp = fsin(psi);
+  float s = sp * sp;
+  return fsqrt((s * fl(ln * (2 * lm + ln))) /
+               ((fl((lm + ln) * (lm + ln)) * s) - t));
+}
+
+float getb(float d, float costheta) {
+  return fsqrt(1.0f - (costheta * costheta)) * d;
+}
+
+float getradius(const nanotube& tube, float psi, float costheta) {
+  return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
+}
+
+void gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
+  const int m = tube.m, n = tube.n;
+  float psi = getpsi(n, m);
+  float costheta = getcostheta(psi, n, m);
+  float radius = getradius(tube, psi, costheta);
+  float b = getb(tube.bondlength, costheta);
+  tube.radius = radius;
+  if (m == 0) {
+    getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
+  } else {
+    getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
+  }
+}
+
+void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
+                                       float /*costheta*/, float b,
+                                       float radius, xyzarray& xyz) {
+  const int n = tube.n, m = tube.m, length = tube.length;
+  float* p = xyz.data.get();
+  for (int i = 0; i <= length; ++i) {
+    for (int j = 0; j < m; ++j, p += 3) {
+      chiralatom(p, gethelix(j, n, m), i, radius, b, psi);
+    }
+  }
+}
+
+void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
+                            float /*b*/, float radius, xyzarray& xyz) {
+  const int n = tube.n, length = tube.length;
+  const float d = tube.bondlength;
+  const float cosalpha = zigzagcosalpha(psi);
+  const float s = zigzagsine();
+  float* p = xyz.data.get();
+  for (int i = 0; i <= length; ++i) {
+    const float z = cosalpha * (s * (fl(i) * d));
+    for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, i, radius, psi, z);
+  }
+}
+
+void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
+                  float radius, float b, float psi) {
+  chiralatom(baseatoms.data(), gethelix(j, n, m), i, radius, b, psi);
+}
+
+void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
+                        float radius, float psi, float d) {
+  zigzagatom(baseatoms.data(), j, i, radius, psi,
+             zigzagcosalpha(psi) * (zigzagsine() * (fl(i) * d)));
+}
+
+}  // namespace HexagonalHolesStructure

@@ -1,0 +1,54 @@
+// geometry/HexagonalHolesStructure.h: boron tubes, the triangular sheet (one
+// atom per site, six neighbours) rolled into a cylinder. IEEE single
+// precision, in the written order.
+#ifndef ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
+#define ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
+
+#include <array>
+
+#include "driver/class_nanotube.h"
+
+namespace HexagonalHolesStructure {
+
+// Returns psi for (n, m): the root of the lattice's psi equation in
+// (0, pi/n), or pi/n when m is 0.
+float getpsi(int n, int m);
+
+// Returns the cosine of the inclination of a row step (1 for m = 0).
+float getcostheta(float psi, int n, int m);
+
+// Returns the axial rise of a row step, d sin(theta).
+float getb(float d, float costheta);
+
+// Returns the radius for the tube's bond length, (d costheta) / (2 sin psi).
+float getradius(const class_nanotube::nanotube& tube, float psi,
+                float costheta);
+
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
+// stores the radius in `tube.radius`.
+void gethexholesatomsxyz(class_nanotube::nanotube& tube,
+                         class_nanotube::xyzarray& xyz);
+
+// Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
+void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,
+                                       float psi, float costheta, float b,
+                                       float radius,
+                                       class_nanotube::xyzarray& xyz);
+
+// Fills `xyz` for m = 0: rings of n atoms, each turned by psi against the
+// one below.
+void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
+                            float costheta, float b, float radius,
+                            class_nanotube::xyzarray& xyz);
+
+// Writes the position of atom (j, i) (zero-based) of the chiral scheme.
+void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
+                  float radius, float b, float psi);
+
+// Writes the position of atom (j, i) of the zigzag scheme.
+void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
+                        float radius, float psi, float d);
+
+}  // namespace HexagonalHolesStructure
+
+#endif  // ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_

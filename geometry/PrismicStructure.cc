@@ -1,0 +1,126 @@
+#include "geometry/PrismicStructure.h"
+
+#include "geometry/Solvers.h"
+#include "geometry/class_prismpsi.h"
+#include "geometry/sharedtypes.h"
+
+namespace PrismicStructure {
+
+using class_nanotube::nanotube;
+using class_nanotube::xyzarray;
+using sharedtypes::fcos;
+using sharedtypes::fl;
+using sharedtypes::fsin;
+using sharedtypes::fsqrt;
+using sharedtypes::pi;
+
+namespace {
+
+// The helix step count nearest to n / m; it depends on n and m alone.
+inline int getq(int n, int m) { return sharedtypes::nint(fl(n) / fl(m)); }
+
+inline void chiralatom(float* p, int j, int i, int n, int m, int q,
+                       float radius, float b, float psi) {
+  float u =
+      (((fl(n) * fl(j)) / fl(m)) + fl(i)) - fl(static_cast<long long>(q) * j);
+  float phi = (u * psi) - ((fl(j) * pi) / fl(m));
+  float a = phi + phi;
+  // Sine to x, cosine to y: atom (0, 0) lies on the y axis.
+  p[0] = fsin(a) * radius;
+  p[1] = fcos(a) * radius;
+  p[2] = u * b;
+}
+
+inline void zigzagatom(float* p, int j, float radius, float psi, float z) {
+  float azimuth = fl(j) * (psi + psi);
+  p[0] = fcos(azimuth) * radius;
+  p[1] = fsin(azimuth) * radius;
+  p[2] = z;
+}
+
+}  // namespace
+
+float getpsi(int n, int m) {
+  if (m == 0) return pi / fl(n);
+  return Solvers::newtonraphsonsafe(
+      class_prismpsi::make_prismicpsicontainer(n, m), 0.0f, pi / fl(n),
+      sharedtypes::accuracy);
+}
+
+float getcostheta(float psi, int n, int m) {
+  const long long ln = n, lm = m;
+  float s1 = fsin(((fl(ln - lm) * psi) - pi) / fl(lm));
+  float s2 = fsin(((fl(ln + lm) * psi) - pi) / fl(lm));
+  float t1 = (s1 * s1) * fl(lm);
+  float s = (fsin(psi) * fsin(psi)) * fl(4 * ln);
+  float t2 = (s2 * s2) * fl(lm);
+  return fsqrt(s / ((t1 + s) - t2));
+}
+
+float getb(float d, int n, int m, float psi) {
+  const long long ln = n, lm = m;
+  float a1 = fsin(((fl(ln - lm) * psi) - pi) / fl(lm));
+  float a2 = fsin(((fl(ln + lm) * psi) - pi) / fl(lm));
+  float s1 = a1 * a1;
+  float s2 = a2 * a2;
+  float p = (s1 - s2) * fl(lm);
+  float q = ((fsin(psi) * fsin(psi)) * fl(4 * ln)) + p;
+  return fsqrt(((s1 - s2) * ((d * d) * fl(lm))) / q);
+}
+
+float getradius(const nanotube& tube, int m, float psi, float costheta) {
+  const float d = tube.bondlength;
+  if (m == 0) return d / (fsin(psi) + fsin(psi));
+  return (d * costheta) / (fsin(psi) + fsin(psi));
+}
+
+void getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
+  const int m = tube.m, n = tube.n;
+  float psi = getpsi(n, m);
+  // Zigzag tubes use neither costheta nor b, and both divide by m.
+  float costheta = m != 0 ? getcostheta(psi, n, m) : 1.0f;
+  float radius = getradius(tube, m, psi, costheta);
+  float b = m != 0 ? getb(tube.bondlength, n, m, psi) : 0.0f;
+  tube.radius = radius;
+  if (m == 0) {
+    getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
+  } else {
+    getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
+  }
+}
+
+void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
+                                       float /*costheta*/, float b,
+                                       float radius, xyzarray& xyz) {
+  const int n = tube.n, m = tube.m, length = tube.length;
+  const int q = getq(n, m);
+  float* p = xyz.data.get();
+  for (int i = 0; i <= length; ++i) {
+    for (int j = 0; j < m; ++j, p += 3) {
+      chiralatom(p, j, i, n, m, q, radius, b, psi);
+    }
+  }
+}
+
+void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
+                            float /*b*/, float radius, xyzarray& xyz) {
+  const int n = tube.n, length = tube.length;
+  const float d = tube.bondlength;
+  float* p = xyz.data.get();
+  for (int i = 0; i <= length; ++i) {
+    const float z = fl(i) * d;
+    for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, radius, psi, z);
+  }
+}
+
+void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
+                  float radius, float b, float psi) {
+  chiralatom(baseatoms.data(), j, i, n, m, getq(n, m), radius, b, psi);
+}
+
+void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
+                        float radius, float psi, float d) {
+  zigzagatom(baseatoms.data(), j, radius, psi, fl(i) * d);
+}
+
+}  // namespace PrismicStructure

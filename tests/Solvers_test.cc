@@ -1,0 +1,124 @@
+#include "geometry/Solvers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "geometry/class_hexholespsi.h"
+#include "geometry/class_hexpsi.h"
+#include "geometry/class_prismpsi.h"
+
+namespace {
+
+using sharedtypes::pi;
+
+// The solver's two messages are ordinary console output.
+class SolverTest : public testing::Test {
+ protected:
+  void SetUp() override { oldout = std::cout.rdbuf(out.rdbuf()); }
+  void TearDown() override { std::cout.rdbuf(oldout); }
+  std::ostringstream out;
+  std::streambuf* oldout = nullptr;
+};
+
+std::string fixed(float x, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(x));
+  return text;
+}
+
+TEST(EvaluateStrategy, ForwardsByKindCode) {
+  const float x = 0.3f;
+  static const struct {
+    sharedtypes::psicontainer container;
+    float (*psieq)(float, int, int);
+    float (*diffpsieq)(float, int, int);
+  } cases[] = {
+      {class_hexpsi::make_hexpsicontainer(7, 2), class_hexpsi::psieq,
+       class_hexpsi::diffpsieq},
+      {class_prismpsi::make_prismicpsicontainer(7, 2), class_prismpsi::psieq,
+       class_prismpsi::diffpsieq},
+      {class_hexholespsi::make_hexholespsicontainer(7, 2),
+       class_hexholespsi::psieq, class_hexholespsi::diffpsieq},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(7, c.container.n);
+    EXPECT_EQ(2, c.container.m);
+    float f = 0.0f, df = 0.0f;
+    Solvers::evaluatestrategy(c.container, x, f, df);
+    EXPECT_EQ(c.psieq(x, 7, 2), f) << c.container.strategy;
+    EXPECT_EQ(c.diffpsieq(x, 7, 2), df) << c.container.strategy;
+  }
+  // The prismic equation is a different function, so a swapped code shows.
+  EXPECT_NE(class_hexpsi::psieq(x, 7, 2), class_prismpsi::psieq(x, 7, 2));
+
+  float f = 5.0f, df = 6.0f;
+  Solvers::evaluatestrategy(sharedtypes::psicontainer{7, 2, 4}, x, f, df);
+  EXPECT_EQ(5.0f, f);
+  EXPECT_EQ(6.0f, df);
+}
+
+TEST_F(SolverTest, BracketEndThatIsARootIsReturnedSilently) {
+  // For (1, 1) the equation is 3 sin^2(x) - 3 sin^2(x - pi): at the single
+  // pi / 2 both sines are exactly +-1 and the value is exactly 0.
+  const float root = pi * 0.5f, other = 3.0f;
+  auto c = class_hexpsi::make_hexpsicontainer(1, 1);
+  ASSERT_EQ(0.0f, class_hexpsi::psieq(root, 1, 1));
+  ASSERT_NE(0.0f, class_hexpsi::psieq(other, 1, 1));
+  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, root, other, 1e-6f));
+  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, other, root, 1e-6f));
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(SolverTest, EndsInEitherOrderGiveTheSameRoot) {
+  auto c = class_hexpsi::make_hexpsicontainer(10, 5);
+  const float upper = pi / 10.0f;
+  float up = Solvers::newtonraphsonsafe(c, 0.0f, upper, 9.99999997e-07f);
+  float down = Solvers::newtonraphsonsafe(c, upper, 0.0f, 9.99999997e-07f);
+  EXPECT_EQ(up, down);
+  EXPECT_EQ("0.22457", fixed(up, 5));
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(SolverTest, UnbracketedIntervalWarnsAndCarriesOn) {
+  // (5, 5) is positive on all of [0.4, 0.6]; its root is pi / 10.
+  auto c = class_hexpsi::make_hexpsicontainer(5, 5);
+  float r = Solvers::newtonraphsonsafe(c, 0.4f, 0.6f, 1e-6f);
+  EXPECT_EQ(" root must be bracketed in rtsafe\n", out.str());
+  EXPECT_GE(r, 0.4f);
+  EXPECT_LE(r, 0.6f);
+}
+
+TEST_F(SolverTest, NaNEquationRunsOutOfIterations) {
+  // m = 0 divides by zero inside the equation: every value is NaN, every
+  // comparison fails, and no return fires before the limit.
+  auto c = class_hexpsi::make_hexpsicontainer(5, 0);
+  float r = Solvers::newtonraphsonsafe(c, 0.0f, pi / 5.0f, 1e-6f);
+  EXPECT_TRUE(std::isnan(r));
+  EXPECT_EQ(" rtsafe exceeding maximum iterations\n", out.str());
+}
+
+TEST_F(SolverTest, ZeroDerivativeBisectsInsteadOfDividing) {
+  // (0, 1) is identically zero in exact arithmetic; in single precision it
+  // is rounding noise, and at x = 1793/4096, the first midpoint below, its
+  // derivative is exactly 0 while its value is not. A Newton step there
+  // would divide by zero and leave the interval.
+  const float mid = 1793.0f / 4096.0f;
+  float f = 0.0f, df = 1.0f;
+  auto c = class_hexpsi::make_hexpsicontainer(0, 1);
+  Solvers::evaluatestrategy(c, mid, f, df);
+  ASSERT_EQ(0.0f, df);
+  ASSERT_NE(0.0f, f);
+  const float x1 = mid - 0.125f, x2 = mid + 0.125f;
+  float r = Solvers::newtonraphsonsafe(c, x1, x2, 1e-6f);
+  EXPECT_TRUE(std::isfinite(r));
+  EXPECT_GE(r, x1);
+  EXPECT_LE(r, x2);
+  EXPECT_EQ(std::string::npos, out.str().find("maximum iterations"));
+}
+
+}  // namespace
