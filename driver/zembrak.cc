@@ -1,0 +1,52 @@
+// driver/zembrak.cc: the program. Asks for the tubes one by one, generates
+// each as soon as its dialog ends, asks for the file name and writes the
+// XYZ file and its info table. Every early stop goes through fatal::stop.
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog/CreateNanoTubeFromInput.h"
+#include "driver/NanoTubeContainer.h"
+#include "driver/class_nanotube.h"
+#include "driver/memorylimit.h"
+#include "driver/tubebuilder.h"
+#include "output/OutputBuilder.h"
+
+int main() {
+  using class_nanotubecontainer::nanotubecontainer;
+
+  CreateNanoTubeFromInput::welcome();
+  const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
+
+  // The list of containers is sized once, after its size is checked.
+  const auto count64 = static_cast<std::uint64_t>(count);
+  memorylimit::reserve(
+      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}));
+  std::vector<nanotubecontainer> tubecontainers;
+  try {
+    tubecontainers.resize(count64);
+  } catch (const std::bad_alloc&) {
+    memorylimit::outofmemory(count64 * sizeof(nanotubecontainer));
+  }
+
+  nanotubecontainer currenttubecontainer{};
+  for (auto& slot : tubecontainers) {
+    class_nanotube::nanotube tube{};
+    CreateNanoTubeFromInput::entertube(tube);
+    currenttubecontainer =
+        class_nanotubecontainer::make_nanotubecontainer(tube);
+    tubebuilder::getatomsxyzbytube(currenttubecontainer.tube,
+                                   currenttubecontainer.xyz);
+    // The coordinates live once: the slot takes the working container's
+    // array, and the next tube sizes a new one.
+    slot = std::move(currenttubecontainer);
+  }
+
+  const std::string name =
+      CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  OutputBuilder::writetofile(tubecontainers, name);
+  return 0;
+}
