@@ -1,0 +1,75 @@
+// Formatting one coordinate: the minimal-width six-decimal field that every
+// atom line holds three of.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bench/benchtube.h"
+#include "output/fieldformat.h"
+
+namespace {
+
+// The coordinates of a real tube: small x and y, z growing to thousands.
+const std::vector<float>& coordinates() {
+  static const std::vector<float> values = [] {
+    auto tube = benchtube::make(1, 10, 10, 5000);
+    return std::vector<float>(tube.xyz.data.get(),
+                              tube.xyz.data.get() + tube.xyz.size());
+  }();
+  return values;
+}
+
+void BM_minimalfixedpoint_coordinate(benchmark::State& state) {
+  const std::vector<float>& values = coordinates();
+  char buffer[fieldformat::minimalfixedpointsize(6)];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    char* end = fieldformat::minimalfixedpoint(buffer, values[k], 6);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    if (++k == values.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items/s = numbers formatted");
+}
+BENCHMARK(BM_minimalfixedpoint_coordinate);
+
+// The same field from a range of magnitudes, 1e-7 to 1e7, and signs.
+void BM_minimalfixedpoint_magnitudes(benchmark::State& state) {
+  std::vector<float> values;
+  float v = 1.2345678e-7f;
+  for (int k = 0; k < 4096; ++k) {
+    values.push_back(k % 2 == 0 ? v : -v);
+    v = v * 1.0091f;
+    if (v > 1e7f) v = 1.2345678e-7f;
+  }
+  char buffer[fieldformat::minimalfixedpointsize(6)];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    char* end = fieldformat::minimalfixedpoint(buffer, values[k], 6);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    if (++k == values.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_minimalfixedpoint_magnitudes);
+
+// The width-bounded field of the remark line and the info table.
+void BM_fixedpoint_width12(benchmark::State& state) {
+  const std::vector<float>& values = coordinates();
+  std::string line;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    line.clear();
+    fieldformat::fixedpoint(line, values[k], 12, 4);
+    benchmark::DoNotOptimize(line.data());
+    if (++k == values.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_fixedpoint_width12);
+
+}  // namespace
