@@ -9,10 +9,36 @@ namespace fieldformat {
 
 namespace {
 
-constexpr std::uint64_t pow10[] = {
-    1ULL,         10ULL,         100ULL,         1000ULL,
-    10000ULL,     100000ULL,     1000000ULL,     10000000ULL,
-    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL};
+constexpr std::uint64_t pow10[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL,
+                                   10000000000000000000ULL};
+
+// The two digits of 0 to 99, so that digits are written two at a time.
+constexpr char digitpairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334"
+    "3536373839404142434445464748495051525354555657585960616263646566676869"
+    "707172737475767778798081828384858687888990919293949596979899";
+
+inline void putpair(char* out, std::uint64_t pair) {
+  std::memcpy(out, digitpairs + 2 * pair, 2);
+}
 
 // Decimals up to this many keep mantissa * 10^decimals below 2^61, so the
 // rounded magnitude of every float that is not huge fits one 64-bit word.
@@ -62,25 +88,36 @@ bool scaledfast(const floatparts& f, int decimals, std::uint64_t& scaled) {
 
 // Writes the body of a rounded magnitude held as `scaled` = magnitude *
 // 10^D, its sign first when negative and not zero, and returns its end.
+// Digits go straight to their columns, two at a time, from the right.
 template <int D>
-char* writebody(char* out, std::uint64_t scaled, bool negative) {
-  if (negative && scaled != 0) *out++ = '-';
+inline char* writebody(char* out, std::uint64_t scaled, bool negative) {
+  // The sign is stored always and kept when it counts: a branch on the
+  // sign of coordinates mispredicts half the time.
+  *out = '-';
+  out += negative && scaled != 0;
   std::uint64_t whole = scaled / pow10[D];
   std::uint64_t part = scaled % pow10[D];
-  char digits[20];
-  char* end = digits + sizeof digits;
-  char* begin = end;
-  do {
-    *--begin = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
-  out += end - begin;
-  *out++ = '.';
-  for (int k = D - 1; k >= 0; --k) {
-    out[k] = static_cast<char>('0' + part % 10);
-    part /= 10;
+  int count = 1;
+  while (count < 20 && whole >= pow10[count]) ++count;
+  char* digit = out + count;
+  while (whole >= 100) {
+    digit -= 2;
+    putpair(digit, whole % 100);
+    whole /= 100;
   }
+  if (whole >= 10) {
+    putpair(digit - 2, whole);
+  } else {
+    digit[-1] = static_cast<char>('0' + whole);
+  }
+  out += count;
+  *out++ = '.';
+  int k = D;
+  for (; k >= 2; k -= 2) {
+    putpair(out + k - 2, part % 100);
+    part /= 100;
+  }
+  if (k == 1) out[0] = static_cast<char>('0' + part);
   return out + D;
 }
 
@@ -311,7 +348,11 @@ void minimalfixedpoint(std::string& line, float value, int decimals) {
   }
 }
 
-char* minimalfixedpoint(char* out, float value, int decimals) {
+namespace {
+
+// Every other value: the general route, through a line of its own.
+[[gnu::noinline]] char* minimalfixedpointslow(char* out, float value,
+                                              int decimals) {
   const floatparts f = split(value);
   // Up to 20 integer digits and a sign always fit; only huge values can
   // overflow the field, and only they take the multi-word route.
@@ -322,6 +363,86 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
   minimalfixedpoint(field, value, decimals);
   std::memcpy(out, field.data(), field.size());
   return out + field.size();
+}
+
+}  // namespace
+
+namespace {
+
+// The eight decimal digits of n < 10^8 in ASCII, the first in the lowest
+// byte: four digits go to each half of the word, two to each quarter, one
+// to each byte, every lane divided at once by a multiply and a shift.
+inline std::uint64_t eightdigits(std::uint32_t n) {
+  const std::uint64_t high = n / 10000, low = n % 10000;
+  std::uint64_t x = high | (low << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
+  x = tens | ((x - tens * 10) << 8);
+  return x | 0x3030303030303030ULL;
+}
+
+// Stores the eight bytes of `digits`, lowest first, at `out`.
+inline void storedigits(char* out, std::uint64_t digits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &digits, 8);
+  } else {
+    for (int k = 0; k < 8; ++k, digits >>= 8)
+      out[k] = static_cast<char>(digits & 0xffu);
+  }
+}
+
+// Stores the digits of n < 10^8 without leading zeros at `out`, and the
+// digits past them up to eight bytes, and returns the end of the digits.
+inline char* storewhole(char* out, std::uint32_t n) {
+  const std::uint64_t digits = eightdigits(n);
+  // The leading zeros are the low bytes that hold '0'; the last digit
+  // counts even when it is one.
+  const std::uint64_t raw = (digits ^ 0x3030303030303030ULL) | (1ULL << 56);
+  const int zeros = std::countr_zero(raw) / 8;
+  storedigits(out, digits >> (8 * zeros));
+  return out + (8 - zeros);
+}
+
+// A whole part of 10^8 or more, from magnitudes of 100 and more million.
+[[gnu::noinline]] char* storelongwhole(char* out, std::uint64_t whole) {
+  out = storewhole(out, static_cast<std::uint32_t>(whole / 100000000));
+  storedigits(out, eightdigits(static_cast<std::uint32_t>(whole % 100000000)));
+  return out + 8;
+}
+
+}  // namespace
+
+char* minimalfixedpoint(char* out, float value, int decimals) {
+  // Six decimals of a magnitude below 2^43, the field of every coordinate
+  // that is not huge: mantissa * 10^6 < 2^44 shifts within one word.
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto field = static_cast<int>((bits >> 23) & 0xffu);
+  if (decimals != 6 || field >= 170) {
+    return minimalfixedpointslow(out, value, decimals);
+  }
+  std::uint64_t scaled = 0;
+  if (field != 0) {  // below 2^-126 everything rounds to zero
+    const std::uint64_t p = ((bits & 0x7fffffu) | 0x800000u) * pow10[6];
+    const int exponent = field - 150;
+    if (exponent >= 0) {
+      scaled = p << exponent;
+    } else if (exponent > -45) {
+      scaled = (p >> -exponent) + ((p >> (-exponent - 1)) & 1u);
+    }
+  }
+  // The sign is stored always and kept when it counts: a branch on the
+  // sign of coordinates would mispredict half the time. Digits are stored
+  // eight at a time and the ones past the field overwritten next.
+  *out = '-';
+  out += (bits >> 31) != 0 && scaled != 0;
+  const std::uint64_t whole = scaled / 1000000;
+  const auto part = static_cast<std::uint32_t>(scaled - whole * 1000000);
+  out = whole < 100000000 ? storewhole(out, static_cast<std::uint32_t>(whole))
+                          : storelongwhole(out, whole);
+  *out = '.';
+  storedigits(out + 1, eightdigits(part) >> 16);
+  return out + 7;
 }
 
 void lineend(std::string& line) { line.append(filelineend); }

@@ -50,6 +50,7 @@ constexpr int minimalfixedpointsize(int decimals) { return decimals + 25; }
 
 // Writes the field of minimalfixedpoint at `out`, which has room for
 // minimalfixedpointsize(decimals) characters, and returns the end of it.
+// Bytes after the end, within that room, may be overwritten.
 char* minimalfixedpoint(char* out, float value, int decimals);
 
 // The end of every line of an output file: carriage return, line feed. A
