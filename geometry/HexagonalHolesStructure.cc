@@ -36,8 +36,10 @@ inline void chiralatom(float* p, const helix& h, int i, float radius, float b,
   float u = (h.nj + fl(i)) - h.whole;
   float phi = (u * psi) - h.offset;
   float a = phi + phi;
-  p[0] = fcos(a) * radius;
-  p[1] = fsin(a) * radius;
+  float sine, cosine;
+  sharedtypes::fsincos(a, sine, cosine);
+  p[0] = cosine * radius;
+  p[1] = sine * radius;
   p[2] = u * b;
 }
 
@@ -50,8 +52,10 @@ inline float zigzagsine() { return fsin(pi * sharedtypes::third); }
 inline void zigzagatom(float* p, int j, int i, float radius, float psi,
                        float z) {
   float azimuth = fl(2LL * j + i) * psi;
-  p[0] = fcos(azimuth) * radius;
-  p[1] = fsin(azimuth) * radius;
+  float sine, cosine;
+  sharedtypes::fsincos(azimuth, sine, cosine);
+  p[0] = cosine * radius;
+  p[1] = sine * radius;
   p[2] = z;
 }
 

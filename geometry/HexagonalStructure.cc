@@ -32,8 +32,10 @@ inline float chiralangle(float ipsi, int j, int m) {
 }
 
 inline void oncylinder(float* p, float angle, float radius, float z) {
-  p[0] = fcos(angle) * radius;
-  p[1] = fsin(angle) * radius;
+  float sine, cosine;
+  sharedtypes::fsincos(angle, sine, cosine);
+  p[0] = cosine * radius;
+  p[1] = sine * radius;
   p[2] = z;
 }
 

@@ -26,15 +26,19 @@ inline void chiralatom(float* p, int j, int i, int n, int m, int q,
   float phi = (u * psi) - ((fl(j) * pi) / fl(m));
   float a = phi + phi;
   // Sine to x, cosine to y: atom (0, 0) lies on the y axis.
-  p[0] = fsin(a) * radius;
-  p[1] = fcos(a) * radius;
+  float sine, cosine;
+  sharedtypes::fsincos(a, sine, cosine);
+  p[0] = sine * radius;
+  p[1] = cosine * radius;
   p[2] = u * b;
 }
 
 inline void zigzagatom(float* p, int j, float radius, float psi, float z) {
   float azimuth = fl(j) * (psi + psi);
-  p[0] = fcos(azimuth) * radius;
-  p[1] = fsin(azimuth) * radius;
+  float sine, cosine;
+  sharedtypes::fsincos(azimuth, sine, cosine);
+  p[0] = cosine * radius;
+  p[1] = sine * radius;
   p[2] = z;
 }
 

@@ -10,6 +10,7 @@
 #ifndef ZEMBRAK_GEOMETRY_SHAREDTYPES_H_
 #define ZEMBRAK_GEOMETRY_SHAREDTYPES_H_
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -38,11 +39,105 @@ constexpr float accuracy = 9.99999997e-07f;  // the single nearest to 1e-6
 // An integer expression formed exactly, then rounded once to single.
 inline float fl(long long e) { return static_cast<float>(e); }
 
+// Sine and cosine of the atom angles, the cost of every placed atom, are
+// evaluated first by a quicker route whose single is used only when it is
+// certainly the one the library's double rounds to; otherwise the library
+// decides. The route, for |x| < 2^23: r = x - k pi/2 with k the nearest
+// integer to x 2/pi and pi/2 in three parts, the first two of 30 bits, so
+// that k times each is exact and |r| < 0.79 carries an error below 2^-53;
+// then the Taylor polynomials of sin r to r^13 and cos r to r^14, whose
+// truncation is below 2^-44 |y|. With the roundings of the evaluation, the
+// double y so formed lies within 2^-40 |y| + 2^-50 of the exact value, and
+// so does the library's result, which is within one unit of the last place.
+// When both ends of that interval round to the same single, every value in
+// it does, the library's included.
+struct quarterturns {
+  double r;                // x less quadrant * pi/2
+  std::uint64_t quadrant;  // the multiple of pi/2 taken off, modulo 4
+};
+
+inline quarterturns reducequarterturns(double x) {
+  constexpr double twobypi = 0x1.45f306dc9c883p-1;
+  constexpr double shifter = 0x1.8p52;  // adding it rounds to an integer
+  constexpr double p1 = 0x1.921fb548p+0;
+  constexpr double p2 = -0x1.de973dc8p-31;
+  constexpr double p3 = -0x1.9d9cceba3f91fp-62;
+  const double t = (x * twobypi) + shifter;
+  const double k = t - shifter;
+  const double r = ((x - (k * p1)) - (k * p2)) - (k * p3);
+  return {r, std::bit_cast<std::uint64_t>(t) & 3u};
+}
+
+inline double sinpolynomial(double r) {
+  const double r2 = r * r;
+  return r +
+         ((r * r2) *
+          (-0x1.5555555555555p-3 +
+           (r2 * (0x1.1111111111111p-7 +
+                  (r2 * (-0x1.a01a01a01a01ap-13 +
+                         (r2 * (0x1.71de3a556c734p-19 +
+                                (r2 * (-0x1.ae64567f544e4p-26 +
+                                       (r2 * 0x1.6124613a86d09p-33)))))))))));
+}
+
+inline double cospolynomial(double r) {
+  const double r2 = r * r;
+  return 1.0 +
+         (r2 *
+          (-0x1p-1 +
+           (r2 *
+            (0x1.5555555555555p-5 +
+             (r2 *
+              (-0x1.6c16c16c16c17p-10 +
+               (r2 * (0x1.a01a01a01a01ap-16 +
+                      (r2 * (-0x1.27e4fb7789f5cp-22 +
+                             (r2 * (0x1.1eed8eff8d898p-29 +
+                                    (r2 * -0x1.93974a8c07c9dp-37)))))))))))));
+}
+
+// Stores y rounded to single in `rounded` and returns true when every value
+// within the error bound of y rounds to that same single.
+inline bool roundsalike(double y, float& rounded) {
+  const double bound = (std::fabs(y) * 0x1p-40) + 0x1p-50;
+  rounded = static_cast<float>(y - bound);
+  return rounded == static_cast<float>(y + bound);
+}
+
+// Stores fsin(x) in `sine` and fcos(x) in `cosine`. The quadrant picks and
+// signs the two polynomials by bit operations: the quadrants of successive
+// atoms follow no pattern a branch predictor could learn.
+inline void fsincos(float x, float& sine, float& cosine) {
+  const double xd = static_cast<double>(x);
+  bool same = false;
+  if (std::fabs(xd) < 0x1p23) {
+    const quarterturns q = reducequarterturns(xd);
+    const auto s = std::bit_cast<std::uint64_t>(sinpolynomial(q.r));
+    const auto c = std::bit_cast<std::uint64_t>(cospolynomial(q.r));
+    const std::uint64_t swap = 0u - (q.quadrant & 1u);
+    const std::uint64_t sinesign = (q.quadrant >> 1) << 63;
+    const std::uint64_t cosinesign = ((q.quadrant ^ (q.quadrant >> 1)) & 1u)
+                                     << 63;
+    const double y =
+        std::bit_cast<double>(((s & ~swap) | (c & swap)) ^ sinesign);
+    const double z =
+        std::bit_cast<double>(((c & ~swap) | (s & swap)) ^ cosinesign);
+    same = roundsalike(y, sine) & roundsalike(z, cosine);
+  }
+  if (!same) {
+    sine = static_cast<float>(std::sin(xd));
+    cosine = static_cast<float>(std::cos(xd));
+  }
+}
+
 inline float fsin(float x) {
-  return static_cast<float>(std::sin(static_cast<double>(x)));
+  float sine, cosine;
+  fsincos(x, sine, cosine);
+  return sine;
 }
 inline float fcos(float x) {
-  return static_cast<float>(std::cos(static_cast<double>(x)));
+  float sine, cosine;
+  fsincos(x, sine, cosine);
+  return cosine;
 }
 inline float ftan(float x) {
   return static_cast<float>(std::tan(static_cast<double>(x)));
