@@ -210,7 +210,13 @@ void writespecifictubetofile(outputfile& file,
                              const nanotubecontainer& currenttubecontainer) {
   const std::string_view symbol =
       class_nanotube::elementsymbol(currenttubecontainer.tube);
-  const std::size_t longest = symbol.size() +
+  // Every line starts with the symbol and a blank, copied as one block of
+  // fixed size whose bytes past the prefix the coordinates overwrite.
+  char prefix[24] = {};
+  const std::size_t prefixsize = std::min(symbol.size(), sizeof prefix - 1);
+  std::copy_n(symbol.begin(), prefixsize, prefix);
+  prefix[prefixsize] = ' ';
+  const std::size_t longest = sizeof prefix +
                               3 * (1 + fieldformat::minimalfixedpointsize(6)) +
                               fieldformat::filelineend.size();
   // The coordinates lie in file order: layer, position, atom of the site.
@@ -220,15 +226,15 @@ void writespecifictubetofile(outputfile& file,
   for (; atom != end; atom += 3) {
     if (buffersize - file.used < longest) writeout(file);
     char* out = buffer + file.used;
-    out = std::copy(symbol.begin(), symbol.end(), out);
-    *out++ = ' ';
-    out = fieldformat::minimalfixedpoint(out, atom[0], 6);
+    std::memcpy(out, prefix, sizeof prefix);
+    out = fieldformat::minimalfixedpoint(out + prefixsize + 1, atom[0], 6);
     *out++ = ' ';
     out = fieldformat::minimalfixedpoint(out, atom[1], 6);
     *out++ = ' ';
     out = fieldformat::minimalfixedpoint(out, atom[2], 6);
-    out = std::copy(fieldformat::filelineend.begin(),
-                    fieldformat::filelineend.end(), out);
+    std::memcpy(out, fieldformat::filelineend.data(),
+                fieldformat::filelineend.size());
+    out += fieldformat::filelineend.size();
     file.used = static_cast<std::size_t>(out - buffer);
   }
 }
