@@ -18,6 +18,7 @@ try:
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    from matplotlib.ticker import MaxNLocator
     from mpl_toolkits.mplot3d.art3d import Line3DCollection
 except ImportError:
     sys.exit("render_tube: matplotlib is not installed (Debian: python3-matplotlib)")
@@ -91,15 +92,16 @@ def smallestdistance(positions):
     return best
 
 
-def render(symbols, positions, output, bonds=True, title=None):
+def render(symbols, positions, output, bonds=True, title=None, dpi=100, elev=15.0, azim=-70.0):
     keep = [k for k, p in enumerate(positions) if all(math.isfinite(c) for c in p)]
     symbols = [symbols[k] for k in keep]
     positions = [positions[k] for k in keep]
     if not positions:
         raise ValueError("no atom with finite coordinates")
 
-    fig = plt.figure(figsize=(8, 8), dpi=150)
+    fig = plt.figure(figsize=(8, 8), dpi=dpi)
     ax = fig.add_subplot(projection="3d")
+    ax.view_init(elev=elev, azim=azim)
 
     if bonds:
         segments = []
@@ -128,6 +130,9 @@ def render(symbols, positions, output, bonds=True, title=None):
     # Equal scale on the three axes, so a tube looks round.
     spans = [max(p[c] for p in positions) - min(p[c] for p in positions) for c in range(3)]
     ax.set_box_aspect([max(s, 1e-3) for s in spans], zoom=0.9)
+    # A thin axis gets few ticks, so its labels do not run into each other.
+    for axis, span in zip((ax.xaxis, ax.yaxis, ax.zaxis), spans):
+        axis.set_major_locator(MaxNLocator(nbins=max(2, min(8, round(span / 5.0)))))
     ax.set_xlabel("x (Å)")
     ax.set_ylabel("y (Å)")
     ax.set_zlabel("z (Å)")
@@ -144,10 +149,22 @@ def main():
     parser.add_argument("png", help="picture to write")
     parser.add_argument("--no-bonds", action="store_true", help="draw the atoms only")
     parser.add_argument("--title", help="title above the picture")
+    parser.add_argument("--dpi", type=int, default=100, help="dots per inch of the 8 inch square picture (100)")
+    parser.add_argument("--elev", type=float, default=15.0, help="view elevation in degrees (15)")
+    parser.add_argument("--azim", type=float, default=-70.0, help="view azimuth in degrees (-70)")
     args = parser.parse_args()
     try:
         symbols, positions = readxyz(args.xyz)
-        render(symbols, positions, args.png, bonds=not args.no_bonds, title=args.title)
+        render(
+            symbols,
+            positions,
+            args.png,
+            bonds=not args.no_bonds,
+            title=args.title,
+            dpi=args.dpi,
+            elev=args.elev,
+            azim=args.azim,
+        )
     except (OSError, ValueError) as e:
         print(f"render_tube: {e}", file=sys.stderr)
         return 1
