@@ -118,7 +118,7 @@ TEST(GetHexHolesAtomsXyz, InteriorAtomsHaveSixNeighboursAtBondLength) {
     double tolerance;
   } cases[] = {
       {5, 5, 14, 1e-5},  {6, 3, 20, 1e-5}, {7, 2, 30, 1e-5},
-      {10, 1, 60, 3e-5},  // psi to 1e-6 leaves the cross-helix bonds 1.3e-5 off
+      {10, 1, 60, 3e-5},  // bonds across turns of the helix are 1.5e-5 off
       {3, 5, 12, 1e-5},  {8, 0, 10, 1e-5},
   };
   for (const auto& c : cases) {

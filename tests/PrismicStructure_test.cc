@@ -148,7 +148,7 @@ TEST(GetPrismicAtomsXyz, InteriorAtomsHaveFourNeighboursAtBondLength) {
     double tolerance;
   } cases[] = {
       {5, 5, 14, 1e-5},  {6, 3, 20, 1e-5}, {5, 2, 30, 1e-5}, {7, 2, 30, 1e-5},
-      {10, 1, 80, 3e-5}, {3, 5, 12, 1e-5}, {8, 0, 10, 1e-5},
+      {10, 1, 80, 1e-5}, {3, 5, 12, 1e-5}, {8, 0, 10, 1e-5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << "," << c.m);
