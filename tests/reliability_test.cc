@@ -50,8 +50,9 @@ const std::string kMaterialMenu = "Choose the nanotube type\n";
 // Limits put on the program's process before it starts; 0 leaves a limit
 // as it is.
 struct limits {
-  rlim_t filesize = 0;      // RLIMIT_FSIZE, with SIGXFSZ ignored
-  rlim_t addressspace = 0;  // RLIMIT_AS
+  rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t addressspace = 0;          // RLIMIT_AS
+  const char* stdinfrom = nullptr;  // read this file instead of the input
 };
 
 struct result {
@@ -116,7 +117,8 @@ class Reliability : public testing::Test {
                       err = root + "/err";
     const pid_t pid = fork();
     if (pid == 0) {
-      const int fdin = open(in.c_str(), O_RDONLY);
+      const int fdin =
+          open(limit.stdinfrom ? limit.stdinfrom : in.c_str(), O_RDONLY);
       const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
@@ -388,6 +390,24 @@ TEST_F(Reliability, TwoTubesThatFitOnlyOneAtATime) {
   EXPECT_EQ(outofmemory(47999952), r.err);
   EXPECT_EQ(2u, occurrences(r.out, kMaterialMenu));  // the first was built
   EXPECT_TRUE(endswith(r.out, kLengthEnd));
+  EXPECT_TRUE(files().empty());
+#endif
+}
+
+TEST_F(Reliability, LineThatNeverEndsStopsForMemory) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
+                  "small enough for this test";
+#else
+  // An answer read from /dev/zero is one line of NUL bytes without end. It
+  // grows until the next step would not fit in 96 MiB of address space,
+  // and is not taken for the end of the input.
+  result r = run("", {.addressspace = 96u << 20, .stdinfrom = "/dev/zero"});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_TRUE(r.err.starts_with("zembrak: out of memory: ") &&
+              endswith(r.err, " bytes requested\n"))
+      << r.err;
+  EXPECT_TRUE(endswith(r.out, kModeEnd));
   EXPECT_TRUE(files().empty());
 #endif
 }
