@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <limits>
 #include <system_error>
 
 #include "driver/fatal.h"
+#include "driver/memorylimit.h"
 
 namespace listinput {
 
@@ -328,10 +330,54 @@ std::string text(std::string_view line) {
   return name;
 }
 
+namespace {
+
+// A line longer than this is checked against the memory the run may hold
+// each time it outgrows its storage, and does not keep that storage for
+// the next line.
+constexpr std::size_t longline = std::size_t{1} << 20;
+
+// Appends `count` bytes to `line`. A line that cannot be held, such as an
+// input that never ends its line, stops the run with the out-of-memory
+// message before the system is asked for the storage.
+void append(std::string& line, const char* bytes, std::size_t count) {
+  if (count > line.capacity() - line.size()) {
+    const std::size_t want = std::max(line.size() + count, 2 * line.capacity());
+    // The old storage is still held while the line moves to the new one.
+    if (want > longline) memorylimit::check(want);
+    try {
+      line.reserve(want);
+    } catch (const std::exception&) {  // bad_alloc or length_error
+      memorylimit::outofmemory(want);
+    }
+  }
+  line.append(bytes, count);
+}
+
+}  // namespace
+
 void readline(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) fatal::stop(endoffile);
-  // Only a line that ended with LF can have ended with CR LF.
-  if (!in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+  line.clear();
+  if (line.capacity() > longline) std::string().swap(line);
+  char chunk[4096];
+  for (bool first = true;; first = false) {
+    in.getline(chunk, sizeof chunk);
+    auto stored = static_cast<std::size_t>(in.gcount());
+    // Three ways to stop: at a LF, which is taken but not stored; with the
+    // chunk full (failbit without eofbit), the line going on; at the end of
+    // the input.
+    const bool atlf = !in.fail() && !in.eof();
+    const bool full = in.fail() && !in.eof() && !in.bad();
+    if (atlf) --stored;
+    if (!atlf && !full && stored == 0 && first) fatal::stop(endoffile);
+    append(line, chunk, stored);
+    if (!full) {
+      // Only a line that ended with LF can have ended with CR LF.
+      if (atlf && !line.empty() && line.back() == '\r') line.pop_back();
+      return;
+    }
+    in.clear();
+  }
 }
 
 namespace {

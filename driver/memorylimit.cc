@@ -146,7 +146,7 @@ std::uint64_t limitbytes() {
 
 std::uint64_t heldbytes() { return held; }
 
-void reserve(std::uint64_t bytes) {
+void check(std::uint64_t bytes) {
   std::uint64_t limit = limitbytes();
   std::uint64_t room = limit > slack ? limit - slack : 0;
   if (bytes > room || held > room - bytes) stopwith(bytes);
@@ -163,6 +163,10 @@ void reserve(std::uint64_t bytes) {
     std::uint64_t used = addressspaceused() + slack;
     if (used > space || bytes > space - used) stopwith(bytes);
   }
+}
+
+void reserve(std::uint64_t bytes) {
+  check(bytes);
   held += bytes;
 }
 

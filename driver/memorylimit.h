@@ -23,6 +23,9 @@ std::uint64_t heldbytes();
 // bytes as held.
 void reserve(std::uint64_t bytes);
 
+// The same test as reserve(), for a block that is not counted as held.
+void check(std::uint64_t bytes);
+
 // Gives back bytes counted by reserve().
 void release(std::uint64_t bytes);
 

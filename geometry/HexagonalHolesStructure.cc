@@ -31,8 +31,8 @@ inline helix gethelix(int j, int n, int m) {
   return helix{(fl(n) * fl(j)) / fl(m), fl(jn / m), (fl(j) * pi) / fl(m)};
 }
 
-inline void chiralatom(float* p, const helix& h, int i, float radius, float b,
-                       float psi) {
+inline void chiralatom(float* p, const helix& h, long long i, float radius,
+                       float b, float psi) {
   float u = (h.nj + fl(i)) - h.whole;
   float phi = (u * psi) - h.offset;
   float a = phi + phi;
@@ -49,7 +49,7 @@ inline float zigzagcosalpha(float psi) {
 }
 inline float zigzagsine() { return fsin(pi * sharedtypes::third); }
 
-inline void zigzagatom(float* p, int j, int i, float radius, float psi,
+inline void zigzagatom(float* p, int j, long long i, float radius, float psi,
                        float z) {
   float azimuth = fl(2LL * j + i) * psi;
   float sine, cosine;
@@ -106,7 +106,8 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
                                        float radius, xyzarray& xyz) {
   const int n = tube.n, m = tube.m, length = tube.length;
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  // 64-bit: the last layer of the longest tube is 2^31 - 1.
+  for (long long i = 0; i <= length; ++i) {
     for (int j = 0; j < m; ++j, p += 3) {
       chiralatom(p, gethelix(j, n, m), i, radius, b, psi);
     }
@@ -120,7 +121,7 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   const float cosalpha = zigzagcosalpha(psi);
   const float s = zigzagsine();
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  for (long long i = 0; i <= length; ++i) {
     const float z = cosalpha * (s * (fl(i) * d));
     for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, i, radius, psi, z);
   }

@@ -154,7 +154,8 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
       pi - facos((((chord * chord) - (r2 + r2)) * 0.5f) / r2);
 
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  // 64-bit: the last layer of the longest tube is 2^31 - 1.
+  for (long long i = 0; i <= length; ++i) {
     const float ipsi = fl(i) * psi;
     const float z = fl(i) * layerstep;
     const float zout = z + outstandingrise;
@@ -174,7 +175,7 @@ void getzigzagconfiguration(const nanotube& tube, float radius, float psi,
   const float rise = ((bondscale + bondscale) * d) * invsqrt3;
 
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  for (long long i = 0; i <= length; ++i) {
     const float z = cw * (((fl(i) * bondscale) * d) * sqrt3);
     const float zout = z + rise;
     for (int j = 0; j < n; ++j, p += 6) {

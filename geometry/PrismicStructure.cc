@@ -19,7 +19,7 @@ namespace {
 // The helix step count nearest to n / m; it depends on n and m alone.
 inline int getq(int n, int m) { return sharedtypes::nint(fl(n) / fl(m)); }
 
-inline void chiralatom(float* p, int j, int i, int n, int m, int q,
+inline void chiralatom(float* p, int j, long long i, int n, int m, int q,
                        float radius, float b, float psi) {
   float u =
       (((fl(n) * fl(j)) / fl(m)) + fl(i)) - fl(static_cast<long long>(q) * j);
@@ -99,7 +99,8 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const int n = tube.n, m = tube.m, length = tube.length;
   const int q = getq(n, m);
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  // 64-bit: the last layer of the longest tube is 2^31 - 1.
+  for (long long i = 0; i <= length; ++i) {
     for (int j = 0; j < m; ++j, p += 3) {
       chiralatom(p, j, i, n, m, q, radius, b, psi);
     }
@@ -111,7 +112,7 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   const int n = tube.n, length = tube.length;
   const float d = tube.bondlength;
   float* p = xyz.data.get();
-  for (int i = 0; i <= length; ++i) {
+  for (long long i = 0; i <= length; ++i) {
     const float z = fl(i) * d;
     for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, radius, psi, z);
   }

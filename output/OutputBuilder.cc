@@ -17,13 +17,26 @@ namespace OutputBuilder {
 
 namespace {
 
+// The name as the report shows it: a NUL byte, which no file name can
+// hold, is written as \0 instead of ending the report there.
+std::string shown(const std::string& name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '\0')
+      text += "\\0";
+    else
+      text.push_back(c);
+  }
+  return text;
+}
+
 // Removes the unfinished new file first, so that nothing half-written is
 // left and an older file of the name stays as it was.
 [[noreturn]] void fail(outputfile& file, const char* what, int error) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
-  fatal::stop(std::string("cannot ") + what + " \"" + file.name +
+  fatal::stop(std::string("cannot ") + what + " \"" + shown(file.name) +
               "\": " + std::strerror(error));
 }
 
@@ -104,6 +117,9 @@ outputfile openoutputfile(const std::string& name) {
   outputfile file;
   file.name = name;
   if (name.empty()) fail(file, "open", ENOENT);
+  // The system would see the name only up to the NUL, a different file,
+  // and the info file's name would end there too.
+  if (name.find('\0') != std::string::npos) fail(file, "open", EINVAL);
   struct stat info;
   bool replaces = false;
   if (::stat(name.c_str(), &info) == 0) {

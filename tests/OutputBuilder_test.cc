@@ -352,6 +352,18 @@ TEST_F(OutputDeathTest, UnwritableNamesStopTheRun) {
   EXPECT_FALSE(fs::exists("/dev/full.info"));
 }
 
+TEST_F(OutputDeathTest, NameWithNulByteStopsTheRun) {
+  // The system would take the name only up to the NUL: the XYZ file and
+  // then the info table would both be written to "ab".
+  const std::string name = path("ab") + std::string(1, '\0') + "cd.xyz";
+  std::vector<nanotubecontainer> tubes;
+  tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
+  EXPECT_EXIT(OutputBuilder::writetofile(tubes, padded(name)),
+              testing::ExitedWithCode(127),
+              "zembrak: cannot open \".*/ab\\\\0cd\\.xyz\": Invalid argument");
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(OutputDeathTest, FailedWriteKeepsTheOlderFile) {
   const std::string old(3000, 'o');
   writefile(path("t.xyz"), old);

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/HexagonalHolesStructure.h"
+#include "geometry/HexagonalStructure.h"
+#include "geometry/PrismicStructure.h"
 #include "geometry/class_hexholespsi.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/class_prismpsi.h"
@@ -119,6 +122,94 @@ TEST_F(SolverTest, ZeroDerivativeBisectsInsteadOfDividing) {
   EXPECT_GE(r, x1);
   EXPECT_LE(r, x2);
   EXPECT_EQ(std::string::npos, out.str().find("maximum iterations"));
+}
+
+// The coefficients of the equations reach 6e9 for n, m near 999, past the
+// 32-bit range: against the formulas in double, a wrapped coefficient shows.
+TEST(PsiEquations, LargestIndicesKeepTheirCoefficients) {
+  static const struct {
+    int n, m;
+  } cases[] = {{999, 998}, {998, 999}, {999, 999}, {999, 1}, {1, 999}};
+  const double p = pi;
+  for (const auto& c : cases) {
+    const double n = c.n, m = c.m;
+    const float psi = (pi / static_cast<float>(c.n)) * 0.5f;
+    const double x = psi, sx = std::sin(x), cx = std::cos(x);
+    const double u = ((n + m) * x - p) / m, v = (n * x - p) / m;
+    const double w = ((n - m) * x - p) / m;
+    // Terms of each sum: the tolerance is relative to their magnitudes.
+    const double hexf[] = {(n * n - m * m) * std::sin(u) * std::sin(u),
+                           -n * (n + 2 * m) * std::sin(v) * std::sin(v),
+                           m * (2 * n + m) * sx * sx};
+    const double hexdf[] = {
+        2 * (n * n - m * m) * std::sin(u) * std::cos(u) * (n + m) / m,
+        -2 * n * n * (n + 2 * m) * std::sin(v) * std::cos(v) / m,
+        2 * m * (2 * n + m) * sx * cx};
+    const double prismf[] = {(n * n - m * m) * std::sin(w) * std::sin(w),
+                             -(n * n - m * m) * std::sin(u) * std::sin(u),
+                             -4 * n * m * sx * sx,
+                             4 * n * m * std::sin(v) * std::sin(v)};
+    const double prismdf[] = {
+        (n * n - m * m) * 2 * std::sin(w) * std::cos(w) * (n - m) / m,
+        -(n * n - m * m) * 2 * std::sin(u) * std::cos(u) * (n + m) / m,
+        -4 * n * m * 2 * sx * cx,
+        4 * n * m * 2 * std::sin(v) * std::cos(v) * n / m};
+    auto expectsum = [&](float got, const double* terms, int count,
+                         const char* what) {
+      double sum = 0, size = 0;
+      for (int k = 0; k < count; ++k) {
+        sum += terms[k];
+        size += std::fabs(terms[k]);
+      }
+      EXPECT_NEAR(sum, got, 1e-5 * size) << what << " " << c.n << "," << c.m;
+    };
+    expectsum(class_hexpsi::psieq(psi, c.n, c.m), hexf, 3, "hexagonal f");
+    expectsum(class_hexpsi::diffpsieq(psi, c.n, c.m), hexdf, 3, "hexagonal df");
+    expectsum(class_hexholespsi::psieq(psi, c.n, c.m), hexf, 3, "holes f");
+    expectsum(class_hexholespsi::diffpsieq(psi, c.n, c.m), hexdf, 3,
+              "holes df");
+    expectsum(class_prismpsi::psieq(psi, c.n, c.m), prismf, 4, "prismic f");
+    expectsum(class_prismpsi::diffpsieq(psi, c.n, c.m), prismdf, 4,
+              "prismic df");
+  }
+}
+
+// The honeycomb (and the triangular lattice's identical) equation is
+// negative at 0 and positive at pi/n for every accepted tube with n >= 2 and
+// m >= 1, so those tubes never see the bracketing message.
+TEST(PsiEquations, HexagonalBracketHoldsFromNTwoOn) {
+  int failures = 0;
+  for (int n = 2; n <= 999 && failures < 5; ++n) {
+    const float upper = pi / static_cast<float>(n);
+    for (int m = 1; m <= 999; ++m) {
+      float low = class_hexpsi::psieq(0.0f, n, m);
+      float high = class_hexpsi::psieq(upper, n, m);
+      if (!(low < 0.0f && high > 0.0f)) {
+        ADD_FAILURE() << n << "," << m << ": " << low << " " << high;
+        ++failures;
+      }
+    }
+  }
+}
+
+// For n = 1 the upper end pi is a zero up to rounding: the bracketing
+// message may appear, and the solve still ends on a root inside (0, pi).
+TEST_F(SolverTest, NOneTubesEndInsideTheBracket) {
+  static float (*const getpsi[])(int, int) = {HexagonalStructure::getpsi,
+                                              PrismicStructure::getpsi,
+                                              HexagonalHolesStructure::getpsi};
+  for (auto lattice : getpsi) {
+    for (int m = 1; m <= 999; ++m) {
+      float psi = lattice(1, m);
+      ASSERT_GT(psi, 0.0f) << m;
+      ASSERT_LT(psi, pi) << m;
+    }
+  }
+  std::istringstream lines(out.str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(" root must be bracketed in rtsafe", line);
+  }
 }
 
 }  // namespace

@@ -273,12 +273,24 @@ TEST(Text, FirstTwoHundredCharactersPadded) {
 }
 
 TEST(ReadLine, LineEnds) {
-  std::istringstream in("a\r\nb\rc\n\r\r\n\n" + std::string(1 << 20, 'x') +
-                        "\nlast\r");
+  // Lines are read in pieces of 4095 bytes: a CR LF or a LF may fall on
+  // either side of a piece's end.
+  const std::string nul(1, '\0');
+  std::istringstream in(
+      "a\r\nb\rc\n\r\r\n\n" + std::string(1 << 20, 'x') + "\n" +
+      std::string(4094, 'y') + "\r\n" + std::string(4095, 'z') + "\r\n" +
+      std::string(4095, 'w') + "\n" + nul + "a" + nul + "\nlast\r");
   std::string line;
-  const std::string want[] = {
-      "a",     "b\rc", "\r", "", std::string(1 << 20, 'x'),
-      "last\r"};  // no LF: the CR is part of it
+  const std::string want[] = {"a",
+                              "b\rc",
+                              "\r",
+                              "",
+                              std::string(1 << 20, 'x'),
+                              std::string(4094, 'y'),
+                              std::string(4095, 'z'),
+                              std::string(4095, 'w'),
+                              nul + "a" + nul,
+                              "last\r"};  // no LF: the CR is part of it
   for (const auto& w : want) {
     listinput::readline(in, line);
     EXPECT_EQ(w, line);

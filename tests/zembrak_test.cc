@@ -279,8 +279,7 @@ TEST_F(ProgramRun, FileNameRules) {
 }
 
 TEST_F(ProgramRun, AnswersWithCrLfLineEndsGiveTheSameRun) {
-  result r =
-      run("2\r\n2\r\n\r\n\r\n\r\n\r\n2\r\n6,0\r\n\r\n\r\nout.xyz\r\n");
+  result r = run("2\r\n2\r\n\r\n\r\n\r\n\r\n2\r\n6,0\r\n\r\n\r\nout.xyz\r\n");
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
   EXPECT_EQ(0u, file("out.xyz").rfind("496\r\n", 0));

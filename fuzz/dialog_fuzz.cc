@@ -1,0 +1,144 @@
+// Fuzz target: the whole console dialog on arbitrary bytes as standard
+// input, in the program's order: banner, number of tubes, one tube entry per
+// tube with that tube's generation, the file name, then both files written
+// to /dev/null. Every run must end normally or in the fatal stop with an
+// input reason or the out-of-memory report; every answer the dialog accepts
+// must lie in its range; and no memory may stay counted afterwards.
+//
+// The program sizes and fills what the typed numbers ask for. Here only
+// small tubes are generated, and at most a few of them kept, so that no
+// input can ask the fuzzer for gigabytes; the larger ones run through the
+// dialog and the memory check only.
+
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog/CreateNanoTubeFromInput.h"
+#include "dialog/listinput.h"
+#include "driver/NanoTubeContainer.h"
+#include "driver/class_nanotube.h"
+#include "driver/memorylimit.h"
+#include "driver/tubebuilder.h"
+#include "fuzz/fuzzstop.h"
+#include "output/OutputBuilder.h"
+
+namespace {
+
+using class_nanotubecontainer::nanotubecontainer;
+using fuzzstop::check;
+
+// Largest tube generated, in atoms, and how many tubes are generated and
+// kept for the files; the dialog of the others still runs.
+constexpr std::int64_t maxatoms = 4000;
+constexpr std::size_t maxkept = 4;
+
+// Swallows the prompts.
+class nullbuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Memory counted by memorylimit::reserve, given back on every way out.
+struct reservation {
+  std::uint64_t bytes = 0;
+  ~reservation() { memorylimit::release(bytes); }
+};
+
+std::int64_t atomsof(const class_nanotube::nanotube& tube) {
+  const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
+  return (tube.material == class_nanotube::carbon ? 2 : 1) * h *
+         (std::int64_t{tube.length} + 1);
+}
+
+void checktube(const class_nanotube::nanotube& tube) {
+  check(tube.material >= class_nanotube::carbon &&
+            tube.material <= class_nanotube::boron,
+        "tube entry accepted a material outside 1 to 3");
+  check(tube.n >= 1 && tube.n <= 999, "tube entry accepted n outside 1-999");
+  check(tube.m >= 0 && tube.m <= 999, "tube entry accepted m outside 0-999");
+  check(tube.bondlength > 0.0f, "tube entry accepted a bond length <= 0");
+  check(tube.length >= 1, "tube entry accepted a length < 1");
+  check(tube.radius == 0.0f, "tube entry set a radius");
+}
+
+// Both files as the writer lays them out, to the null device.
+void writefiles(std::vector<nanotubecontainer>& tubes) {
+  OutputBuilder::relocatetubes(tubes);
+  OutputBuilder::outputfile xyz = OutputBuilder::openoutputfile("/dev/null");
+  OutputBuilder::put(
+      xyz, std::to_string(OutputBuilder::countatomsinalltubes(tubes)) + "\r\n");
+  OutputBuilder::printtubeinfoasremark(xyz, tubes);
+  for (const auto& tube : tubes)
+    OutputBuilder::writespecifictubetofile(xyz, tube);
+  OutputBuilder::closeoutputfile(xyz);
+  OutputBuilder::outputfile info = OutputBuilder::openoutputfile("/dev/null");
+  OutputBuilder::printtubestableheaders(info);
+  std::int32_t k = 0;
+  for (const auto& tube : tubes)
+    OutputBuilder::writetubestablerow(info, tube, ++k);
+  OutputBuilder::closeoutputfile(info);
+}
+
+void dialog() {
+  CreateNanoTubeFromInput::welcome();
+  const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
+  check(count >= 1, "number of tubes below 1");
+
+  reservation list;
+  list.bytes = memorylimit::blockbytes(sizeof(nanotubecontainer),
+                                       {static_cast<std::uint64_t>(count)});
+  memorylimit::reserve(list.bytes);
+
+  std::vector<nanotubecontainer> tubes;
+  for (std::int32_t i = 0; i < count; ++i) {
+    class_nanotube::nanotube tube{};
+    CreateNanoTubeFromInput::entertube(tube);
+    checktube(tube);
+    if (tubes.size() == maxkept || atomsof(tube) > maxatoms) continue;
+    nanotubecontainer current =
+        class_nanotubecontainer::make_nanotubecontainer(tube);
+    tubebuilder::getatomsxyzbytube(current.tube, current.xyz);
+    tubes.push_back(std::move(current));
+  }
+
+  const std::string name =
+      CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  check(name.size() == listinput::textlength, "file name not 200 long");
+  check(name.find_first_not_of(' ') != std::string::npos,
+        "blank file name not replaced by the default");
+  writefiles(tubes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzstop::install();
+  static nullbuffer prompts;
+  std::cout.rdbuf(&prompts);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::stringbuf input(std::string(reinterpret_cast<const char*>(data), size),
+                       std::ios::in);
+  std::cin.rdbuf(&input);
+  std::cin.clear();
+  try {
+    dialog();
+  } catch (const fuzzstop::stopped& s) {
+    check(
+        fuzzstop::isinputreason(s.reason) || fuzzstop::ismemoryreason(s.reason),
+        ("stop for no known reason: " + s.reason).c_str());
+  }
+  std::cin.rdbuf(nullptr);
+  check(memorylimit::heldbytes() == 0, "memory still counted after the run");
+  return 0;
+}

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Runs the program under Valgrind's memcheck on the default dialog and on a
+# run of three tubes, one of each material: any memory error, or any block
+# lost for good, fails; so does a run that does not end with status 0 and
+# both files. Exits 77 (a skip for CTest) where Valgrind is not installed.
+set -u
+program=${1:?usage: memcheck.sh PROGRAM}
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+command -v valgrind >/dev/null 2>&1 || { echo "valgrind not found"; exit 77; }
+
+dir=$(mktemp -d /tmp/zembrak_memcheck_XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+status=0
+
+check() {
+  name=$1 input=$2 xyz=$3
+  mkdir "$dir/$name"
+  if ! (cd "$dir/$name" && printf "$input" |
+        valgrind --quiet --error-exitcode=99 --leak-check=full \
+          --errors-for-leak-kinds=definite,indirect "$program" >/dev/null); then
+    echo "memcheck $name: FAILED"
+    status=1
+  elif [ ! -s "$dir/$name/$xyz" ] || [ ! -s "$dir/$name/$xyz.info" ]; then
+    echo "memcheck $name: files missing"
+    status=1
+  else
+    echo "memcheck $name: clean"
+  fi
+}
+
+check default '\n\n\n\n\n\n' tubes.xyz
+# Carbon (5,5) with the defaults, silicon (6,0), boron (3,5) with a typed
+# bond length and length.
+check three-materials \
+  '2\n3\n\n\n\n\n2\n6,0\n\n\n3\n3,5\n2\n1.5\n2\n12\nthree.xyz\n' three.xyz
+exit $status

@@ -1,0 +1,417 @@
+// The built program under faults and at its limits: input that ends or
+// cannot be read at each question, files that cannot be written, and
+// requests for more memory than the run may hold. Every early stop must be
+// an exit with status 127 and a report on standard error, never a signal,
+// and must leave no output file and no temporary file behind.
+#ifdef ZEMBRAK_PROGRAM
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialog/listinput.h"
+#include "driver/NanoTubeContainer.h"
+
+namespace {
+
+const std::string conversion = listinput::conversionerror;
+const std::string lexical = listinput::lexicalerror;
+const std::string endoffile = listinput::endoffile;
+
+// The last line each question writes before it reads its answer.
+const std::string kModeEnd =
+    "2. construct multiple nanotubes in the same file\n";
+const std::string kCountEnd = "Set the number of tubes to construct\n\n";
+const std::string kMaterialEnd = "3. Boron nanotube\n";
+const std::string kVectorEnd =
+    "Choose the nanotube chiral vector n,m default (5,5) \n";
+const std::string kBondMenuEnd = "2. Set the bond length\n";
+const std::string kBondEnd =
+    "Enter the bond length for the tube (angstrom)\n\n";
+const std::string kLengthMenuEnd = "2. Set the length\n";
+const std::string kLengthEnd = "Enter the tube length\n";
+const std::string kFileNameEnd =
+    "Please set the filename for the output data (default = tubes.xyz)\n";
+const std::string kMaterialMenu = "Choose the nanotube type\n";
+
+// Limits put on the program's process before it starts; 0 leaves a limit
+// as it is.
+struct limits {
+  rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t addressspace = 0;          // RLIMIT_AS
+  const char* stdinfrom = nullptr;  // read this file instead of the input
+};
+
+struct result {
+  int status = -1;  // exit status; -1 when the process ended by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool endswith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+std::string lines(const std::vector<std::string>& answers) {
+  std::string input;
+  for (const auto& a : answers) input += a + "\n";
+  return input;
+}
+
+std::string outofmemory(std::uint64_t bytes) {
+  return "zembrak: out of memory: " + std::to_string(bytes) +
+         " bytes requested\n";
+}
+
+class Reliability : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/zembrak_reliability_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ));
+    root = templ;
+    work = root + "/work";
+    ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+  }
+  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+ public:
+  // Runs the program in `work` with `input` as its whole standard input,
+  // under `limit`. A CPU-time limit ends a run that hangs by a signal, which
+  // every test counts as a failure.
+  result run(const std::string& input, const limits& limit = {}) {
+    writefile(root + "/in", input);
+    const std::string in = root + "/in", out = root + "/out",
+                      err = root + "/err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fdin =
+          open(limit.stdinfrom ? limit.stdinfrom : in.c_str(), O_RDONLY);
+      const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
+          dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
+        _exit(126);
+      const struct rlimit cpu = {30, 30};
+      setrlimit(RLIMIT_CPU, &cpu);
+      if (limit.filesize != 0) {
+        const struct rlimit r = {limit.filesize, limit.filesize};
+        setrlimit(RLIMIT_FSIZE, &r);
+        signal(SIGXFSZ, SIG_IGN);
+      }
+      if (limit.addressspace != 0) {
+        const struct rlimit r = {limit.addressspace, limit.addressspace};
+        setrlimit(RLIMIT_AS, &r);
+      }
+      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    result r;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
+    if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
+    r.out = readfile(out);
+    r.err = readfile(err);
+    return r;
+  }
+
+  // Returns the names in `work`, hidden ones included, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(work.c_str());
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string path(const std::string& name) const { return work + "/" + name; }
+
+  std::string root, work;
+};
+
+// A two-tube run in which every question of the dialog is asked once: mode,
+// count, and for each tube material, vector, bond-length menu, typed bond
+// length, length menu and typed length; then the file name.
+struct question {
+  const char* answer;  // the answer of the complete run
+  const std::string* promptend;
+  int tube;                // the tube being entered, 0 outside the entries
+  const char* unreadable;  // an answer that cannot be read; null for none
+  const std::string* reason;
+};
+
+const question dialog[] = {
+    {"2", &kModeEnd, 0, "x", &conversion},
+    {"2", &kCountEnd, 0, "abc", &lexical},
+    {"2", &kMaterialEnd, 1, ".", &conversion},
+    {"7,0", &kVectorEnd, 1, "5.5", &conversion},
+    {"2", &kBondMenuEnd, 1, "\t1", &conversion},
+    {"2.2", &kBondEnd, 1, "1.5a", &conversion},
+    {"2", &kLengthMenuEnd, 1, "?", &conversion},
+    {"40", &kLengthEnd, 1, "#", &lexical},
+    {"3", &kMaterialEnd, 2, "a", &conversion},
+    {"4,2", &kVectorEnd, 2, "4,x", &conversion},
+    {"2", &kBondMenuEnd, 2, "y", &conversion},
+    {"1.5", &kBondEnd, 2, "'1.5'", &conversion},
+    {"2", &kLengthMenuEnd, 2, "q", &conversion},
+    {"12", &kLengthEnd, 2, "99999999999999999999", &conversion},
+    {"out.xyz", &kFileNameEnd, 0, nullptr, nullptr},  // every line is a name
+};
+constexpr std::size_t questions = sizeof dialog / sizeof dialog[0];
+
+// Checks that the run stopped at question `k` of `dialog` for `reason`,
+// without asking anything again and without leaving a file.
+void expectstopat(const Reliability& t, const result& r, std::size_t k,
+                  const std::string& reason) {
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: " + reason + "\n", r.err);
+  EXPECT_TRUE(endswith(r.out, *dialog[k].promptend)) << r.out;
+  if (dialog[k].tube > 0) {
+    EXPECT_EQ(static_cast<std::size_t>(dialog[k].tube),
+              occurrences(r.out, kMaterialMenu));
+  }
+  EXPECT_TRUE(t.files().empty());
+}
+
+TEST_F(Reliability, EndOfInputAtEveryQuestion) {
+  std::vector<std::string> answers;
+  for (const auto& q : dialog) answers.push_back(q.answer);
+  result complete = run(lines(answers));
+  ASSERT_EQ(0, complete.status) << complete.err;
+  ASSERT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
+  EXPECT_EQ(0u, readfile(path("out.xyz")).rfind("313\r\n", 0));  // 287 + 26
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  for (std::size_t k = 0; k < questions; ++k) {
+    SCOPED_TRACE("input ends at question " + std::to_string(k + 1));
+    std::vector<std::string> before(answers.begin(), answers.begin() + k);
+    expectstopat(*this, run(lines(before)), k, endoffile);
+  }
+}
+
+TEST_F(Reliability, UnreadableAnswerAtEveryQuestion) {
+  for (std::size_t k = 0; k < questions; ++k) {
+    if (dialog[k].unreadable == nullptr) continue;
+    SCOPED_TRACE(std::string("question ") + std::to_string(k + 1) + ": '" +
+                 dialog[k].unreadable + "'");
+    std::vector<std::string> answers;
+    for (std::size_t j = 0; j < questions; ++j)
+      answers.push_back(j == k ? dialog[j].unreadable : dialog[j].answer);
+    expectstopat(*this, run(lines(answers)), k, *dialog[k].reason);
+  }
+}
+
+TEST_F(Reliability, BinaryNulAndLongAnswersStop) {
+  const std::string nul(1, '\0');
+  const std::string megabyte(1 << 20, '9');
+  static const std::string defaults = "\n\n\n\n\n";
+  const struct {
+    const char* what;
+    std::string input;
+    std::string reason;
+  } cases[] = {
+      {"NUL as the mode", nul + "\n", conversion},
+      {"a byte above 127 as the mode", "\xff\n", conversion},
+      {"NUL as the count", "2\n" + nul + "\n", lexical},
+      {"binary bytes as the count", "2\n\x80\x81\x82\n", lexical},
+      {"NUL after a count", "2\n5" + nul + "\n", conversion},
+      {"NUL in the chiral vector", "\n\n5" + nul + "5\n", conversion},
+      {"NUL as the bond length", "\n\n\n2\n" + nul + "\n", lexical},
+      {"a count of a million digits", "2\n" + megabyte + "\n", conversion},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    result r = run(c.input);
+    EXPECT_EQ(127, r.status) << "signal " << r.signal;
+    EXPECT_EQ("zembrak: " + c.reason + "\n", r.err);
+    EXPECT_TRUE(files().empty());
+  }
+}
+
+TEST_F(Reliability, BinaryAndLongAnswersThatAreRead) {
+  const std::string megabyte(1 << 20, 'x');
+  const std::string blanks(1 << 20, ' ');
+  const std::string hundred(100, 'a');
+  const struct {
+    const char* what;
+    std::string input;
+    std::string xyz;    // the XYZ file's name
+    const char* count;  // its first line
+  } cases[] = {
+      // Only the first character of a menu answer counts.
+      {"mode 1 and a megabyte", "1" + megabyte + "\n\n\n\n\n\n", "tubes.xyz",
+       "310"},
+      // A free-form answer is the first value after the blanks.
+      {"count after a megabyte of blanks",
+       "2\n" + blanks + "2\n\n\n\n\n\n\n\n\n\n", "tubes.xyz", "620"},
+      // The name is the line's first 100 characters, whatever they are.
+      {"a megabyte as the name",
+       "\n\n\n\n\n" + std::string(1 << 20, 'a') + "\n", hundred, "310"},
+      {"bytes above 127 in the name", "\n\n\n\n\n\xff\xfe\x01.xyz\n",
+       "\xff\xfe\x01.xyz", "310"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    result r = run(c.input);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ((std::vector<std::string>{c.xyz, c.xyz + ".info"}), files());
+    EXPECT_EQ(0u,
+              readfile(path(c.xyz)).rfind(std::string(c.count) + "\r\n", 0));
+    std::system(("rm -f '" + work + "'/*").c_str());
+  }
+}
+
+TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
+  writefile(path("plain"), "a regular file\n");
+  const std::string nul(1, '\0');
+  const struct {
+    std::string typed;  // the answer to the file name question
+    std::string shown;  // the name as the report shows it
+    std::string reason;
+  } cases[] = {
+      {"missing/t.xyz", "missing/t.xyz", "No such file or directory"},
+      {"plain/t.xyz", "plain/t.xyz", "Not a directory"},
+      {"/dev/full", "/dev/full", "No space left on device"},
+      {"ab" + nul + "cd.xyz", "ab\\0cd.xyz", "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    result r = run("\n\n\n\n\n" + c.typed + "\n");
+    EXPECT_EQ(127, r.status) << "signal " << r.signal;
+    EXPECT_TRUE(r.err.starts_with("zembrak: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("\"" + c.shown + "\"")) << r.err;
+    EXPECT_TRUE(endswith(r.err, ": " + c.reason + "\n")) << r.err;
+    EXPECT_EQ(std::vector<std::string>{"plain"}, files());
+    EXPECT_EQ("a regular file\n", readfile(path("plain")));
+  }
+  struct stat info;
+  EXPECT_NE(0, stat("/dev/full.info", &info));
+}
+
+TEST_F(Reliability, WriteFailingMidwayKeepsTheOlderFiles) {
+  // Older files of both names; the new XYZ file, carbon (100,100) of 300
+  // layers, about 2 MB, cannot grow past 100 kB.
+  std::string oldxyz, oldinfo;
+  for (int k = 0; k < 5000; ++k)
+    oldxyz += "old line " + std::to_string(k) + "\n";
+  oldinfo = "old table\n";
+  writefile(path("t.xyz"), oldxyz);
+  writefile(path("t.xyz.info"), oldinfo);
+  result r = run("\n\n100,100\n\n2\n300\nt.xyz\n", {.filesize = 100000});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
+  EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
+  EXPECT_EQ(oldxyz, readfile(path("t.xyz")));
+  EXPECT_EQ(oldinfo, readfile(path("t.xyz.info")));
+}
+
+TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
+  using class_nanotubecontainer::nanotubecontainer;
+  // Carbon (999,999): 2 x 999 positions x 3 floats of 4 bytes per layer.
+  constexpr std::uint64_t carbonlayer = 2 * 999 * 3 * 4;
+  const std::uint64_t memory =
+      static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+      static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t beyond = memory / carbonlayer + 1;  // layers
+  const struct {
+    const char* what;
+    std::string input;
+    std::uint64_t bytes;
+    const std::string* promptend;
+  } cases[] = {
+      {"2147483647 tubes", "2\n2147483647\n",
+       2147483647ull * sizeof(nanotubecontainer), &kCountEnd},
+      {"carbon (999,999) of 2147483647 layers",
+       "\n\n999,999\n\n2\n2147483647\n", 2147483648ull * carbonlayer,
+       &kLengthEnd},
+      {"one tube larger than the machine's memory",
+       "\n\n999,999\n\n2\n" + std::to_string(beyond - 1) + "\n",
+       beyond * carbonlayer, &kLengthEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    result r = run(c.input);
+    EXPECT_EQ(127, r.status) << "signal " << r.signal;
+    EXPECT_EQ(outofmemory(c.bytes), r.err);
+    EXPECT_TRUE(endswith(r.out, *c.promptend));
+    EXPECT_TRUE(files().empty());
+  }
+}
+
+TEST_F(Reliability, TwoTubesThatFitOnlyOneAtATime) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
+                  "small enough for this test";
+#else
+  // With 96 MiB of address space the run may hold about 80 MiB: one silicon
+  // (999,0) tube of 4003 layers, 999 x 4004 x 3 floats = 47999952 bytes,
+  // fits; a second one beside it does not.
+  const std::string tube = "2\n999,0\n\n2\n4003\n";
+  result r = run("2\n2\n" + tube + tube + "\n", {.addressspace = 96u << 20});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ(outofmemory(47999952), r.err);
+  EXPECT_EQ(2u, occurrences(r.out, kMaterialMenu));  // the first was built
+  EXPECT_TRUE(endswith(r.out, kLengthEnd));
+  EXPECT_TRUE(files().empty());
+#endif
+}
+
+TEST_F(Reliability, LineThatNeverEndsStopsForMemory) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
+                  "small enough for this test";
+#else
+  // An answer read from /dev/zero is one line of NUL bytes without end. It
+  // grows until the next step would not fit in 96 MiB of address space,
+  // and is not taken for the end of the input.
+  result r = run("", {.addressspace = 96u << 20, .stdinfrom = "/dev/zero"});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_TRUE(r.err.starts_with("zembrak: out of memory: ") &&
+              endswith(r.err, " bytes requested\n"))
+      << r.err;
+  EXPECT_TRUE(endswith(r.out, kModeEnd));
+  EXPECT_TRUE(files().empty());
+#endif
+}
+
+}  // namespace
+
+#endif  // ZEMBRAK_PROGRAM

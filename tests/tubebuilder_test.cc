@@ -1,0 +1,197 @@
+#include "driver/tubebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "geometry/HexagonalHolesStructure.h"
+#include "geometry/HexagonalStructure.h"
+#include "geometry/PrismicStructure.h"
+#include "geometry/sharedtypes.h"
+#include "tests/tubetesting.h"
+
+namespace {
+
+using class_nanotube::nanotube;
+using class_nanotube::xyzarray;
+
+using generator = void (*)(nanotube&, xyzarray&);
+
+const struct {
+  int material;
+  generator generate;
+} kLattices[] = {
+    {class_nanotube::carbon, HexagonalStructure::gethexatomsxyz},
+    {class_nanotube::silicon, PrismicStructure::getprismicatomsxyz},
+    {class_nanotube::boron, HexagonalHolesStructure::gethexholesatomsxyz},
+};
+
+// The root finder's messages are console output; keep them out of the
+// test log and let the tests read them.
+class DegenerateTubes : public testing::Test {
+ protected:
+  void SetUp() override { oldout = std::cout.rdbuf(out.rdbuf()); }
+  void TearDown() override { std::cout.rdbuf(oldout); }
+  std::ostringstream out;
+  std::streambuf* oldout = nullptr;
+};
+
+bool samebits(const xyzarray& a, const xyzarray& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (std::bit_cast<std::uint32_t>(a.data[k]) !=
+        std::bit_cast<std::uint32_t>(b.data[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
+  // The same shape and bond length for all three, so that only the lattice
+  // tells the radii apart.
+  float radii[3] = {};
+  for (std::size_t l = 0; l < 3; ++l) {
+    nanotube tube = tubetesting::maketube(kLattices[l].material, 7, 2, 3);
+    class_nanotube::setbondlength(tube, 1.5f);
+    nanotube direct = tube;
+    xyzarray xyz, want;
+    tubetesting::sentinelarray(tube, xyz);
+    tubetesting::sentinelarray(direct, want);
+    tubebuilder::getatomsxyzbytube(tube, xyz);
+    kLattices[l].generate(direct, want);
+    EXPECT_NE(0.0f, tube.radius);
+    EXPECT_EQ(direct.radius, tube.radius) << kLattices[l].material;
+    EXPECT_TRUE(samebits(want, xyz)) << kLattices[l].material;
+    radii[l] = tube.radius;
+  }
+  EXPECT_NE(radii[0], radii[1]);
+  EXPECT_NE(radii[0], radii[2]);
+  EXPECT_NE(radii[1], radii[2]);
+}
+
+TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
+  for (int material : {0, 4, -1, INT_MAX}) {
+    nanotube tube = class_nanotube::make_nanotube(material, 5, 5);
+    class_nanotube::setbondlength(tube, 1.42f);
+    tube.radius = -7.0f;
+    xyzarray xyz;
+    class_nanotube::sizexyzarray(xyz, 2, 5, 31);
+    std::fill_n(xyz.data.get(), xyz.size(),
+                std::bit_cast<float>(tubetesting::sentinelbits));
+    tubebuilder::getatomsxyzbytube(tube, xyz);
+    EXPECT_EQ(-7.0f, tube.radius) << material;
+    EXPECT_EQ(xyz.size(), tubetesting::unwritten(xyz)) << material;
+  }
+}
+
+// Tubes too thin for a lattice still get every element written, without a
+// crash; only the root finder may speak, and only when n is 1.
+TEST_F(DegenerateTubes, AreWrittenWhole) {
+  static const struct {
+    int n, m, length;
+  } shapes[] = {
+      {1, 0, 2},   {1, 1, 2},     {1, 2, 2},   {2, 1, 2},
+      {2, 0, 2},   {2, 2, 2},     {3, 0, 1},   {1, 999, 1},
+      {999, 1, 1}, {999, 999, 1}, {999, 0, 1}, {1, 500, 1},
+  };
+  for (const auto& lattice : kLattices) {
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(testing::Message() << "material " << lattice.material << " ("
+                                      << s.n << "," << s.m << ")");
+      out.str("");
+      nanotube tube =
+          tubetesting::maketube(lattice.material, s.n, s.m, s.length);
+      xyzarray xyz;
+      tubetesting::sentinelarray(tube, xyz);
+      tubebuilder::getatomsxyzbytube(tube, xyz);
+      EXPECT_EQ(0u, tubetesting::unwritten(xyz));
+      EXPECT_EQ(std::string::npos, out.str().find("maximum iterations"));
+      if (s.n != 1) {
+        EXPECT_EQ("", out.str());
+      }
+      // Only the boron (1, 0) tube has values that are not numbers.
+      const bool nanz =
+          lattice.material == class_nanotube::boron && s.n == 1 && s.m == 0;
+      for (std::size_t k = 0; k < xyz.size(); ++k) {
+        ASSERT_EQ(nanz && k % 3 == 2, std::isnan(xyz.data[k])) << k;
+      }
+    }
+  }
+}
+
+TEST_F(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
+  // psi = pi and sin(pi) = -8.742278e-08 in single precision: the boron and
+  // silicon radii are huge and negative.
+  nanotube boron = tubetesting::maketube(class_nanotube::boron, 1, 0, 3);
+  nanotube silicon = tubetesting::maketube(class_nanotube::silicon, 1, 0, 3);
+  xyzarray bxyz, sxyz;
+  class_nanotube::allocatexyzarray(boron, bxyz);
+  class_nanotube::allocatexyzarray(silicon, sxyz);
+  tubebuilder::getatomsxyzbytube(boron, bxyz);
+  tubebuilder::getatomsxyzbytube(silicon, sxyz);
+  EXPECT_EQ("-9.55", tubetesting::fixed(boron.radius * 1e-6f, 2));
+  EXPECT_EQ("-1.34", tubetesting::fixed(silicon.radius * 1e-7f, 2));
+  for (int i = 1; i <= 4; ++i) {
+    // Each boron ring is turned by pi against the one below.
+    EXPECT_EQ(boron.radius, i % 2 == 1 ? bxyz(1, 1, i, 1) : -bxyz(1, 1, i, 1))
+        << i;
+    EXPECT_TRUE(std::isnan(bxyz(1, 1, i, 3))) << i;
+    EXPECT_EQ(silicon.radius, sxyz(1, 1, i, 1)) << i;
+    EXPECT_EQ(sharedtypes::fl(i - 1) * silicon.bondlength, sxyz(1, 1, i, 3));
+  }
+  EXPECT_EQ("", out.str());
+}
+
+// Every length is a product with the bond length and every angle is free of
+// it, so doubling the bond length doubles every coordinate bit for bit.
+TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
+  static const struct {
+    int n, m;
+  } shapes[] = {{5, 5}, {7, 2}, {8, 0}, {3, 5}, {10, 1}};
+  for (const auto& lattice : kLattices) {
+    for (const auto& s : shapes) {
+      nanotube tube = tubetesting::maketube(lattice.material, s.n, s.m, 4);
+      nanotube twice = tube;
+      class_nanotube::setbondlength(twice, tube.bondlength * 2.0f);
+      xyzarray xyz, xyz2;
+      class_nanotube::allocatexyzarray(tube, xyz);
+      class_nanotube::allocatexyzarray(twice, xyz2);
+      tubebuilder::getatomsxyzbytube(tube, xyz);
+      tubebuilder::getatomsxyzbytube(twice, xyz2);
+      EXPECT_EQ(tube.radius * 2.0f, twice.radius)
+          << lattice.material << " (" << s.n << "," << s.m << ")";
+      for (std::size_t k = 0; k < xyz.size(); ++k) {
+        ASSERT_EQ(xyz.data[k] * 2.0f, xyz2.data[k])
+            << lattice.material << " (" << s.n << "," << s.m << ") " << k;
+      }
+    }
+  }
+}
+
+// 2j + i of a zigzag azimuth passes 2^31 for the last layers of the longest
+// tubes; it is formed in 64 bits before its conversion.
+TEST(SingleAtomOperations, ZigzagAzimuthIndexIsNotWrapped) {
+  const int j = 998, i = INT_MAX;
+  const float psi = 0.3f, radius = 2.0f;
+  const float azimuth = sharedtypes::fl(2LL * j + i) * psi;
+  std::array<float, 3> hex{}, holes{};
+  HexagonalStructure::getbaseatomszigzag(hex, j, i, radius, psi, 0.9f, 1.42f,
+                                         0.1f);
+  HexagonalHolesStructure::getbaseatomszigzag(holes, j, i, radius, psi, 1.67f);
+  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, hex[0]);
+  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, hex[1]);
+  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, holes[0]);
+  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, holes[1]);
+  EXPECT_TRUE(std::isfinite(hex[2]));
+  EXPECT_TRUE(std::isfinite(holes[2]));
+}
+
+}  // namespace

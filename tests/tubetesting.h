@@ -1,0 +1,103 @@
+// tests/tubetesting.h: small helpers that the lattice tests share: a tube
+// record of a given shape, an array pre-filled with a sentinel, decimals as
+// the tables print them, and a brute-force neighbour count.
+#ifndef ZEMBRAK_TESTS_TUBETESTING_H_
+#define ZEMBRAK_TESTS_TUBETESTING_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/class_nanotube.h"
+
+namespace tubetesting {
+
+// A quiet NaN whose payload no arithmetic produces: an element that still
+// holds it after a generator ran was never written.
+constexpr std::uint32_t sentinelbits = 0x7fd1e5a5u;
+
+inline bool issentinel(float x) {
+  return std::bit_cast<std::uint32_t>(x) == sentinelbits;
+}
+
+// Returns the material's default record with chiral indices (n, m) and the
+// given length.
+inline class_nanotube::nanotube maketube(int material, int n, int m,
+                                         int length) {
+  class_nanotube::nanotube tube = class_nanotube::make_nanotube(material, n, m);
+  class_nanotube::setlength(tube, length);
+  return tube;
+}
+
+// Sizes `xyz` for the tube and fills every element with the sentinel.
+inline void sentinelarray(const class_nanotube::nanotube& tube,
+                          class_nanotube::xyzarray& xyz) {
+  class_nanotube::allocatexyzarray(tube, xyz);
+  std::fill_n(xyz.data.get(), xyz.size(), std::bit_cast<float>(sentinelbits));
+}
+
+// Returns the number of elements that still hold the sentinel.
+inline std::size_t unwritten(const class_nanotube::xyzarray& xyz) {
+  return static_cast<std::size_t>(
+      std::count_if(xyz.data.get(), xyz.data.get() + xyz.size(), issentinel));
+}
+
+// Returns x with `decimals` decimals, a zero without its sign.
+inline std::string fixed(float x, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(x));
+  std::string s = text;
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) {
+    s.erase(0, 1);
+  }
+  return s;
+}
+
+// Expects that every atom at least `margin` away from both tube ends has
+// exactly `want` neighbours within `tolerance` of the distance `d`, and none
+// closer than that. Distances are taken in double on the single coordinates.
+inline void expectneighbours(const class_nanotube::xyzarray& xyz, double d,
+                             int want, double tolerance, double margin) {
+  const std::int64_t count = xyz.atoms * xyz.positions * xyz.layers;
+  const float* p = xyz.data.get();
+  double zmin = p[2], zmax = p[2];
+  for (std::int64_t k = 0; k < count; ++k) {
+    zmin = std::min(zmin, static_cast<double>(p[3 * k + 2]));
+    zmax = std::max(zmax, static_cast<double>(p[3 * k + 2]));
+  }
+  int checked = 0;
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double z = p[3 * k + 2];
+    if (z < zmin + margin || z > zmax - margin) continue;
+    ++checked;
+    int atd = 0, closer = 0;
+    for (std::int64_t l = 0; l < count; ++l) {
+      if (l == k) continue;
+      double dist = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        const double e = static_cast<double>(p[3 * k + c]) -
+                         static_cast<double>(p[3 * l + c]);
+        dist += e * e;
+      }
+      dist = std::sqrt(dist);
+      if (std::fabs(dist - d) <= tolerance) {
+        ++atd;
+      } else if (dist < d) {
+        ++closer;
+      }
+    }
+    EXPECT_EQ(want, atd) << "atom " << k << " at z = " << z;
+    EXPECT_EQ(0, closer) << "atom " << k << " at z = " << z;
+    if (atd != want || closer != 0) return;  // one report per tube is enough
+  }
+  EXPECT_GT(checked, 0) << "no atom lies away from the ends";
+}
+
+}  // namespace tubetesting
+
+#endif  // ZEMBRAK_TESTS_TUBETESTING_H_
