@@ -369,46 +369,62 @@ namespace {
 
 namespace {
 
-// The eight decimal digits of n < 10^8 in ASCII, the first in the lowest
-// byte: four digits go to each half of the word, two to each quarter, one
-// to each byte, every lane divided at once by a multiply and a shift.
-inline std::uint64_t eightdigits(std::uint32_t n) {
-  const std::uint64_t high = n / 10000, low = n % 10000;
-  std::uint64_t x = high | (low << 32);
-  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
-  x = tens | ((x - tens * 10) << 8);
-  return x | 0x3030303030303030ULL;
-}
+// The numbers 0 to 999 as text, four bytes each: `padded` holds three
+// digits with leading zeros; `leading` holds the digits without leading
+// zeros from its first byte and their count in its last.
+struct threedigittables {
+  char padded[1000][4];
+  char leading[1000][4];
+};
 
-// Stores the eight bytes of `digits`, lowest first, at `out`.
-inline void storedigits(char* out, std::uint64_t digits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &digits, 8);
-  } else {
-    for (int k = 0; k < 8; ++k, digits >>= 8)
-      out[k] = static_cast<char>(digits & 0xffu);
+constexpr threedigittables makethreedigittables() {
+  threedigittables t{};
+  for (int k = 0; k < 1000; ++k) {
+    const char d[3] = {static_cast<char>('0' + k / 100),
+                       static_cast<char>('0' + k / 10 % 10),
+                       static_cast<char>('0' + k % 10)};
+    const int count = k >= 100 ? 3 : k >= 10 ? 2 : 1;
+    for (int b = 0; b < 3; ++b) {
+      t.padded[k][b] = d[b];
+      t.leading[k][b] = b < count ? d[3 - count + b] : '0';
+    }
+    t.leading[k][3] = static_cast<char>(count);
   }
+  return t;
 }
 
-// Stores the digits of n < 10^8 without leading zeros at `out`, and the
-// digits past them up to eight bytes, and returns the end of the digits.
-inline char* storewhole(char* out, std::uint32_t n) {
-  const std::uint64_t digits = eightdigits(n);
-  // The leading zeros are the low bytes that hold '0'; the last digit
-  // counts even when it is one.
-  const std::uint64_t raw = (digits ^ 0x3030303030303030ULL) | (1ULL << 56);
-  const int zeros = std::countr_zero(raw) / 8;
-  storedigits(out, digits >> (8 * zeros));
-  return out + (8 - zeros);
+constexpr threedigittables threedigits = makethreedigittables();
+
+// Each store writes four bytes; the one past the digits is overwritten by
+// what follows them.
+inline char* storeleading(char* out, std::uint64_t group) {
+  std::memcpy(out, threedigits.leading[group], 4);
+  return out + threedigits.leading[group][3];
 }
 
-// A whole part of 10^8 or more, from magnitudes of 100 and more million.
+inline char* storepadded(char* out, std::uint64_t group) {
+  std::memcpy(out, threedigits.padded[group], 4);
+  return out + 3;
+}
+
+// A whole part of a million or more, from coordinates beyond a million
+// angstrom.
 [[gnu::noinline]] char* storelongwhole(char* out, std::uint64_t whole) {
-  out = storewhole(out, static_cast<std::uint32_t>(whole / 100000000));
-  storedigits(out, eightdigits(static_cast<std::uint32_t>(whole % 100000000)));
-  return out + 8;
+  std::uint64_t groups[7];
+  int count = 0;
+  for (; whole >= 1000; whole /= 1000) groups[count++] = whole % 1000;
+  out = storeleading(out, whole);
+  while (count > 0) out = storepadded(out, groups[--count]);
+  return out;
+}
+
+// The whole part, by groups of three digits: coordinates below a thousand
+// angstrom take one group, the heights of long tubes two.
+inline char* storewhole(char* out, std::uint64_t whole) {
+  if (whole < 1000) return storeleading(out, whole);
+  if (whole >= 1000000) return storelongwhole(out, whole);
+  const std::uint64_t high = whole / 1000;
+  return storepadded(storeleading(out, high), whole - (high * 1000));
 }
 
 }  // namespace
@@ -432,16 +448,16 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
     }
   }
   // The sign is stored always and kept when it counts: a branch on the
-  // sign of coordinates would mispredict half the time. Digits are stored
-  // eight at a time and the ones past the field overwritten next.
+  // sign of coordinates would mispredict half the time.
   *out = '-';
   out += (bits >> 31) != 0 && scaled != 0;
   const std::uint64_t whole = scaled / 1000000;
-  const auto part = static_cast<std::uint32_t>(scaled - whole * 1000000);
-  out = whole < 100000000 ? storewhole(out, static_cast<std::uint32_t>(whole))
-                          : storelongwhole(out, whole);
+  const auto part = static_cast<std::uint32_t>(scaled - (whole * 1000000));
+  out = storewhole(out, whole);
   *out = '.';
-  storedigits(out + 1, eightdigits(part) >> 16);
+  const std::uint32_t high = part / 1000;
+  storepadded(out + 1, high);
+  storepadded(out + 4, part - (high * 1000));
   return out + 7;
 }
 
