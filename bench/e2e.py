@@ -7,7 +7,11 @@ file in the same directory. Both are repeated, and the medians, their ratio,
 the program's peak resident memory per atom and the time per atom are
 reported, then checked against the targets: at most 3 times the cat time,
 at most 12.6 bytes per atom plus 32 MiB, time per atom of the scaling
-series within 20 %.
+series within 20 %. The time per atom is given twice: the whole run over
+the atoms, and the run less the median time of the same dialog for a tube
+of length 1 (starting the process, reading the answers, creating and
+renaming the two files), which is what grows with the atoms; the scaling
+target is checked on the second.
 
 Both write a file that does not exist yet, and each timed run starts after
 the dirty pages of the runs before it are on disk (sync, not timed): the
@@ -76,7 +80,20 @@ def remove(*paths):
             pass
 
 
-def measure(program, case, repeat, workdir):
+def startup(program, repeat, workdir):
+    """Median seconds of a run that writes a carbon (10,10) tube of length 1."""
+    _, answers, _ = carbon(10, 10, 2)
+    out = os.path.join(workdir, "bench.xyz")
+    times = []
+    for _ in range(repeat):
+        remove(out, out + ".info")
+        os.sync()
+        times.append(run([program], answers, workdir)[0])
+    remove(out, out + ".info")
+    return statistics.median(times)
+
+
+def measure(program, case, repeat, workdir, fixed):
     label, answers, atoms = case
     out = os.path.join(workdir, "bench.xyz")
     info = out + ".info"
@@ -99,6 +116,7 @@ def measure(program, case, repeat, workdir):
     return {
         "label": label, "atoms": atoms, "mb": size / 1e6, "program_s": prog,
         "cat_s": cat, "ratio": prog / cat, "ns_per_atom": prog / atoms * 1e9,
+        "net_ns_per_atom": (prog - fixed) / atoms * 1e9,
         "rss_per_atom": peak / atoms, "peak_mib": peak / 2**20,
         "rss_limit_mib": (12.6 * atoms + 32 * 2**20) / 2**20,
     }
@@ -116,18 +134,21 @@ def main():
     workdir = args.dir or tempfile.mkdtemp(prefix="zembrak_bench_")
     results = {}
     try:
+        fixed = startup(program, args.repeat, workdir)
+        print(f"run of a tube of length 1: {fixed * 1e3:.1f} ms")
         print(f"{'tube':<12}{'atoms':>11}{'MB':>9}{'program s':>11}{'cat s':>9}"
-              f"{'ratio':>7}{'ns/atom':>9}{'B/atom':>8}{'peak MiB':>10}"
+              f"{'ratio':>7}{'ns/atom':>9}{'net':>7}{'B/atom':>8}{'peak MiB':>10}"
               f"{'limit MiB':>10}")
         for name in args.set or ["scaling", "materials"]:
             print(f"-- {name}")
             results[name] = []
             for case in CASES[name]:
-                r = measure(program, case, args.repeat, workdir)
+                r = measure(program, case, args.repeat, workdir, fixed)
                 results[name].append(r)
                 print(f"{r['label']:<12}{r['atoms']:>11}{r['mb']:>9.1f}"
                       f"{r['program_s']:>11.3f}{r['cat_s']:>9.3f}{r['ratio']:>7.2f}"
-                      f"{r['ns_per_atom']:>9.1f}{r['rss_per_atom']:>8.2f}"
+                      f"{r['ns_per_atom']:>9.1f}{r['net_ns_per_atom']:>7.1f}"
+                      f"{r['rss_per_atom']:>8.2f}"
                       f"{r['peak_mib']:>10.1f}{r['rss_limit_mib']:>10.1f}",
                       flush=True)
     finally:
@@ -147,10 +168,12 @@ def main():
           f"({worst['label']}) "
           f"{'met' if worst['peak_mib'] <= worst['rss_limit_mib'] else 'NOT met'}")
     if "scaling" in results:
-        per_atom = [r["ns_per_atom"] for r in results["scaling"]]
-        spread = max(per_atom) / min(per_atom) - 1
-        print(f"time per atom flat within 20 %: spread {spread * 100:.0f} % "
-              f"{'met' if spread <= 0.2 else 'NOT met'}")
+        for key, what in (("ns_per_atom", "whole run"),
+                          ("net_ns_per_atom", "less the run of length 1")):
+            per_atom = [r[key] for r in results["scaling"]]
+            spread = max(per_atom) / min(per_atom) - 1
+            print(f"time per atom flat within 20 % ({what}): spread "
+                  f"{spread * 100:.0f} % {'met' if spread <= 0.2 else 'NOT met'}")
 
 
 if __name__ == "__main__":
