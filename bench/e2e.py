@@ -55,6 +55,10 @@ CASES = {
 }
 
 
+# How many times more often the shortest runs are repeated.
+SHORT = 10
+
+
 def run(argv, stdin_text, cwd, stdout=subprocess.DEVNULL):
     """Runs argv; returns (seconds, peak resident bytes)."""
     start = time.perf_counter()
@@ -85,7 +89,7 @@ def startup(program, repeat, workdir):
     _, answers, _ = carbon(10, 10, 2)
     out = os.path.join(workdir, "bench.xyz")
     times = []
-    for _ in range(repeat):
+    for _ in range(repeat * SHORT):
         remove(out, out + ".info")
         os.sync()
         times.append(run([program], answers, workdir)[0])
@@ -99,7 +103,9 @@ def measure(program, case, repeat, workdir, fixed):
     info = out + ".info"
     copy = os.path.join(workdir, "copy.xyz")
     prog_times, cat_times, peak = [], [], 0
-    for _ in range(repeat):
+    # Runs of milliseconds vary more from run to run: they are repeated
+    # more often, up to SHORT times, so that each case takes similar time.
+    for _ in range(repeat * min(SHORT, max(1, 1_000_000 // atoms))):
         remove(out, info, copy)
         os.sync()
         seconds, rss = run([program], answers, workdir)
