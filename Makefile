@@ -1,10 +1,11 @@
 # Two entry points for a fresh clone: `make run` builds and starts the
-# program, `make test` builds and runs every test.
+# program, `make test` builds and runs every test. `make bench` builds and
+# runs the microbenchmarks in their own build directory.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test clean
+.PHONY: build run test bench clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -15,6 +16,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEMBRAK_BENCHMARKS=ON
+	cmake --build build-bench -j $(JOBS)
+	./build-bench/bench/zembrak_bench
 
 clean:
 	rm -rf $(BUILD)
