@@ -121,7 +121,10 @@ inline void fsincos(float x, float& sine, float& cosine) {
         std::bit_cast<double>(((s & ~swap) | (c & swap)) ^ sinesign);
     const double z =
         std::bit_cast<double>(((c & ~swap) | (s & swap)) ^ cosinesign);
-    same = roundsalike(y, sine) & roundsalike(z, cosine);
+    // Both are rounded whatever the first gives: no branch between them.
+    const bool sineknown = roundsalike(y, sine);
+    const bool cosineknown = roundsalike(z, cosine);
+    same = sineknown && cosineknown;
   }
   if (!same) {
     sine = static_cast<float>(std::sin(xd));
