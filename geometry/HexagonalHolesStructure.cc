@@ -35,12 +35,7 @@ inline void chiralatom(float* p, const helix& h, long long i, float radius,
                        float b, float psi) {
   float u = (h.nj + fl(i)) - h.whole;
   float phi = (u * psi) - h.offset;
-  float a = phi + phi;
-  float sine, cosine;
-  sharedtypes::fsincos(a, sine, cosine);
-  p[0] = cosine * radius;
-  p[1] = sine * radius;
-  p[2] = u * b;
+  sharedtypes::oncylinder(p, phi + phi, radius, u * b);
 }
 
 // cos(alpha) and s of the ring spacing; they depend on psi alone.
@@ -51,12 +46,7 @@ inline float zigzagsine() { return fsin(pi * sharedtypes::third); }
 
 inline void zigzagatom(float* p, int j, long long i, float radius, float psi,
                        float z) {
-  float azimuth = fl(2LL * j + i) * psi;
-  float sine, cosine;
-  sharedtypes::fsincos(azimuth, sine, cosine);
-  p[0] = cosine * radius;
-  p[1] = sine * radius;
-  p[2] = z;
+  sharedtypes::oncylinder(p, fl(2LL * j + i) * psi, radius, z);
 }
 
 }  // namespace

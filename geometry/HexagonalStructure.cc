@@ -19,6 +19,7 @@ using sharedtypes::fsin;
 using sharedtypes::fsqrt;
 using sharedtypes::ftan;
 using sharedtypes::invsqrt3;
+using sharedtypes::oncylinder;
 using sharedtypes::pi;
 using sharedtypes::sqrt3;
 using sharedtypes::twosqrt3;
@@ -29,14 +30,6 @@ namespace {
 inline float chiralangle(float ipsi, int j, int m) {
   float phi = ipsi - ((fl(j) * pi) / fl(m));
   return phi + phi;
-}
-
-inline void oncylinder(float* p, float angle, float radius, float z) {
-  float sine, cosine;
-  sharedtypes::fsincos(angle, sine, cosine);
-  p[0] = cosine * radius;
-  p[1] = sine * radius;
-  p[2] = z;
 }
 
 }  // namespace

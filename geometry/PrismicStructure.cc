@@ -34,12 +34,7 @@ inline void chiralatom(float* p, int j, long long i, int n, int m, int q,
 }
 
 inline void zigzagatom(float* p, int j, float radius, float psi, float z) {
-  float azimuth = fl(j) * (psi + psi);
-  float sine, cosine;
-  sharedtypes::fsincos(azimuth, sine, cosine);
-  p[0] = cosine * radius;
-  p[1] = sine * radius;
-  p[2] = z;
+  sharedtypes::oncylinder(p, fl(j) * (psi + psi), radius, z);
 }
 
 }  // namespace

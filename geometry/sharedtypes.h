@@ -159,6 +159,16 @@ inline float fpow(float x, float y) {
       std::pow(static_cast<double>(x), static_cast<double>(y)));
 }
 
+// Stores at p the point of the cylinder of `radius` at azimuth `angle` and
+// height z: x = cos(angle) * radius, y = sin(angle) * radius.
+inline void oncylinder(float* p, float angle, float radius, float z) {
+  float sine, cosine;
+  fsincos(angle, sine, cosine);
+  p[0] = cosine * radius;
+  p[1] = sine * radius;
+  p[2] = z;
+}
+
 // The whole number nearest to a finite x, halves away from zero (2.5 gives 3).
 inline std::int32_t nint(float x) {
   return static_cast<std::int32_t>(std::round(static_cast<double>(x)));
