@@ -124,21 +124,16 @@ TEST(GetPrismicAtomsXyz, WritesEveryAtomWhereTheWriterReadsIt) {
     const float radius = getradius(tube, c.m, psi, costheta);
     const float b = c.m != 0 ? getb(tube.bondlength, c.n, c.m, psi) : 0.0f;
     EXPECT_EQ(radius, tube.radius);
-    for (int i = 0; i <= c.length; ++i) {
-      for (int j = 0; j < xyz.positions; ++j) {
-        std::array<float, 3> atom{};
-        if (c.m == 0) {
-          getbaseatomszigzag(atom, j, i, radius, psi, tube.bondlength);
-        } else {
-          getbaseatoms(atom, j, i, c.n, c.m, radius, b, psi);
-        }
-        for (int k = 0; k < 3; ++k) {
-          ASSERT_EQ(atom[static_cast<std::size_t>(k)],
-                    xyz(1, j + 1, i + 1, k + 1))
-              << c.n << "," << c.m << " atom " << j << "," << i;
-        }
+    SCOPED_TRACE(testing::Message() << c.n << "," << c.m);
+    tubetesting::expectplaced(xyz, [&](int j, int i) {
+      std::array<float, 3> atom{};
+      if (c.m == 0) {
+        getbaseatomszigzag(atom, j, i, radius, psi, tube.bondlength);
+      } else {
+        getbaseatoms(atom, j, i, c.n, c.m, radius, b, psi);
       }
-    }
+      return atom;
+    });
   }
 }
 
