@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/programtesting.h"
+
 namespace {
 
 using class_nanotube::nanotube;
@@ -27,52 +29,18 @@ class ConsoleTest : public testing::Test {  // a dialog runs on typed answers
   std::streambuf *oldin = nullptr, *oldout = nullptr;
 };
 
-const std::string modemenu =
-    "In this software you can construct multiple nanotubes in the same XYZ "
-    "file\n"
-    "The tubes will be constructed one by one from the input you provide\n"
-    "Please choose the mode of operation\n"
-    "\n"
-    "1. construct one nanotube (default) \n"
-    "2. construct multiple nanotubes in the same file\n";
-const std::string countprompt = "Set the number of tubes to construct\n\n";
-
-const std::string materialmenu =
-    "Choose the nanotube type\n"
-    "\n"
-    "1. Carbon nanotube (default) \n"
-    "2. Silicon nanotube\n"
-    "3. Boron nanotube\n";
-const std::string select14 = "Please select 1-4\n\n";
-const std::string vectorprompt =
-    "Choose the nanotube chiral vector n,m default (5,5) \n";
-const std::string vectorerror =
-    "Please enter the vector correctly (integers only)\n";
-std::string bondmenu(const char* shown) {
-  return std::string("Choose the bond length (angstrom):\n\n") +
-         "1. Use default bond length : " + shown + " (default)\n" +
-         "2. Set the bond length\n";
-}
-const std::string bondprompt =
-    "Enter the bond length for the tube (angstrom)\n\n";
-const std::string select12 = "Please select 1 or 2\n\n";
-const std::string lengthmenu =
-    "Choose the nanotube length in atom layers units\n"
-    "\n"
-    "this will determine how many helix turns the program will generate\n"
-    "\n"
-    "1. Use default length of 30 (default)\n"
-    "2. Set the length\n";
-const std::string lengthprompt = "Enter the tube length\n";
-
-const std::string fileprompt =
-    "We are now ready to write the tubes to a data file\n"
-    "An XYZ file will be constructed to be compatible with Aviz\n"
-    "An additional file with the same name but with an extension of "
-    "xyz.info\n"
-    "Will be constructed and will contain the tubes data for future "
-    "reference\n"
-    "Please set the filename for the output data (default = tubes.xyz)\n";
+using programtesting::bondmenu;
+using programtesting::bondprompt;
+using programtesting::countprompt;
+using programtesting::fileprompt;
+using programtesting::lengthmenu;
+using programtesting::lengthprompt;
+using programtesting::materialmenu;
+using programtesting::modemenu;
+using programtesting::select12;
+using programtesting::select14;
+using programtesting::vectorerror;
+using programtesting::vectorprompt;
 
 std::string padded(const std::string& s) {
   return s + std::string(200 - s.size(), ' ');
@@ -80,11 +48,7 @@ std::string padded(const std::string& s) {
 
 TEST_F(ConsoleTest, WelcomeBanner) {
   CreateNanoTubeFromInput::welcome();
-  EXPECT_EQ(
-      "==== Welcome to Zembrak ====\n"
-      "==== Nanotube generator for solid state research ====\n"
-      "=====================================================\n",
-      out.str());
+  EXPECT_EQ(programtesting::banner, out.str());
 }
 
 TEST_F(ConsoleTest, ModeAndCount) {

@@ -5,25 +5,17 @@
 // and must leave no output file and no temporary file behind.
 #ifdef ZEMBRAK_PROGRAM
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dialog/listinput.h"
 #include "driver/NanoTubeContainer.h"
+#include "tests/programtesting.h"
 
 namespace {
 
@@ -46,31 +38,6 @@ const std::string kLengthEnd = "Enter the tube length\n";
 const std::string kFileNameEnd =
     "Please set the filename for the output data (default = tubes.xyz)\n";
 const std::string kMaterialMenu = "Choose the nanotube type\n";
-
-// Limits put on the program's process before it starts; 0 leaves a limit
-// as it is.
-struct limits {
-  rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
-  rlim_t addressspace = 0;          // RLIMIT_AS
-  const char* stdinfrom = nullptr;  // read this file instead of the input
-};
-
-struct result {
-  int status = -1;  // exit status; -1 when the process ended by a signal
-  int signal = 0;
-  std::string out, err;
-};
-
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writefile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool endswith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
@@ -96,75 +63,12 @@ std::string outofmemory(std::uint64_t bytes) {
          " bytes requested\n";
 }
 
-class Reliability : public testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/zembrak_reliability_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    root = templ;
-    work = root + "/work";
-    ASSERT_EQ(0, mkdir(work.c_str(), 0755));
-  }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+using programtesting::limits;
+using programtesting::readfile;
+using programtesting::result;
+using programtesting::writefile;
 
- public:
-  // Runs the program in `work` with `input` as its whole standard input,
-  // under `limit`. A CPU-time limit ends a run that hangs by a signal, which
-  // every test counts as a failure.
-  result run(const std::string& input, const limits& limit = {}) {
-    writefile(root + "/in", input);
-    const std::string in = root + "/in", out = root + "/out",
-                      err = root + "/err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fdin =
-          open(limit.stdinfrom ? limit.stdinfrom : in.c_str(), O_RDONLY);
-      const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
-          dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
-        _exit(126);
-      const struct rlimit cpu = {30, 30};
-      setrlimit(RLIMIT_CPU, &cpu);
-      if (limit.filesize != 0) {
-        const struct rlimit r = {limit.filesize, limit.filesize};
-        setrlimit(RLIMIT_FSIZE, &r);
-        signal(SIGXFSZ, SIG_IGN);
-      }
-      if (limit.addressspace != 0) {
-        const struct rlimit r = {limit.addressspace, limit.addressspace};
-        setrlimit(RLIMIT_AS, &r);
-      }
-      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
-      _exit(126);
-    }
-    result r;
-    int raw = 0;
-    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
-    if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
-    r.out = readfile(out);
-    r.err = readfile(err);
-    return r;
-  }
-
-  // Returns the names in `work`, hidden ones included, sorted.
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(work.c_str());
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string path(const std::string& name) const { return work + "/" + name; }
-
-  std::string root, work;
-};
+class Reliability : public programtesting::ProgramTest {};
 
 // A two-tube run in which every question of the dialog is asked once: mode,
 // count, and for each tube material, vector, bond-length menu, typed bond

@@ -1,79 +1,30 @@
 // The built program, run end to end on typed answers in a fresh directory.
 #ifdef ZEMBRAK_PROGRAM
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/programtesting.h"
+
 namespace {
 
-const std::string kBanner =
-    "==== Welcome to Zembrak ====\n"
-    "==== Nanotube generator for solid state research ====\n"
-    "=====================================================\n";
-const std::string kMode =
-    "In this software you can construct multiple nanotubes in the same XYZ "
-    "file\n"
-    "The tubes will be constructed one by one from the input you provide\n"
-    "Please choose the mode of operation\n"
-    "\n"
-    "1. construct one nanotube (default) \n"
-    "2. construct multiple nanotubes in the same file\n";
-const std::string kCount = "Set the number of tubes to construct\n\n";
-const std::string kMaterial =
-    "Choose the nanotube type\n"
-    "\n"
-    "1. Carbon nanotube (default) \n"
-    "2. Silicon nanotube\n"
-    "3. Boron nanotube\n";
-const std::string kVector =
-    "Choose the nanotube chiral vector n,m default (5,5) \n";
-std::string bondmenu(const std::string& value) {
-  return "Choose the bond length (angstrom):\n"
-         "\n"
-         "1. Use default bond length : " +
-         value +
-         " (default)\n"
-         "2. Set the bond length\n";
-}
-const std::string kEnterBond =
-    "Enter the bond length for the tube (angstrom)\n\n";
-const std::string kLength =
-    "Choose the nanotube length in atom layers units\n"
-    "\n"
-    "this will determine how many helix turns the program will generate\n"
-    "\n"
-    "1. Use default length of 30 (default)\n"
-    "2. Set the length\n";
-const std::string kEnterLength = "Enter the tube length\n";
-const std::string kFileName =
-    "We are now ready to write the tubes to a data file\n"
-    "An XYZ file will be constructed to be compatible with Aviz\n"
-    "An additional file with the same name but with an extension of xyz.info\n"
-    "Will be constructed and will contain the tubes data for future reference\n"
-    "Please set the filename for the output data (default = tubes.xyz)\n";
 const std::string kInfoHeader =
     "     #   (n,m)   Element   R (Angstrom)    Length\r\n\r\n\r\n";
 
-struct result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using programtesting::banner;
+using programtesting::bondmenu;
+using programtesting::bondprompt;
+using programtesting::countprompt;
+using programtesting::fileprompt;
+using programtesting::lengthmenu;
+using programtesting::lengthprompt;
+using programtesting::materialmenu;
+using programtesting::modemenu;
+using programtesting::result;
+using programtesting::vectorprompt;
 
 std::vector<std::string> splitcrlf(const std::string& text) {
   std::vector<std::string> lines;
@@ -86,56 +37,14 @@ std::vector<std::string> splitcrlf(const std::string& text) {
   return lines;
 }
 
-class ProgramRun : public testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/zembrak_e2e_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    root = templ;
-    work = root + "/work";
-    ASSERT_EQ(0, std::system(("mkdir '" + work + "'").c_str()));
-  }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
-
-  // Runs the program in `work` with `input` as its whole standard input.
-  result run(const std::string& input) {
-    std::ofstream(root + "/in", std::ios::binary) << input;
-    std::string command =
-        "cd '" + work + "' && '" ZEMBRAK_PROGRAM "' < ../in > ../out 2> ../err";
-    int raw = std::system(command.c_str());
-    result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readfile(root + "/out");
-    r.err = readfile(root + "/err");
-    return r;
-  }
-
-  // Returns the names of the files the program left in `work`, sorted.
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    DIR* dir = opendir(work.c_str());
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string file(const std::string& name) {
-    return readfile(work + "/" + name);
-  }
-
-  std::string root, work;
-};
+class ProgramRun : public programtesting::ProgramTest {};
 
 TEST_F(ProgramRun, DefaultRunTranscriptAndFiles) {
   result r = run("\n\n\n\n\n\n");
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
-  EXPECT_EQ(kBanner + kMode + kMaterial + kVector + bondmenu("1.42") + kLength +
-                kFileName,
+  EXPECT_EQ(banner + modemenu + materialmenu + vectorprompt + bondmenu("1.42") +
+                lengthmenu + fileprompt,
             r.out);
   EXPECT_EQ((std::vector<std::string>{"tubes.xyz", "tubes.xyz.info"}), files());
 
@@ -160,9 +69,9 @@ TEST_F(ProgramRun, DefaultRunTranscriptAndFiles) {
 TEST_F(ProgramRun, TwoTubesSideBySide) {
   result r = run("2\n2\n\n\n\n\n2\n6,0\n\n\n\n");
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(kBanner + kMode + kCount + kMaterial + kVector + bondmenu("1.42") +
-                kLength + kMaterial + kVector + bondmenu("2.35") + kLength +
-                kFileName,
+  EXPECT_EQ(banner + modemenu + countprompt + materialmenu + vectorprompt +
+                bondmenu("1.42") + lengthmenu + materialmenu + vectorprompt +
+                bondmenu("2.35") + lengthmenu + fileprompt,
             r.out);
   std::vector<std::string> lines = splitcrlf(file("tubes.xyz"));
   ASSERT_EQ(498u, lines.size());
@@ -184,8 +93,8 @@ TEST_F(ProgramRun, TwoTubesSideBySide) {
 TEST_F(ProgramRun, TypedBondLengthAndLength) {
   result r = run("\n2\n7,0\n2\n2.2\n2\n40\nout.xyz\n");
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(kBanner + kMode + kMaterial + kVector + bondmenu("2.35") +
-                kEnterBond + kLength + kEnterLength + kFileName,
+  EXPECT_EQ(banner + modemenu + materialmenu + vectorprompt + bondmenu("2.35") +
+                bondprompt + lengthmenu + lengthprompt + fileprompt,
             r.out);
   EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
   std::vector<std::string> lines = splitcrlf(file("out.xyz"));
@@ -209,18 +118,19 @@ TEST_F(ProgramRun, RefusedAnswersAreAskedAgain) {
       run("7\n2\n0\n2\n-4\n1\n9\n4\n3\n0,5\n5,-1\n3,5\n3\n2\n0\n1\n2\n-"
           "5\n8\n1\n\n");
   EXPECT_EQ(0, r.status) << r.err;
-  const std::string select14 = "Please select 1-4\n\n";
-  const std::string vector =
-      "Please enter the vector correctly (integers only)\n";
-  const std::string select12 = "Please select 1 or 2\n\n";
-  EXPECT_EQ(
-      kBanner + kMode + kMode + kCount + kMode + kCount + kMode +    // mode
-          kMaterial + select14 + kMaterial + select14 + kMaterial +  // material
-          kVector + vector + kVector + vector + kVector +            // vector
-          bondmenu("1.67") + select12 + bondmenu("1.67") + kEnterBond +
-          select12 + bondmenu("1.67") +  // bond length
-          kLength + kEnterLength + kLength + kLength + kFileName,  // length
-      r.out);
+  using programtesting::select12, programtesting::select14;
+  const std::string& vector = programtesting::vectorerror;
+  EXPECT_EQ(banner + modemenu + modemenu + countprompt + modemenu +
+                countprompt + modemenu +  // mode
+                materialmenu + select14 + materialmenu + select14 +
+                materialmenu +  // material
+                vectorprompt + vector + vectorprompt + vector +
+                vectorprompt +  // vector
+                bondmenu("1.67") + select12 + bondmenu("1.67") + bondprompt +
+                select12 + bondmenu("1.67") +  // bond length
+                lengthmenu + lengthprompt + lengthmenu + lengthmenu +
+                fileprompt,  // length
+            r.out);
   std::vector<std::string> lines = splitcrlf(file("tubes.xyz"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ("155", lines[0]);  // boron (3,5): 5 positions x 31 layers

@@ -1,0 +1,185 @@
+// tests/programtesting.h: what the dialog and program tests share: the
+// console texts of the dialog, whole files read and written, and the built
+// program run on typed answers in a fresh directory.
+#ifndef ZEMBRAK_TESTS_PROGRAMTESTING_H_
+#define ZEMBRAK_TESTS_PROGRAMTESTING_H_
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace programtesting {
+
+// The dialog's texts, each as it stands on the console.
+inline const std::string banner =
+    "==== Welcome to Zembrak ====\n"
+    "==== Nanotube generator for solid state research ====\n"
+    "=====================================================\n";
+inline const std::string modemenu =
+    "In this software you can construct multiple nanotubes in the same XYZ "
+    "file\n"
+    "The tubes will be constructed one by one from the input you provide\n"
+    "Please choose the mode of operation\n"
+    "\n"
+    "1. construct one nanotube (default) \n"
+    "2. construct multiple nanotubes in the same file\n";
+inline const std::string countprompt =
+    "Set the number of tubes to construct\n\n";
+inline const std::string materialmenu =
+    "Choose the nanotube type\n"
+    "\n"
+    "1. Carbon nanotube (default) \n"
+    "2. Silicon nanotube\n"
+    "3. Boron nanotube\n";
+inline const std::string select14 = "Please select 1-4\n\n";
+inline const std::string vectorprompt =
+    "Choose the nanotube chiral vector n,m default (5,5) \n";
+inline const std::string vectorerror =
+    "Please enter the vector correctly (integers only)\n";
+inline std::string bondmenu(std::string_view shown) {
+  return "Choose the bond length (angstrom):\n\n"
+         "1. Use default bond length : " +
+         std::string(shown) +
+         " (default)\n"
+         "2. Set the bond length\n";
+}
+inline const std::string bondprompt =
+    "Enter the bond length for the tube (angstrom)\n\n";
+inline const std::string select12 = "Please select 1 or 2\n\n";
+inline const std::string lengthmenu =
+    "Choose the nanotube length in atom layers units\n"
+    "\n"
+    "this will determine how many helix turns the program will generate\n"
+    "\n"
+    "1. Use default length of 30 (default)\n"
+    "2. Set the length\n";
+inline const std::string lengthprompt = "Enter the tube length\n";
+inline const std::string fileprompt =
+    "We are now ready to write the tubes to a data file\n"
+    "An XYZ file will be constructed to be compatible with Aviz\n"
+    "An additional file with the same name but with an extension of "
+    "xyz.info\n"
+    "Will be constructed and will contain the tubes data for future "
+    "reference\n"
+    "Please set the filename for the output data (default = tubes.xyz)\n";
+
+inline std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+#ifdef ZEMBRAK_PROGRAM
+
+// Limits put on the program's process before it starts; 0 leaves a limit
+// as it is.
+struct limits {
+  rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t addressspace = 0;          // RLIMIT_AS
+  const char* stdinfrom = nullptr;  // read this file instead of the input
+};
+
+struct result {
+  int status = -1;  // exit status; -1 when the process ended by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+// Each test gets a fresh directory `work` for the program to write in,
+// inside `root`, which holds the program's input and console output.
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/zembrak_test_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ));
+    root = templ;
+    work = root + "/work";
+    ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+  }
+  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+ public:
+  // Runs the program in `work` with `input` as its whole standard input,
+  // under `limit`. A CPU-time limit ends a run that hangs by a signal, which
+  // every test counts as a failure.
+  result run(const std::string& input, const limits& limit = {}) {
+    writefile(root + "/in", input);
+    const std::string in = root + "/in", out = root + "/out",
+                      err = root + "/err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fdin =
+          open(limit.stdinfrom ? limit.stdinfrom : in.c_str(), O_RDONLY);
+      const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
+          dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
+        _exit(126);
+      const struct rlimit cpu = {30, 30};
+      setrlimit(RLIMIT_CPU, &cpu);
+      if (limit.filesize != 0) {
+        const struct rlimit r = {limit.filesize, limit.filesize};
+        setrlimit(RLIMIT_FSIZE, &r);
+        signal(SIGXFSZ, SIG_IGN);
+      }
+      if (limit.addressspace != 0) {
+        const struct rlimit r = {limit.addressspace, limit.addressspace};
+        setrlimit(RLIMIT_AS, &r);
+      }
+      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    result r;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
+    if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
+    r.out = readfile(out);
+    r.err = readfile(err);
+    return r;
+  }
+
+  // Returns the names in `work`, hidden ones included, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(work.c_str());
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string path(const std::string& name) const { return work + "/" + name; }
+  std::string file(const std::string& name) const {
+    return readfile(path(name));
+  }
+
+  std::string root, work;
+};
+
+#endif  // ZEMBRAK_PROGRAM
+
+}  // namespace programtesting
+
+#endif  // ZEMBRAK_TESTS_PROGRAMTESTING_H_
