@@ -9,36 +9,10 @@ namespace fieldformat {
 
 namespace {
 
-constexpr std::uint64_t pow10[] = {1ULL,
-                                   10ULL,
-                                   100ULL,
-                                   1000ULL,
-                                   10000ULL,
-                                   100000ULL,
-                                   1000000ULL,
-                                   10000000ULL,
-                                   100000000ULL,
-                                   1000000000ULL,
-                                   10000000000ULL,
-                                   100000000000ULL,
-                                   1000000000000ULL,
-                                   10000000000000ULL,
-                                   100000000000000ULL,
-                                   1000000000000000ULL,
-                                   10000000000000000ULL,
-                                   100000000000000000ULL,
-                                   1000000000000000000ULL,
-                                   10000000000000000000ULL};
-
-// The two digits of 0 to 99, so that digits are written two at a time.
-constexpr char digitpairs[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334"
-    "3536373839404142434445464748495051525354555657585960616263646566676869"
-    "707172737475767778798081828384858687888990919293949596979899";
-
-inline void putpair(char* out, std::uint64_t pair) {
-  std::memcpy(out, digitpairs + 2 * pair, 2);
-}
+constexpr std::uint64_t pow10[] = {
+    1ULL,         10ULL,         100ULL,         1000ULL,
+    10000ULL,     100000ULL,     1000000ULL,     10000000ULL,
+    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL};
 
 // Decimals up to this many keep mantissa * 10^decimals below 2^61, so the
 // rounded magnitude of every float that is not huge fits one 64-bit word.
@@ -88,36 +62,25 @@ bool scaledfast(const floatparts& f, int decimals, std::uint64_t& scaled) {
 
 // Writes the body of a rounded magnitude held as `scaled` = magnitude *
 // 10^D, its sign first when negative and not zero, and returns its end.
-// Digits go straight to their columns, two at a time, from the right.
 template <int D>
-inline char* writebody(char* out, std::uint64_t scaled, bool negative) {
-  // The sign is stored always and kept when it counts: a branch on the
-  // sign of coordinates mispredicts half the time.
-  *out = '-';
-  out += negative && scaled != 0;
+char* writebody(char* out, std::uint64_t scaled, bool negative) {
+  if (negative && scaled != 0) *out++ = '-';
   std::uint64_t whole = scaled / pow10[D];
   std::uint64_t part = scaled % pow10[D];
-  int count = 1;
-  while (count < 20 && whole >= pow10[count]) ++count;
-  char* digit = out + count;
-  while (whole >= 100) {
-    digit -= 2;
-    putpair(digit, whole % 100);
-    whole /= 100;
-  }
-  if (whole >= 10) {
-    putpair(digit - 2, whole);
-  } else {
-    digit[-1] = static_cast<char>('0' + whole);
-  }
-  out += count;
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* begin = end;
+  do {
+    *--begin = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
+  out += end - begin;
   *out++ = '.';
-  int k = D;
-  for (; k >= 2; k -= 2) {
-    putpair(out + k - 2, part % 100);
-    part /= 100;
+  for (int k = D - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + part % 10);
+    part /= 10;
   }
-  if (k == 1) out[0] = static_cast<char>('0' + part);
   return out + D;
 }
 
