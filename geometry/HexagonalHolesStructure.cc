@@ -1,5 +1,7 @@
 #include "geometry/HexagonalHolesStructure.h"
 
+#include <cstddef>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_hexholespsi.h"
 #include "geometry/sharedtypes.h"
@@ -110,10 +112,22 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   const float d = tube.bondlength;
   const float cosalpha = zigzagcosalpha(psi);
   const float s = zigzagsine();
+  // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
+  // (j + 1, i - 2): from the third layer on, only the last site of a layer
+  // needs its sine and cosine, the others take x and y from two layers down.
+  const std::ptrdiff_t twolayersdown = 6LL * n - 3;
   float* p = xyz.data.get();
   for (long long i = 0; i <= length; ++i) {
     const float z = cosalpha * (s * (fl(i) * d));
-    for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, i, radius, psi, z);
+    int j = 0;
+    if (i >= 2) {
+      for (; j < n - 1; ++j, p += 3) {
+        p[0] = p[-twolayersdown];
+        p[1] = p[1 - twolayersdown];
+        p[2] = z;
+      }
+    }
+    for (; j < n; ++j, p += 3) zigzagatom(p, j, i, radius, psi, z);
   }
 }
 

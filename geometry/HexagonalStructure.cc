@@ -1,6 +1,7 @@
 #include "geometry/HexagonalStructure.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
@@ -167,11 +168,26 @@ void getzigzagconfiguration(const nanotube& tube, float radius, float psi,
   const float cw = fcos(fasin(sinomega));
   const float rise = ((bondscale + bondscale) * d) * invsqrt3;
 
+  // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
+  // (j + 1, i - 2): from the third layer on, only the last site of a layer
+  // needs its sine and cosine, the others take x and y from two layers down.
+  const std::ptrdiff_t twolayersdown = 12LL * n - 6;
   float* p = xyz.data.get();
   for (long long i = 0; i <= length; ++i) {
     const float z = cw * (((fl(i) * bondscale) * d) * sqrt3);
     const float zout = z + rise;
-    for (int j = 0; j < n; ++j, p += 6) {
+    int j = 0;
+    if (i >= 2) {
+      for (; j < n - 1; ++j, p += 6) {
+        p[0] = p[-twolayersdown];
+        p[1] = p[1 - twolayersdown];
+        p[2] = z;
+        p[3] = p[0];
+        p[4] = p[1];
+        p[5] = zout;
+      }
+    }
+    for (; j < n; ++j, p += 6) {
       oncylinder(p, fl(2LL * j + i) * psi, radius, z);
       p[3] = p[0];
       p[4] = p[1];

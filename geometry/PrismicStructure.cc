@@ -1,5 +1,7 @@
 #include "geometry/PrismicStructure.h"
 
+#include <cstddef>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_prismpsi.h"
 #include "geometry/sharedtypes.h"
@@ -106,10 +108,19 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
                             float /*b*/, float radius, xyzarray& xyz) {
   const int n = tube.n, length = tube.length;
   const float d = tube.bondlength;
+  // The azimuth of site (j, i) does not depend on the layer: the first layer
+  // is placed, every other one takes x and y from the layer below.
+  const std::ptrdiff_t layerdown = 3LL * n;
   float* p = xyz.data.get();
-  for (long long i = 0; i <= length; ++i) {
+  for (int j = 0; j < n; ++j, p += 3)
+    zigzagatom(p, j, radius, psi, fl(0LL) * d);
+  for (long long i = 1; i <= length; ++i) {
     const float z = fl(i) * d;
-    for (int j = 0; j < n; ++j, p += 3) zigzagatom(p, j, radius, psi, z);
+    for (int j = 0; j < n; ++j, p += 3) {
+      p[0] = p[-layerdown];
+      p[1] = p[1 - layerdown];
+      p[2] = z;
+    }
   }
 }
 

@@ -68,9 +68,10 @@ void expectplaced(const class_nanotube::xyzarray& xyz, Place place) {
     for (int j = 0; j < xyz.positions; ++j) {
       const std::array<float, 3> atom = place(j, i);
       for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(atom[static_cast<std::size_t>(k)],
-                  xyz(1, j + 1, i + 1, k + 1))
-            << "atom " << j << "," << i;
+        ASSERT_EQ(
+            std::bit_cast<std::uint32_t>(atom[static_cast<std::size_t>(k)]),
+            std::bit_cast<std::uint32_t>(xyz(1, j + 1, i + 1, k + 1)))
+            << "atom " << j << "," << i << " coordinate " << k;
       }
     }
   }
