@@ -33,11 +33,20 @@ inline helix gethelix(int j, int n, int m) {
   return helix{(fl(n) * fl(j)) / fl(m), fl(jn / m), (fl(j) * pi) / fl(m)};
 }
 
-inline void chiralatom(float* p, const helix& h, long long i, float radius,
-                       float b, float psi) {
+// The azimuth and height of the atom of helix h in layer i.
+inline void chiralangle(const helix& h, long long i, float b, float psi,
+                        float& angle, float& height) {
   float u = (h.nj + fl(i)) - h.whole;
   float phi = (u * psi) - h.offset;
-  sharedtypes::oncylinder(p, phi + phi, radius, u * b);
+  angle = phi + phi;
+  height = u * b;
+}
+
+inline void chiralatom(float* p, const helix& h, long long i, float radius,
+                       float b, float psi) {
+  float angle, height;
+  chiralangle(h, i, b, psi, angle, height);
+  sharedtypes::oncylinder(p, angle, radius, height);
 }
 
 // cos(alpha) and s of the ring spacing; they depend on psi alone.
@@ -98,12 +107,15 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
                                        float radius, xyzarray& xyz) {
   const int n = tube.n, m = tube.m, length = tube.length;
   float* p = xyz.data.get();
-  // 64-bit: the last layer of the longest tube is 2^31 - 1.
-  for (long long i = 0; i <= length; ++i) {
-    for (int j = 0; j < m; ++j, p += 3) {
-      chiralatom(p, gethelix(j, n, m), i, radius, b, psi);
-    }
-  }
+  sharedtypes::walkinbatches<1>(
+      length + 1LL, m,
+      [&](int j, long long i, float* angle, float* height) {
+        chiralangle(gethelix(j, n, m), i, b, psi, *angle, *height);
+      },
+      [&](sharedtypes::atombatch& batch, int atoms) {
+        sharedtypes::oncylinder(p, batch, atoms, radius);
+        p += 3 * atoms;
+      });
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,

@@ -147,18 +147,27 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const float outstandingangle =
       pi - facos((((chord * chord) - (r2 + r2)) * 0.5f) / r2);
 
+  // Sites come in the array's order: the layer's values are formed at the
+  // first site of each layer.
+  float ipsi = 0.0f, z = 0.0f, zout = 0.0f;
   float* p = xyz.data.get();
-  // 64-bit: the last layer of the longest tube is 2^31 - 1.
-  for (long long i = 0; i <= length; ++i) {
-    const float ipsi = fl(i) * psi;
-    const float z = fl(i) * layerstep;
-    const float zout = z + outstandingrise;
-    for (int j = 0; j < m; ++j, p += 6) {
-      float angle = chiralangle(ipsi, j, m);
-      oncylinder(p, angle, radius, z);
-      oncylinder(p + 3, angle - outstandingangle, radius, zout);
-    }
-  }
+  sharedtypes::walkinbatches<2>(
+      length + 1LL, m,
+      [&](int j, long long i, float* angle, float* height) {
+        if (j == 0) {
+          ipsi = fl(i) * psi;
+          z = fl(i) * layerstep;
+          zout = z + outstandingrise;
+        }
+        angle[0] = chiralangle(ipsi, j, m);
+        height[0] = z;
+        angle[1] = angle[0] - outstandingangle;
+        height[1] = zout;
+      },
+      [&](sharedtypes::atombatch& batch, int atoms) {
+        oncylinder(p, batch, atoms, radius);
+        p += 3 * atoms;
+      });
 }
 
 void getzigzagconfiguration(const nanotube& tube, float radius, float psi,

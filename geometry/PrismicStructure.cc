@@ -21,18 +21,30 @@ namespace {
 // The helix step count nearest to n / m; it depends on n and m alone.
 inline int getq(int n, int m) { return sharedtypes::nint(fl(n) / fl(m)); }
 
-inline void chiralatom(float* p, int j, long long i, int n, int m, int q,
-                       float radius, float b, float psi) {
+// The azimuth and height of atom (j, i).
+inline void chiralangle(int j, long long i, int n, int m, int q, float b,
+                        float psi, float& angle, float& height) {
   float u =
       (((fl(n) * fl(j)) / fl(m)) + fl(i)) - fl(static_cast<long long>(q) * j);
   float phi = (u * psi) - ((fl(j) * pi) / fl(m));
-  float a = phi + phi;
-  // Sine to x, cosine to y: atom (0, 0) lies on the y axis.
-  float sine, cosine;
-  sharedtypes::fsincos(a, sine, cosine);
+  angle = phi + phi;
+  height = u * b;
+}
+
+// Sine to x, cosine to y: atom (0, 0) lies on the y axis.
+inline void turnedatom(float* p, float sine, float cosine, float radius,
+                       float height) {
   p[0] = sine * radius;
   p[1] = cosine * radius;
-  p[2] = u * b;
+  p[2] = height;
+}
+
+inline void chiralatom(float* p, int j, long long i, int n, int m, int q,
+                       float radius, float b, float psi) {
+  float angle, height, sine, cosine;
+  chiralangle(j, i, n, m, q, b, psi, angle, height);
+  sharedtypes::fsincos(angle, sine, cosine);
+  turnedatom(p, sine, cosine, radius, height);
 }
 
 inline void zigzagatom(float* p, int j, float radius, float psi, float z) {
@@ -96,12 +108,19 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const int n = tube.n, m = tube.m, length = tube.length;
   const int q = getq(n, m);
   float* p = xyz.data.get();
-  // 64-bit: the last layer of the longest tube is 2^31 - 1.
-  for (long long i = 0; i <= length; ++i) {
-    for (int j = 0; j < m; ++j, p += 3) {
-      chiralatom(p, j, i, n, m, q, radius, b, psi);
-    }
-  }
+  sharedtypes::walkinbatches<1>(
+      length + 1LL, m,
+      [&](int j, long long i, float* angle, float* height) {
+        chiralangle(j, i, n, m, q, b, psi, *angle, *height);
+      },
+      [&](sharedtypes::atombatch& batch, int atoms) {
+        sharedtypes::fsincosmany(batch.angle, batch.sine, batch.cosine,
+                                 static_cast<std::size_t>(atoms));
+        for (int s = 0; s < atoms; ++s, p += 3) {
+          turnedatom(p, batch.sine[s], batch.cosine[s], radius,
+                     batch.height[s]);
+        }
+      });
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,

@@ -10,8 +10,10 @@
 #ifndef ZEMBRAK_GEOMETRY_SHAREDTYPES_H_
 #define ZEMBRAK_GEOMETRY_SHAREDTYPES_H_
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace sharedtypes {
@@ -103,34 +105,46 @@ inline bool roundsalike(double y, float& rounded) {
   return rounded == static_cast<float>(y + bound);
 }
 
-// Stores fsin(x) in `sine` and fcos(x) in `cosine`. The quadrant picks and
-// signs the two polynomials by bit operations: the quadrants of successive
-// atoms follow no pattern a branch predictor could learn.
-inline void fsincos(float x, float& sine, float& cosine) {
+// Stores the quick route's singles of sin(x) and cos(x) and returns true
+// when both are certainly the library's. No branch: the quadrant picks and
+// signs the two polynomials by bit operations (the quadrants of successive
+// atoms follow no pattern a branch predictor could learn), so that a loop
+// over many arguments runs on the vector unit.
+inline bool quicksincos(float x, float& sine, float& cosine) {
   const double xd = static_cast<double>(x);
-  bool same = false;
-  if (std::fabs(xd) < 0x1p23) {
-    const quarterturns q = reducequarterturns(xd);
-    const auto s = std::bit_cast<std::uint64_t>(sinpolynomial(q.r));
-    const auto c = std::bit_cast<std::uint64_t>(cospolynomial(q.r));
-    const std::uint64_t swap = 0u - (q.quadrant & 1u);
-    const std::uint64_t sinesign = (q.quadrant >> 1) << 63;
-    const std::uint64_t cosinesign = ((q.quadrant ^ (q.quadrant >> 1)) & 1u)
-                                     << 63;
-    const double y =
-        std::bit_cast<double>(((s & ~swap) | (c & swap)) ^ sinesign);
-    const double z =
-        std::bit_cast<double>(((c & ~swap) | (s & swap)) ^ cosinesign);
-    // Both are rounded whatever the first gives: no branch between them.
-    const bool sineknown = roundsalike(y, sine);
-    const bool cosineknown = roundsalike(z, cosine);
-    same = sineknown && cosineknown;
-  }
-  if (!same) {
-    sine = static_cast<float>(std::sin(xd));
-    cosine = static_cast<float>(std::cos(xd));
-  }
+  const quarterturns q = reducequarterturns(xd);
+  const auto s = std::bit_cast<std::uint64_t>(sinpolynomial(q.r));
+  const auto c = std::bit_cast<std::uint64_t>(cospolynomial(q.r));
+  const std::uint64_t swap = 0u - (q.quadrant & 1u);
+  const std::uint64_t sinesign = (q.quadrant >> 1) << 63;
+  const std::uint64_t cosinesign = ((q.quadrant ^ (q.quadrant >> 1)) & 1u)
+                                   << 63;
+  const double y = std::bit_cast<double>(((s & ~swap) | (c & swap)) ^ sinesign);
+  const double z =
+      std::bit_cast<double>(((c & ~swap) | (s & swap)) ^ cosinesign);
+  const bool sineknown = roundsalike(y, sine);
+  const bool cosineknown = roundsalike(z, cosine);
+  // Beyond 2^23 (and for infinities and NaN) the reduction is not exact.
+  const bool inrange = std::fabs(xd) < 0x1p23;
+  return inrange & sineknown & cosineknown;
 }
+
+// The library's sine and cosine of x in double, rounded to single.
+inline void librarysincos(float x, float& sine, float& cosine) {
+  const double xd = static_cast<double>(x);
+  sine = static_cast<float>(std::sin(xd));
+  cosine = static_cast<float>(std::cos(xd));
+}
+
+// Stores fsin(x) in `sine` and fcos(x) in `cosine`.
+inline void fsincos(float x, float& sine, float& cosine) {
+  if (!quicksincos(x, sine, cosine)) librarysincos(x, sine, cosine);
+}
+
+// fsincos of x[0] to x[count - 1], into sine[] and cosine[]: the quick
+// route over the whole batch first, then the library for the few arguments
+// it leaves open. Several times faster per argument than one at a time.
+void fsincosmany(const float* x, float* sine, float* cosine, std::size_t count);
 
 inline float fsin(float x) {
   float sine, cosine;
@@ -167,6 +181,48 @@ inline void oncylinder(float* p, float angle, float radius, float z) {
   p[0] = cosine * radius;
   p[1] = sine * radius;
   p[2] = z;
+}
+
+// Atoms placed together, so that their sines and cosines are evaluated in
+// one batch: a generator fills the angles and heights of up to `size`
+// atoms, then writes them out.
+struct atombatch {
+  static constexpr int size = 256;
+  float angle[size];
+  float height[size];
+  float sine[size];
+  float cosine[size];
+};
+
+// Writes atoms 0 to count - 1 of `batch` at p, three floats each, as
+// oncylinder(p, angle, radius, height) would.
+void oncylinder(float* p, atombatch& batch, int count, float radius);
+
+// Walks the m sites of each of `layers` layers in the array's order, site
+// (0, 0), (1, 0), ..., (0, 1), ..., filling the batch: site(j, i, angle,
+// height) stores the azimuths and heights of the `atomspersite` atoms of
+// site (j, i), and write(batch, count) places the first count atoms of a
+// full batch (and of the last one).
+template <int atomspersite, class Site, class Write>
+void walkinbatches(long long layers, int m, Site site, Write write) {
+  constexpr int sitesperbatch = atombatch::size / atomspersite;
+  atombatch batch;
+  int j = 0;
+  long long i = 0;  // 64-bit: the last layer of the longest tube is 2^31 - 1
+  for (long long left = layers * m; left > 0;) {
+    const auto sites =
+        static_cast<int>(std::min<long long>(sitesperbatch, left));
+    for (int s = 0; s < sites; ++s) {
+      site(j, i, batch.angle + (atomspersite * s),
+           batch.height + (atomspersite * s));
+      if (++j == m) {
+        j = 0;
+        ++i;
+      }
+    }
+    write(batch, atomspersite * sites);
+    left -= sites;
+  }
 }
 
 // The whole number nearest to a finite x, halves away from zero (2.5 gives 3).

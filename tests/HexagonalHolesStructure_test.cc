@@ -82,7 +82,10 @@ TEST(GetHexHolesAtomsXyz, AtomsMatchTable) {
 TEST(GetHexHolesAtomsXyz, WritesEveryAtomWhereTheWriterReadsIt) {
   static const struct {
     int n, m, length;
-  } cases[] = {{5, 5, 3}, {7, 2, 4}, {3, 5, 2}, {8, 0, 5}, {1, 0, 4}};
+  } cases[] = {
+      {5, 5, 3},     {7, 2, 4}, {3, 5, 2}, {8, 0, 5}, {1, 0, 4},  // two zigzag
+      {270, 260, 1},  // layers wider than one batch
+  };
   for (const auto& c : cases) {
     auto tube = tubetesting::maketube(3, c.n, c.m, c.length);
     class_nanotube::xyzarray xyz;

@@ -141,7 +141,10 @@ TEST(GetHexAtomsXyz, FirstAtomsMatchTable) {
 TEST(GetHexAtomsXyz, WritesEverySiteWhereTheWriterReadsIt) {
   static const struct {
     int n, m, length;
-  } cases[] = {{5, 5, 3}, {7, 2, 4}, {3, 7, 2}, {9, 0, 5}, {1, 0, 4}};
+  } cases[] = {
+      {5, 5, 3},     {7, 2, 4}, {3, 7, 2}, {9, 0, 5}, {1, 0, 4},  // two zigzag
+      {270, 260, 1},  // layers wider than one batch
+  };
   for (const auto& c : cases) {
     auto tube = tubetesting::maketube(1, c.n, c.m, c.length);
     class_nanotube::xyzarray xyz;

@@ -112,7 +112,10 @@ TEST(GetPrismicAtomsXyz, HelicesStartAtTheOffsetOfTheNearestStepCount) {
 TEST(GetPrismicAtomsXyz, WritesEveryAtomWhereTheWriterReadsIt) {
   static const struct {
     int n, m, length;
-  } cases[] = {{5, 5, 3}, {5, 2, 4}, {3, 5, 2}, {8, 0, 5}, {1, 0, 4}};
+  } cases[] = {
+      {5, 5, 3},     {5, 2, 4}, {3, 5, 2}, {8, 0, 5}, {1, 0, 4},  // two zigzag
+      {270, 260, 1},  // layers wider than one batch
+  };
   for (const auto& c : cases) {
     auto tube = tubetesting::maketube(2, c.n, c.m, c.length);
     class_nanotube::xyzarray xyz;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,30 @@ TEST(SineCosine, SpecialArguments) {
   mismatches found;
   for (float x : cases) compare(x, found);
   EXPECT_EQ(found.count, 0u) << "first at " << found.first;
+}
+
+TEST(SineCosine, ManyAtOnceGiveWhatOneAtATimeGives) {
+  // Every kind of argument in one array, the special ones and those near
+  // quarter turns among them, batched at an odd start and an odd count.
+  std::vector<float> x = {0.0f, -0.0f, 8388608.0f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  std::uint32_t bits = 12345;
+  while (x.size() < 1'000'003) {
+    bits = bits * 1664525u + 1013904223u;  // every sign and exponent
+    x.push_back(std::bit_cast<float>(bits));
+    x.push_back(static_cast<float>((bits >> 12) * 1.5707963267948966));
+  }
+  std::vector<float> sine(x.size()), cosine(x.size());
+  sharedtypes::fsincosmany(x.data() + 1, sine.data() + 1, cosine.data() + 1,
+                           x.size() - 1);
+  std::size_t differ = 0;
+  for (std::size_t k = 1; k < x.size(); ++k) {
+    float s = 0.0f, c = 0.0f;
+    sharedtypes::fsincos(x[k], s, c);
+    if (!samefloat(s, sine[k]) || !samefloat(c, cosine[k])) ++differ;
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
