@@ -61,12 +61,12 @@ bool scaledfast(const floatparts& f, int decimals, std::uint64_t& scaled) {
 }
 
 // Writes the body of a rounded magnitude held as `scaled` = magnitude *
-// 10^D, its sign first when negative and not zero, and returns its end.
-template <int D>
-char* writebody(char* out, std::uint64_t scaled, bool negative) {
+// 10^decimals, its sign first when negative and not zero, and returns its
+// end.
+char* writebody(char* out, std::uint64_t scaled, bool negative, int decimals) {
   if (negative && scaled != 0) *out++ = '-';
-  std::uint64_t whole = scaled / pow10[D];
-  std::uint64_t part = scaled % pow10[D];
+  std::uint64_t whole = scaled / pow10[decimals];
+  std::uint64_t part = scaled % pow10[decimals];
   char digits[20];
   char* end = digits + sizeof digits;
   char* begin = end;
@@ -77,40 +77,11 @@ char* writebody(char* out, std::uint64_t scaled, bool negative) {
   std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
   out += end - begin;
   *out++ = '.';
-  for (int k = D - 1; k >= 0; --k) {
+  for (int k = decimals - 1; k >= 0; --k) {
     out[k] = static_cast<char>('0' + part % 10);
     part /= 10;
   }
-  return out + D;
-}
-
-char* writebody(char* out, std::uint64_t scaled, bool negative, int decimals) {
-  switch (decimals) {
-    case 0:
-      return writebody<0>(out, scaled, negative);
-    case 1:
-      return writebody<1>(out, scaled, negative);
-    case 2:
-      return writebody<2>(out, scaled, negative);
-    case 3:
-      return writebody<3>(out, scaled, negative);
-    case 4:
-      return writebody<4>(out, scaled, negative);
-    case 5:
-      return writebody<5>(out, scaled, negative);
-    case 6:
-      return writebody<6>(out, scaled, negative);
-    case 7:
-      return writebody<7>(out, scaled, negative);
-    case 8:
-      return writebody<8>(out, scaled, negative);
-    case 9:
-      return writebody<9>(out, scaled, negative);
-    case 10:
-      return writebody<10>(out, scaled, negative);
-    default:
-      return writebody<11>(out, scaled, negative);
-  }
+  return out + decimals;
 }
 
 // Magnitudes of 2^64 and more, or many decimals: the same rounding on a
