@@ -23,13 +23,14 @@ int main() {
 
   // The list of containers is sized once, after its size is checked.
   const auto count64 = static_cast<std::uint64_t>(count);
-  memorylimit::reserve(
-      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}));
+  const std::uint64_t listbytes =
+      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64});
+  memorylimit::reserve(listbytes);
   std::vector<nanotubecontainer> tubecontainers;
   try {
     tubecontainers.resize(count64);
   } catch (const std::bad_alloc&) {
-    memorylimit::outofmemory(count64 * sizeof(nanotubecontainer));
+    memorylimit::outofmemory(listbytes);
   }
 
   nanotubecontainer currenttubecontainer{};
