@@ -403,22 +403,26 @@ std::string readtext(std::istream& in) {
   return text(buffer());
 }
 
-bool readfreeformint(std::istream& in, std::int32_t& value) {
+namespace {
+// Reads lines until one is not blank and parses it into `value`.
+template <class Value>
+bool readfreeform(std::istream& in, Value& value,
+                  outcome (*parse)(std::string_view, Value&)) {
   outcome o;
   do {
     readline(in, buffer());
-    o = freeformint(buffer(), value);
+    o = parse(buffer(), value);
   } while (o == outcome::blank);
   return o == outcome::value;
 }
+}  // namespace
+
+bool readfreeformint(std::istream& in, std::int32_t& value) {
+  return readfreeform(in, value, freeformint);
+}
 
 bool readfreeformfloat(std::istream& in, float& value) {
-  outcome o;
-  do {
-    readline(in, buffer());
-    o = freeformfloat(buffer(), value);
-  } while (o == outcome::blank);
-  return o == outcome::value;
+  return readfreeform(in, value, freeformfloat);
 }
 
 }  // namespace listinput
