@@ -19,7 +19,7 @@ install(TARGETS zembrak_lib EXPORT zembrakTargets
 
 # Headers keep their folder, so "driver/class_nanotube.h" resolves the same
 # way installed as in the source tree.
-foreach(folder driver dialog geometry output)
+foreach(folder driver dialog geometry output zembrak)
   file(GLOB headers CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   if(headers)

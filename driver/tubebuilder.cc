@@ -6,8 +6,8 @@
 
 namespace tubebuilder {
 
-void getatomsxyzbytube(class_nanotube::nanotube& tube,
-                       class_nanotube::xyzarray& xyz) {
+std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
+                                           class_nanotube::xyzarray& xyz) {
   switch (tube.material) {
     case class_nanotube::carbon:
       HexagonalStructure::gethexatomsxyz(tube, xyz);
@@ -21,6 +21,7 @@ void getatomsxyzbytube(class_nanotube::nanotube& tube,
     default:
       break;
   }
+  return {};
 }
 
 }  // namespace tubebuilder

@@ -3,15 +3,21 @@
 #ifndef ZEMBRAK_DRIVER_TUBEBUILDER_H_
 #define ZEMBRAK_DRIVER_TUBEBUILDER_H_
 
+#include <string>
+#include <vector>
+
 #include "driver/class_nanotube.h"
 
 namespace tubebuilder {
 
 // Fills `xyz` (already sized for the tube) by the generator of
 // `tube.material` and stores the radius it computes in `tube.radius`. Any
-// other material code writes nothing.
-void getatomsxyzbytube(class_nanotube::nanotube& tube,
-                       class_nanotube::xyzarray& xyz);
+// other material code writes nothing. Returns the root finder's messages for
+// the tube in the order they arose, each without its leading blank and line
+// end ("root must be bracketed in rtsafe"); the program prints each as
+// " <message>" on its own line of standard output.
+std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
+                                           class_nanotube::xyzarray& xyz);
 
 }  // namespace tubebuilder
 
