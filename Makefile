@@ -5,16 +5,26 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test bench clean
+.PHONY: configure build run test bench clean
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/zembrak
+# The program alone: it needs nothing beyond the C++ standard library.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zembrak
+	$(BUILD)/zembrak
 
-test: build
+# Stops before building anything when configure found no GoogleTest.
+test: configure
+	@grep -q '^ZEMBRAK_GTEST_FOUND:INTERNAL=1$$' $(BUILD)/CMakeCache.txt || { \
+	  echo "make test: GoogleTest was not found, so the tests cannot be built." >&2; \
+	  echo "Install it (on Debian or Ubuntu: apt-get install libgtest-dev) and run make test again." >&2; \
+	  exit 1; }
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
@@ -22,5 +32,6 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/zembrak_bench
 
+# Every build directory made here or by .ci/run.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(sort $(BUILD) build build-bench build-sanitize build-fuzz)
