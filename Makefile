@@ -1,11 +1,12 @@
 # Two entry points for a fresh clone: `make run` builds and starts the
 # program, `make test` builds and runs every test. `make bench` builds and
-# runs the microbenchmarks in their own build directory.
+# runs the microbenchmarks in their own build directory, `make deb` the
+# Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: configure build run test bench clean
+.PHONY: configure build run test bench deb clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -32,6 +33,16 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/zembrak_bench
 
-# Every build directory made here or by .ci/run.
+# The package is built from its own tree, without the tests, and copied to
+# the top of the clone.
+deb:
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-deb -j $(JOBS)
+	rm -f build-deb/*.deb
+	cd build-deb && cpack -G DEB
+	cp build-deb/*.deb .
+
+# Every build directory made here or by .ci/run, and the copied package.
 clean:
-	rm -rf $(sort $(BUILD) build build-bench build-sanitize build-fuzz)
+	rm -rf $(sort $(BUILD) build build-bench build-sanitize build-fuzz build-deb)
+	rm -f zembrak_*.deb
