@@ -1,25 +1,37 @@
 #!/usr/bin/env python3
 """End-to-end timing of the built program against `cat` of its own output.
 
-For each case the program is run through its dialog (answers on standard
-input) in a scratch directory, then `cat` copies the file it wrote to a new
-file in the same directory. Both are repeated, and the medians, their ratio,
-the program's peak resident memory per atom and the time per atom are
-reported, then checked against the targets: at most 3 times the cat time,
-at most 12.6 bytes per atom plus 32 MiB, time per atom of the scaling
-series within 20 %. The time per atom is given twice: the whole run over
-the atoms, and the run less the median time of the same dialog for a tube
-of length 1 (starting the process, reading the answers, creating and
-renaming the two files), which is what grows with the atoms; the scaling
-target is checked on the second.
+Two modes. The default one runs each case of a set through the program's
+dialog (answers on standard input) in a scratch directory, then `cat`
+copies the file it wrote to a new file in the same directory. Both are
+repeated, and the medians, their ratio, the program's peak resident memory
+per atom and the time per atom are reported, then checked against the
+targets: at most 2.7 times the cat time, at most 12 bytes per atom plus
+8 MiB, time per atom of the scaling series within 20 %. The time per atom
+is given twice: the whole run over the atoms, and the run less the median
+time of the same dialog for a tube of length 1 (starting the process,
+reading the answers, creating and renaming the two files), which is what
+grows with the atoms; the scaling target is checked on the second.
 
-Both write a file that does not exist yet, and each timed run starts after
-the dirty pages of the runs before it are on disk (sync, not timed): the
-program does not pay for replacing the previous output while cat writes a
-new file, and neither pays for the other's writeback.
+--alternate times one carbon (10,10) tube of --atoms atoms in rounds: each
+round runs every command once, the order rotated from round to round, so
+that a slow spell of the machine falls on all of them alike. The commands
+are each --program writing a new file, each --program replacing an
+existing file of the same name (--replace), `cat` copying the output to a
+new file, and ASE's `nanotube` and `ase.io.write` as a whole Python process
+(--ase). Reported are each command's median with its quartiles, and the
+median and quartiles of the per-round ratios to `cat` (and of ASE to the
+program).
+
+In both modes every timed run writes a file that does not exist yet
+(except the replacing one), and starts after the outputs of the runs
+before it are removed and the dirty pages on disk (sync, not timed), so
+that no run pays for another's writeback.
 
     python3 bench/e2e.py [--program build/zembrak] [--repeat 7] [--dir DIR]
                          [--set scaling|materials]
+    python3 bench/e2e.py --alternate [--program P]... [--atoms 10000000]
+                         [--rounds 11] [--replace] [--ase] [--no-cat]
 """
 import argparse
 import os
@@ -58,6 +70,21 @@ CASES = {
 # How many times more often the shortest runs are repeated.
 SHORT = 10
 
+# The targets: the whole run within RATIO times cat on the largest tubes,
+# and peak memory within the coordinates' 12 bytes per atom plus SLACK.
+RATIO = 2.7
+SLACK = 8 * 2**20
+
+# ASE's carbon (10,10) tube written in the XYZ format, as a whole process:
+# its unit cell along the axis holds 40 atoms.
+ASE_SCRIPT = """
+import sys
+import ase.io
+from ase.build import nanotube
+tube = nanotube(10, 10, length=int(sys.argv[2]), bond=1.42, symbol="C")
+ase.io.write(sys.argv[1], tube, format="xyz")
+"""
+
 
 def run(argv, stdin_text, cwd, stdout=subprocess.DEVNULL):
     """Runs argv; returns (seconds, peak resident bytes)."""
@@ -74,6 +101,20 @@ def run(argv, stdin_text, cwd, stdout=subprocess.DEVNULL):
     if proc.returncode != 0:
         sys.exit(f"{argv[0]} failed with status {proc.returncode}: {err}")
     return seconds, usage.ru_maxrss * 1024
+
+
+def peakresident(argv, stdin_text, cwd):
+    """Peak resident bytes of argv, as GNU time reports it.
+
+    A child of this Python process starts with the interpreter's pages, and
+    the kernel counts them in the child's peak; time(1) forks the command
+    from a small process, so its figure is the command's own."""
+    if not os.path.exists("/usr/bin/time"):
+        return run(argv, stdin_text, cwd)[1]
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+            stdin_text, cwd)
+        return int(report.read().split()[-1]) * 1024
 
 
 def remove(*paths):
@@ -102,21 +143,22 @@ def measure(program, case, repeat, workdir, fixed):
     out = os.path.join(workdir, "bench.xyz")
     info = out + ".info"
     copy = os.path.join(workdir, "copy.xyz")
-    prog_times, cat_times, peak = [], [], 0
+    prog_times, cat_times = [], []
     # Runs of milliseconds vary more from run to run: they are repeated
     # more often, up to SHORT times, so that each case takes similar time.
     for _ in range(repeat * min(SHORT, max(1, 1_000_000 // atoms))):
         remove(out, info, copy)
         os.sync()
-        seconds, rss = run([program], answers, workdir)
+        seconds, _ = run([program], answers, workdir)
         prog_times.append(seconds)
-        peak = max(peak, rss)
         os.sync()
         with open(copy, "wb") as target:
             seconds, _ = run(["cat", out], None, workdir, stdout=target)
         cat_times.append(seconds)
     size = os.path.getsize(out)
     remove(out, info, copy)
+    peak = peakresident([program], answers, workdir)
+    remove(out, info)
     prog = statistics.median(prog_times)
     cat = statistics.median(cat_times)
     return {
@@ -124,52 +166,154 @@ def measure(program, case, repeat, workdir, fixed):
         "cat_s": cat, "ratio": prog / cat, "ns_per_atom": prog / atoms * 1e9,
         "net_ns_per_atom": (prog - fixed) / atoms * 1e9,
         "rss_per_atom": peak / atoms, "peak_mib": peak / 2**20,
-        "rss_limit_mib": (12.6 * atoms + 32 * 2**20) / 2**20,
+        "rss_limit_mib": (12 * atoms + SLACK) / 2**20,
     }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", default="build/zembrak")
-    parser.add_argument("--repeat", type=int, default=7)
-    parser.add_argument("--dir", default=None,
-                        help="scratch directory (default: a new one in /tmp)")
-    parser.add_argument("--set", choices=sorted(CASES), action="append")
-    args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    workdir = args.dir or tempfile.mkdtemp(prefix="zembrak_bench_")
+def quartiles(values):
+    """(first quartile, median, third quartile) of the values."""
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+def alternate(args, workdir):
+    layers = max(2, args.atoms // 20)
+    label, answers, atoms = carbon(10, 10, layers)
+    out = os.path.join(workdir, "bench.xyz")
+    info = out + ".info"
+    copy = os.path.join(workdir, "copy.xyz")
+    asefile = os.path.join(workdir, "ase.xyz")
+    # The file cat copies and the replacing runs find in place: written once,
+    # untimed, by the first program.
+    source = os.path.join(workdir, "source.xyz")
+    programs = [(p, os.path.abspath(p)) for p in args.program]
+    run([programs[0][1]], answers, workdir)
+    os.replace(out, source)
+    os.replace(info, source + ".info")
+    size = os.path.getsize(source)
+
+    # (label, argv, stdin, stdout file, replaces an existing file)
+    commands = []
+    for shown, path in programs:
+        commands.append((f"{shown}", [path], answers, None, False))
+        if args.replace:
+            commands.append((f"{shown} replacing", [path], answers, None, True))
+    if not args.no_cat:
+        commands.append(("cat", ["cat", source], None, copy, False))
+    if args.ase:
+        commands.append(("ASE nanotube + write",
+                         [args.ase_python, "-c", ASE_SCRIPT, asefile,
+                          str(atoms // 40)], None, None, False))
+    times = {c[0]: [] for c in commands}
+    print(f"{label}, {atoms} atoms, {size / 1e6:.1f} MB, {args.rounds} rounds "
+          f"of {len(commands)} commands, order rotated, outputs removed and "
+          f"synced before each run", flush=True)
+    for r in range(args.rounds):
+        shift = r % len(commands)
+        for name, argv, stdin, stdout, replaces in (commands[shift:] +
+                                                    commands[:shift]):
+            remove(out, info, copy, asefile)
+            if replaces:
+                # A file of its own, not a second link to the source: the
+                # rename then frees the old file, as a user's rerun does.
+                shutil.copyfile(source, out)
+                shutil.copyfile(source + ".info", info)
+            os.sync()
+            if stdout is None:
+                seconds, _ = run(argv, stdin, workdir)
+            else:
+                with open(stdout, "wb") as target:
+                    seconds, _ = run(argv, stdin, workdir, stdout=target)
+            if argv[0] != "cat" and argv[0] != args.ase_python:
+                if os.path.getsize(out) != size:
+                    sys.exit(f"{name} wrote {os.path.getsize(out)} bytes, "
+                             f"not {size}")
+            times[name].append(seconds)
+        print(f"round {r + 1:>2}: " + "  ".join(
+            f"{name} {times[name][-1]:.3f}" for name, *_ in commands),
+            flush=True)
+    remove(out, info, copy, asefile, source, source + ".info")
+    peaks = {}
+    for shown, path in programs:
+        peaks[shown] = peakresident([path], answers, workdir)
+        remove(out, info)
+
+    width = max(len(c[0]) for c in commands) + 2
+    print(f"{'command':<{width}}{'median s':>10}{'quartiles s':>17}"
+          f"{'x cat':>8}{'quartiles':>13}{'peak MiB':>10}{'- 12 B/atom':>13}")
+    for name, argv, *_ in commands:
+        q1, q2, q3 = quartiles(times[name])
+        line = f"{name:<{width}}{q2:>10.4f}{q1:>8.4f} - {q3:.4f}"
+        if "cat" in times and name != "cat":
+            ratios = [t / c for t, c in zip(times[name], times["cat"])]
+            r1, r2, r3 = quartiles(ratios)
+            line += f"{r2:>8.2f}{r1:>7.2f} - {r3:.2f}"
+        else:
+            line += " " * 21
+        if name in peaks:
+            peak = peaks[name]
+            line += f"{peak / 2**20:>10.1f}{(peak - 12 * atoms) / 2**20:>13.1f}"
+        print(line)
+    for shown, _ in programs:
+        if args.ase:
+            ratios = [a / p for a, p in zip(times["ASE nanotube + write"],
+                                            times[shown])]
+            r1, r2, r3 = quartiles(ratios)
+            print(f"ASE / {shown}: median {r2:.1f} (quartiles {r1:.1f} - "
+                  f"{r3:.1f}), target 100 or more: "
+                  f"{'met' if r2 >= 100 else 'NOT met'}")
+        if args.replace:
+            extra = [a - b for a, b in zip(times[f"{shown} replacing"],
+                                           times[shown])]
+            r1, r2, r3 = quartiles(extra)
+            print(f"{shown} replacing less new file: median {r2:+.3f} s "
+                  f"(quartiles {r1:+.3f} - {r3:+.3f})")
+        if "cat" in times:
+            ratios = [t / c for t, c in zip(times[shown], times["cat"])]
+            ratio = quartiles(ratios)[1]
+            print(f"{shown}: median ratio to cat {ratio:.2f}, target "
+                  f"{RATIO} or less: {'met' if ratio <= RATIO else 'NOT met'}")
+        peak = peaks[shown]
+        print(f"{shown}: peak {peak / 2**20:.1f} MiB, "
+              f"{(peak - 12 * atoms) / 2**20:.1f} MiB over 12 B/atom, target "
+              f"{SLACK >> 20} MiB or less: "
+              f"{'met' if peak <= 12 * atoms + SLACK else 'NOT met'}")
+
+
+def sets(args, workdir):
+    if len(args.program) > 1:
+        sys.exit("one --program at a time without --alternate")
+    program = os.path.abspath(args.program[0])
     results = {}
-    try:
-        fixed = startup(program, args.repeat, workdir)
-        print(f"run of a tube of length 1: {fixed * 1e3:.1f} ms")
-        print(f"{'tube':<12}{'atoms':>11}{'MB':>9}{'program s':>11}{'cat s':>9}"
-              f"{'ratio':>7}{'ns/atom':>9}{'net':>7}{'B/atom':>8}{'peak MiB':>10}"
-              f"{'limit MiB':>10}")
-        for name in args.set or ["scaling", "materials"]:
-            print(f"-- {name}")
-            results[name] = []
-            for case in CASES[name]:
-                r = measure(program, case, args.repeat, workdir, fixed)
-                results[name].append(r)
-                print(f"{r['label']:<12}{r['atoms']:>11}{r['mb']:>9.1f}"
-                      f"{r['program_s']:>11.3f}{r['cat_s']:>9.3f}{r['ratio']:>7.2f}"
-                      f"{r['ns_per_atom']:>9.1f}{r['net_ns_per_atom']:>7.1f}"
-                      f"{r['rss_per_atom']:>8.2f}"
-                      f"{r['peak_mib']:>10.1f}{r['rss_limit_mib']:>10.1f}",
-                      flush=True)
-    finally:
-        if args.dir is None:
-            shutil.rmtree(workdir, ignore_errors=True)
+    fixed = startup(program, args.repeat, workdir)
+    print(f"run of a tube of length 1: {fixed * 1e3:.1f} ms")
+    print(f"{'tube':<12}{'atoms':>11}{'MB':>9}{'program s':>11}{'cat s':>9}"
+          f"{'ratio':>7}{'ns/atom':>9}{'net':>7}{'B/atom':>8}{'peak MiB':>10}"
+          f"{'limit MiB':>10}")
+    for name in args.set or ["scaling", "materials"]:
+        print(f"-- {name}")
+        results[name] = []
+        for case in CASES[name]:
+            r = measure(program, case, args.repeat, workdir, fixed)
+            results[name].append(r)
+            print(f"{r['label']:<12}{r['atoms']:>11}{r['mb']:>9.1f}"
+                  f"{r['program_s']:>11.3f}{r['cat_s']:>9.3f}{r['ratio']:>7.2f}"
+                  f"{r['ns_per_atom']:>9.1f}{r['net_ns_per_atom']:>7.1f}"
+                  f"{r['rss_per_atom']:>8.2f}"
+                  f"{r['peak_mib']:>10.1f}{r['rss_limit_mib']:>10.1f}",
+                  flush=True)
     print("-- targets")
     every = [r for rs in results.values() for r in rs]
     large = [r for r in every if r["atoms"] >= 5_000_000]
     if large:
         worst = max(large, key=lambda r: r["ratio"])
-        print(f"time within 3 x cat (tubes of 5e6 atoms or more): worst "
+        print(f"time within {RATIO} x cat (tubes of 5e6 atoms or more): worst "
               f"{worst['ratio']:.2f} ({worst['label']}) "
-              f"{'met' if worst['ratio'] <= 3 else 'NOT met'}")
+              f"{'met' if worst['ratio'] <= RATIO else 'NOT met'}")
     worst = max(every, key=lambda r: r["peak_mib"] / r["rss_limit_mib"])
-    print(f"peak memory within 12.6 B/atom + 32 MiB: worst "
+    print(f"peak memory within 12 B/atom + {SLACK >> 20} MiB: worst "
           f"{worst['peak_mib']:.1f} of {worst['rss_limit_mib']:.1f} MiB "
           f"({worst['label']}) "
           f"{'met' if worst['peak_mib'] <= worst['rss_limit_mib'] else 'NOT met'}")
@@ -180,6 +324,40 @@ def main():
             spread = max(per_atom) / min(per_atom) - 1
             print(f"time per atom flat within 20 % ({what}): spread "
                   f"{spread * 100:.0f} % {'met' if spread <= 0.2 else 'NOT met'}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", action="append",
+                        help="the program to time (default build/zembrak); "
+                        "with --alternate, may be given several times")
+    parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--dir", default=None,
+                        help="scratch directory (default: a new one in /tmp)")
+    parser.add_argument("--set", choices=sorted(CASES), action="append")
+    parser.add_argument("--alternate", action="store_true",
+                        help="time one carbon (10,10) tube in rotated rounds")
+    parser.add_argument("--atoms", type=int, default=10_000_000)
+    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--replace", action="store_true",
+                        help="also time each program replacing its output")
+    parser.add_argument("--ase", action="store_true",
+                        help="also time ASE writing the same tube")
+    parser.add_argument("--ase-python", default="/usr/bin/python3",
+                        help="an interpreter that imports ase")
+    parser.add_argument("--no-cat", action="store_true",
+                        help="leave cat out of the rounds")
+    args = parser.parse_args()
+    args.program = args.program or ["build/zembrak"]
+    workdir = args.dir or tempfile.mkdtemp(prefix="zembrak_bench_")
+    try:
+        if args.alternate:
+            alternate(args, workdir)
+        else:
+            sets(args, workdir)
+    finally:
+        if args.dir is None:
+            shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":
