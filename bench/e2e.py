@@ -232,7 +232,7 @@ def alternate(args, workdir):
                              f"not {size}")
             times[name].append(seconds)
         print(f"round {r + 1:>2}: " + "  ".join(
-            f"{name} {times[name][-1]:.3f}" for name, *_ in commands),
+            f"{name} {times[name][-1] * 1e3:.1f}" for name, *_ in commands),
             flush=True)
     remove(out, info, copy, asefile, source, source + ".info")
     peaks = {}
@@ -241,21 +241,32 @@ def alternate(args, workdir):
         remove(out, info)
 
     width = max(len(c[0]) for c in commands) + 2
-    print(f"{'command':<{width}}{'median s':>10}{'quartiles s':>17}"
+    print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
           f"{'x cat':>8}{'quartiles':>13}{'peak MiB':>10}{'- 12 B/atom':>13}")
-    for name, argv, *_ in commands:
+    for name, *_ in commands:
         q1, q2, q3 = quartiles(times[name])
-        line = f"{name:<{width}}{q2:>10.4f}{q1:>8.4f} - {q3:.4f}"
+        line = f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - {q3 * 1e3:<7.2f}"
         if "cat" in times and name != "cat":
             ratios = [t / c for t, c in zip(times[name], times["cat"])]
             r1, r2, r3 = quartiles(ratios)
-            line += f"{r2:>8.2f}{r1:>7.2f} - {r3:.2f}"
+            line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
         else:
             line += " " * 21
         if name in peaks:
             peak = peaks[name]
             line += f"{peak / 2**20:>10.1f}{(peak - 12 * atoms) / 2**20:>13.1f}"
-        print(line)
+        print(line.rstrip())
+    # The programs against the first, round by round: a lever measured
+    # beside the build without it.
+    first = programs[0][0]
+    for shown, _ in programs[1:]:
+        ratios = [t / f for t, f in zip(times[shown], times[first])]
+        r1, r2, r3 = quartiles(ratios)
+        saved = [f - t for t, f in zip(times[shown], times[first])]
+        s1, s2, s3 = quartiles(saved)
+        print(f"{shown} / {first}: median {r2:.3f} (quartiles {r1:.3f} - "
+              f"{r3:.3f}), {s2 * 1e3:.2f} ms saved (quartiles "
+              f"{s1 * 1e3:.2f} - {s3 * 1e3:.2f})")
     for shown, _ in programs:
         if args.ase:
             ratios = [a / p for a, p in zip(times["ASE nanotube + write"],
@@ -268,8 +279,9 @@ def alternate(args, workdir):
             extra = [a - b for a, b in zip(times[f"{shown} replacing"],
                                            times[shown])]
             r1, r2, r3 = quartiles(extra)
-            print(f"{shown} replacing less new file: median {r2:+.3f} s "
-                  f"(quartiles {r1:+.3f} - {r3:+.3f})")
+            print(f"{shown} replacing less new file: median "
+                  f"{r2 * 1e3:+.1f} ms (quartiles {r1 * 1e3:+.1f} - "
+                  f"{r3 * 1e3:+.1f})")
         if "cat" in times:
             ratios = [t / c for t, c in zip(times[shown], times["cat"])]
             ratio = quartiles(ratios)[1]
