@@ -6,8 +6,8 @@
 #include <limits>
 #include <system_error>
 
-#include "driver/fatal.h"
 #include "driver/memorylimit.h"
+#include "zembrak/error.h"
 
 namespace listinput {
 
@@ -46,7 +46,9 @@ bool startswith(std::string_view s, std::size_t i, std::string_view word) {
   return true;
 }
 
-[[noreturn]] void conversion() { fatal::stop(conversionerror); }
+[[noreturn]] void conversion() {
+  throw zembrak::error(zembrak::error::kind::input, conversionerror);
+}
 
 // One value of a free-form answer. A finite number is kept exactly as
 // decimal digits, so that integers are cut and wrapped from the typed value
@@ -187,7 +189,7 @@ outcome scanfreeform(std::string_view s, token& t) {
              startswith(s, i, "inf") || startswith(s, i, "nan")) {
     i = scanreal(s, i, t);
   } else {
-    fatal::stop(lexicalerror);
+    throw zembrak::error(zembrak::error::kind::input, lexicalerror);
   }
   if (!endsvalue(s, i)) conversion();
   return outcome::value;
@@ -338,8 +340,8 @@ namespace {
 constexpr std::size_t longline = std::size_t{1} << 20;
 
 // Appends `count` bytes to `line`. A line that cannot be held, such as an
-// input that never ends its line, stops the run with the out-of-memory
-// message before the system is asked for the storage.
+// input that never ends its line, throws the out-of-memory failure before
+// the system is asked for the storage.
 void append(std::string& line, const char* bytes, std::size_t count) {
   if (count > line.capacity() - line.size()) {
     const std::size_t want = std::max(line.size() + count, 2 * line.capacity());
@@ -369,7 +371,8 @@ void readline(std::istream& in, std::string& line) {
     const bool atlf = !in.fail() && !in.eof();
     const bool full = in.fail() && !in.eof() && !in.bad();
     if (atlf) --stored;
-    if (!atlf && !full && stored == 0 && first) fatal::stop(endoffile);
+    if (!atlf && !full && stored == 0 && first)
+      throw zembrak::error(zembrak::error::kind::endofinput, endoffile);
     append(line, chunk, stored);
     if (!full) {
       // Only a line that ended with LF can have ended with CR LF.

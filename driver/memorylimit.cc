@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/fatal.h"
+#include "zembrak/error.h"
 
 namespace memorylimit {
 
@@ -34,7 +34,8 @@ std::string decimal(widesize v) {
 }
 
 [[noreturn]] void stopwith(widesize bytes) {
-  fatal::stop("out of memory: " + decimal(bytes) + " bytes requested");
+  throw zembrak::error(zembrak::error::kind::memory,
+                       "out of memory: " + decimal(bytes) + " bytes requested");
 }
 
 // The first number in the file, or `unlimited` when it cannot be read (a
@@ -179,7 +180,8 @@ std::uint64_t blockbytes(std::uint64_t elementsize,
   widesize size = elementsize;
   for (std::uint64_t e : extents) {
     if (e != 0 && size > ~widesize{0} / e) {
-      fatal::stop("out of memory: more than 2^128 bytes requested");
+      throw zembrak::error(zembrak::error::kind::memory,
+                           "out of memory: more than 2^128 bytes requested");
     }
     size *= e;
   }

@@ -1,6 +1,7 @@
 // driver/memorylimit.h: how much memory the run may hold, checked before any
-// large block is obtained, so that an impossible request ends the run with a
-// message instead of a kill by the kernel.
+// large block is obtained, so that an impossible request is refused with the
+// out-of-memory failure (zembrak::error of kind memory) instead of a kill by
+// the kernel.
 #ifndef ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 #define ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 
@@ -17,7 +18,7 @@ std::uint64_t limitbytes();
 // Bytes currently held through reserve().
 std::uint64_t heldbytes();
 
-// Stops the run with the out-of-memory message naming `bytes` when the
+// Throws the out-of-memory failure naming `bytes` when the
 // request, added to what is already held, does not fit within limitbytes()
 // or within the memory the system has available now; otherwise counts the
 // bytes as held.
@@ -29,12 +30,12 @@ void check(std::uint64_t bytes);
 // Gives back bytes counted by reserve().
 void release(std::uint64_t bytes);
 
-// Stops the run with the out-of-memory message naming `bytes`.
+// Throws the out-of-memory failure naming `bytes`.
 [[noreturn]] void outofmemory(std::uint64_t bytes);
 
 // The size in bytes of a block of `elementsize`-byte elements with the given
-// extents, formed without overflow; a size beyond 64 bits stops the run with
-// the out-of-memory message naming the exact size.
+// extents, formed without overflow; a size beyond 64 bits throws the
+// out-of-memory failure naming the exact size.
 std::uint64_t blockbytes(std::uint64_t elementsize,
                          std::initializer_list<std::uint64_t> extents);
 

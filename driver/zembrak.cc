@@ -1,8 +1,10 @@
 // driver/zembrak.cc: the program. Asks for the tubes one by one, generates
 // each as soon as its dialog ends, asks for the file name and writes the
-// XYZ file and its info table. Every early stop goes through fatal::stop.
+// XYZ file and its info table. The one place that ends the run early: a
+// failure thrown anywhere below is reported here, with status 127.
 
 #include <cstdint>
+#include <iostream>
 #include <new>
 #include <string>
 #include <utility>
@@ -11,11 +13,15 @@
 #include "dialog/CreateNanoTubeFromInput.h"
 #include "driver/NanoTubeContainer.h"
 #include "driver/class_nanotube.h"
+#include "driver/fatal.h"
 #include "driver/memorylimit.h"
 #include "driver/tubebuilder.h"
 #include "output/OutputBuilder.h"
+#include "zembrak/error.h"
 
-int main() {
+namespace {
+
+void run() {
   using class_nanotubecontainer::nanotubecontainer;
 
   CreateNanoTubeFromInput::welcome();
@@ -39,8 +45,9 @@ int main() {
     CreateNanoTubeFromInput::entertube(tube);
     currenttubecontainer =
         class_nanotubecontainer::make_nanotubecontainer(tube);
-    tubebuilder::getatomsxyzbytube(currenttubecontainer.tube,
-                                   currenttubecontainer.xyz);
+    for (const std::string& message : tubebuilder::getatomsxyzbytube(
+             currenttubecontainer.tube, currenttubecontainer.xyz))
+      std::cout << " " << message << "\n";
     // The coordinates live once: the slot takes the working container's
     // array, and the next tube sizes a new one.
     slot = std::move(currenttubecontainer);
@@ -49,5 +56,16 @@ int main() {
   const std::string name =
       CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
   OutputBuilder::writetofile(tubecontainers, name);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    run();
+  } catch (const zembrak::error& e) {
+    fatal::report(e.what());
+    return 127;
+  }
   return 0;
 }

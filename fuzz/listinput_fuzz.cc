@@ -1,7 +1,8 @@
 // Fuzz target: the answer readers on arbitrary bytes. The input is taken
 // once as a single line by every parser, then as a stream of lines read in
 // turn by every reader until the input ends. Every answer must give a value
-// in its range, no value, or the fatal stop with a reason of the input rules.
+// in its range, no value, or an input failure with a reason of the input
+// rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +12,25 @@
 #include <string_view>
 
 #include "dialog/listinput.h"
-#include "fuzz/fuzzstop.h"
+#include "fuzz/fuzzcheck.h"
+#include "zembrak/error.h"
 
 namespace {
 
-using fuzzstop::check;
+using fuzzcheck::check;
 using listinput::outcome;
 
 bool isfieldblank(char c) { return c == ' ' || c == '\t'; }
 
-// Runs `parse` and returns the reason it stopped with, or "" when it did not.
+// Runs `parse` and returns the reason of its failure, or "" when it did
+// not fail. Any failure but an input one is a finding.
 template <typename F>
 std::string stopreason(F parse) {
   try {
     parse();
-  } catch (const fuzzstop::stopped& s) {
-    check(!s.reason.empty(), "stop without a reason");
-    return s.reason;
+  } catch (const zembrak::error& e) {
+    check(fuzzcheck::isinputfailure(e), "failure of another kind than input");
+    return e.what();
   }
   return "";
 }
@@ -144,7 +147,8 @@ void readers(std::string_view data) {
       }
     });
     if (reason == listinput::endoffile) return;
-    check(reason.empty() || fuzzstop::isinputreason(reason),
+    check(reason.empty() || reason == listinput::conversionerror ||
+              reason == listinput::lexicalerror,
           "reader stopped for no reason");
     check(in.eof() || static_cast<std::size_t>(in.tellg()) > before,
           "reader consumed no line");
@@ -153,11 +157,6 @@ void readers(std::string_view data) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzstop::install();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -7,9 +7,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/programtesting.h"
+
 namespace {
 
 using listinput::outcome;
+using programtesting::failure;
+
+const std::string conversion = "input: error on data conversion";
+const std::string lexical = "input: lexical error-- unknown token type";
+const std::string endofinput = "endofinput: attempt to read past end of file";
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
@@ -29,10 +36,9 @@ TEST(OneColumn, FirstCharacterRules) {
     EXPECT_EQ(c.want, listinput::onecolumn(c.line)) << "'" << c.line << "'";
 }
 
-TEST(OneColumn, UnreadableFirstCharacterStops) {
+TEST(OneColumn, UnreadableFirstCharacterFails) {
   for (const char* line : {"x", ".", "\t1", "\r"})
-    EXPECT_EXIT(listinput::onecolumn(line), testing::ExitedWithCode(127),
-                "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::onecolumn(line); }))
         << "'" << line << "'";
 }
 
@@ -66,10 +72,9 @@ TEST(ThreeColumnPair, FieldRules) {
   }
 }
 
-TEST(ThreeColumnPair, OtherCharactersStop) {
+TEST(ThreeColumnPair, OtherCharactersFail) {
   for (const char* line : {"5.5", "5\t5", "5-", "a,1", "1,5x", "5,+-1"})
-    EXPECT_EXIT(listinput::threecolumnpair(line), testing::ExitedWithCode(127),
-                "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::threecolumnpair(line); }))
         << "'" << line << "'";
 }
 
@@ -148,8 +153,8 @@ TEST(FreeFormInt, BlankAndNoValue) {
   }
 }
 
-TEST(FreeFormInt, UnreadableValuesStop) {
-  static const char* const conversion[] = {
+TEST(FreeFormInt, UnreadableValuesFail) {
+  static const char* const unreadable[] = {
       "5x",
       "1.5a",
       "5\r",  // no terminator after it
@@ -179,23 +184,18 @@ TEST(FreeFormInt, UnreadableValuesStop) {
       "inf",
       "nan",  // no integer holds them
   };
-  for (const char* line : conversion)
-    EXPECT_EXIT(
-        {
-          std::int32_t v = 0;
-          listinput::freeformint(line, v);
-        },
-        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+  for (const char* line : unreadable) {
+    std::int32_t v = 77;
+    EXPECT_EQ(conversion, failure([&] { listinput::freeformint(line, v); }))
         << "'" << line << "'";
-  for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"})
-    EXPECT_EXIT(
-        {
-          std::int32_t v = 0;
-          listinput::freeformint(line, v);
-        },
-        testing::ExitedWithCode(127),
-        "zembrak: lexical error-- unknown token type")
+    EXPECT_EQ(77, v) << "'" << line << "'";
+  }
+  for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"}) {
+    std::int32_t v = 77;
+    EXPECT_EQ(lexical, failure([&] { listinput::freeformint(line, v); }))
         << "'" << line << "'";
+    EXPECT_EQ(77, v) << "'" << line << "'";
+  }
 }
 
 TEST(FreeFormFloat, Values) {
@@ -241,23 +241,13 @@ TEST(FreeFormFloat, Values) {
   }
 }
 
-TEST(FreeFormFloat, UnreadableValuesStop) {
+TEST(FreeFormFloat, UnreadableValuesFail) {
+  float v = 0.0f;
   for (const char* line :
        {"infx", "infinit", "-nan", "nan(xyz)", "nan(", "nanx", "1.5a"})
-    EXPECT_EXIT(
-        {
-          float v = 0.0f;
-          listinput::freeformfloat(line, v);
-        },
-        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::freeformfloat(line, v); }))
         << "'" << line << "'";
-  EXPECT_EXIT(
-      {
-        float v = 0.0f;
-        listinput::freeformfloat("no", v);
-      },
-      testing::ExitedWithCode(127),
-      "zembrak: lexical error-- unknown token type");
+  EXPECT_EQ(lexical, failure([&] { listinput::freeformfloat("no", v); }));
 }
 
 TEST(Text, FirstTwoHundredCharactersPadded) {
@@ -295,8 +285,7 @@ TEST(ReadLine, LineEnds) {
     listinput::readline(in, line);
     EXPECT_EQ(w, line);
   }
-  EXPECT_EXIT(listinput::readline(in, line), testing::ExitedWithCode(127),
-              "zembrak: attempt to read past end of file");
+  EXPECT_EQ(endofinput, failure([&] { listinput::readline(in, line); }));
 }
 
 TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
@@ -310,15 +299,10 @@ TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
             listinput::readtext(in));
 }
 
-TEST(ReadFreeForm, EndOfInputAmongBlankLinesStops) {
+TEST(ReadFreeForm, EndOfInputAmongBlankLinesFails) {
   std::istringstream in("\n  \n");
-  EXPECT_EXIT(
-      {
-        float v = 0.0f;
-        listinput::readfreeformfloat(in, v);
-      },
-      testing::ExitedWithCode(127),
-      "zembrak: attempt to read past end of file");
+  float v = 0.0f;
+  EXPECT_EQ(endofinput, failure([&] { listinput::readfreeformfloat(in, v); }));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // tests/programtesting.h: what the dialog and program tests share: the
-// console texts of the dialog, whole files read and written, and the built
-// program run on typed answers in a fresh directory.
+// console texts of the dialog, the console captured for a dialog run in the
+// test's process, a failure told by its kind and reason, whole files read
+// and written, and the built program run on typed answers in a fresh
+// directory.
 #ifndef ZEMBRAK_TESTS_PROGRAMTESTING_H_
 #define ZEMBRAK_TESTS_PROGRAMTESTING_H_
 
@@ -16,10 +18,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zembrak/error.h"
 
 namespace programtesting {
 
@@ -75,6 +81,45 @@ inline const std::string fileprompt =
     "Will be constructed and will contain the tubes data for future "
     "reference\n"
     "Please set the filename for the output data (default = tubes.xyz)\n";
+
+// A dialog run on typed answers: std::cin reads `in`, std::cout writes to
+// `out`, both given back after the test.
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::cin.clear();
+    oldin = std::cin.rdbuf(in.rdbuf());
+    oldout = std::cout.rdbuf(out.rdbuf());
+  }
+  void TearDown() override {
+    std::cin.rdbuf(oldin);
+    std::cout.rdbuf(oldout);
+  }
+  // Starts over with `typed` as the whole input and nothing printed; the
+  // end of an earlier input is forgotten by std::cin too.
+  void type(const std::string& typed) {
+    in.str(typed);
+    std::cin.clear();
+    out.str("");
+  }
+  std::istringstream in;   // the typed answers
+  std::ostringstream out;  // what the dialog printed
+  std::streambuf *oldin = nullptr, *oldout = nullptr;
+};
+
+// Returns what `call` threw as "<kind>: <reason>" ("input: error on data
+// conversion"), or "no failure" when it returned.
+template <class Call>
+std::string failure(Call&& call) {
+  try {
+    call();
+  } catch (const zembrak::error& e) {
+    static const char* const kinds[] = {"input", "endofinput", "file", "memory",
+                                        "invalid"};
+    return std::string(kinds[static_cast<int>(e.what_kind)]) + ": " + e.what();
+  }
+  return "no failure";
+}
 
 inline std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
