@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <limits>
 #include <system_error>
 
@@ -346,12 +345,10 @@ void append(std::string& line, const char* bytes, std::size_t count) {
   if (count > line.capacity() - line.size()) {
     const std::size_t want = std::max(line.size() + count, 2 * line.capacity());
     // The old storage is still held while the line moves to the new one.
-    if (want > longline) memorylimit::check(want);
-    try {
-      line.reserve(want);
-    } catch (const std::exception&) {  // bad_alloc or length_error
-      memorylimit::outofmemory(want);
-    }
+    memorylimit::obtain(
+        want, [&] { line.reserve(want); },
+        want > longline ? memorylimit::account::transient
+                        : memorylimit::account::unchecked);
   }
   line.append(bytes, count);
 }

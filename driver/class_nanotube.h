@@ -30,7 +30,8 @@ struct nanotube {
 // Returns the symbol of `element` without its trailing blanks ("C", "Si").
 std::string_view elementsymbol(const nanotube& tube);
 
-// Frees a coordinate block and gives its bytes back to the memory account.
+// Frees a coordinate block the way sizexyzarray obtained it and gives its
+// bytes back to the memory account.
 struct xyzfree {
   std::uint64_t bytes = 0;
   void operator()(float* block) const;

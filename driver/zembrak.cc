@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <iostream>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,17 +26,13 @@ void run() {
   CreateNanoTubeFromInput::welcome();
   const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
 
-  // The list of containers is sized once, after its size is checked.
+  // The list of containers is sized once, after its size is checked; it is
+  // held until the run ends.
   const auto count64 = static_cast<std::uint64_t>(count);
-  const std::uint64_t listbytes =
-      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64});
-  memorylimit::reserve(listbytes);
   std::vector<nanotubecontainer> tubecontainers;
-  try {
-    tubecontainers.resize(count64);
-  } catch (const std::bad_alloc&) {
-    memorylimit::outofmemory(listbytes);
-  }
+  memorylimit::obtain(
+      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}),
+      [&] { tubecontainers.resize(count64); });
 
   nanotubecontainer currenttubecontainer{};
   for (auto& slot : tubecontainers) {

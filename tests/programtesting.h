@@ -140,6 +140,7 @@ struct limits {
   rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
   rlim_t addressspace = 0;          // RLIMIT_AS
   const char* stdinfrom = nullptr;  // read this file instead of the input
+  rlim_t openfiles = 0;             // RLIMIT_NOFILE
 };
 
 struct result {
@@ -178,6 +179,8 @@ class ProgramTest : public testing::Test {
       if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
           dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
         _exit(126);
+      // The program starts with the three standard descriptors only.
+      close_range(3, ~0u, 0);
       const struct rlimit cpu = {30, 30};
       setrlimit(RLIMIT_CPU, &cpu);
       if (limit.filesize != 0) {
@@ -188,6 +191,10 @@ class ProgramTest : public testing::Test {
       if (limit.addressspace != 0) {
         const struct rlimit r = {limit.addressspace, limit.addressspace};
         setrlimit(RLIMIT_AS, &r);
+      }
+      if (limit.openfiles != 0) {
+        const struct rlimit r = {limit.openfiles, limit.openfiles};
+        setrlimit(RLIMIT_NOFILE, &r);
       }
       execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
       _exit(126);
