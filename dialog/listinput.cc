@@ -1,7 +1,11 @@
 #include "dialog/listinput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <system_error>
 
@@ -353,6 +357,20 @@ void append(std::string& line, const char* bytes, std::size_t count) {
   line.append(bytes, count);
 }
 
+// Whether reading `in` failed, rather than reached the end. The standard
+// input's buffer reports a read error as the end of the input; the C
+// library's stream keeps the error.
+bool readerror(const std::istream& in) {
+  return in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin));
+}
+
+[[noreturn]] void cannotread(int number) {
+  if (number == 0) number = EIO;
+  throw zembrak::error(zembrak::error::kind::input,
+                       std::string(readfailure) + std::strerror(number),
+                       number);
+}
+
 }  // namespace
 
 void readline(std::istream& in, std::string& line) {
@@ -360,13 +378,16 @@ void readline(std::istream& in, std::string& line) {
   if (line.capacity() > longline) std::string().swap(line);
   char chunk[4096];
   for (bool first = true;; first = false) {
+    errno = 0;
     in.getline(chunk, sizeof chunk);
+    const int number = errno;
     auto stored = static_cast<std::size_t>(in.gcount());
     // Three ways to stop: at a LF, which is taken but not stored; with the
     // chunk full (failbit without eofbit), the line going on; at the end of
-    // the input.
+    // the input. A read error ends the run there, even after part of a line.
     const bool atlf = !in.fail() && !in.eof();
     const bool full = in.fail() && !in.eof() && !in.bad();
+    if (!atlf && !full && readerror(in)) cannotread(number);
     if (atlf) --stored;
     if (!atlf && !full && stored == 0 && first)
       throw zembrak::error(zembrak::error::kind::endofinput, endoffile);

@@ -18,6 +18,8 @@ inline constexpr const char* conversionerror = "error on data conversion";
 inline constexpr const char* lexicalerror =
     "lexical error-- unknown token type";
 inline constexpr const char* endoffile = "attempt to read past end of file";
+// Followed by the system's reason, for input that fails to read.
+inline constexpr const char* readfailure = "cannot read standard input: ";
 
 // Length of a text answer.
 inline constexpr std::size_t textlength = 200;
@@ -62,7 +64,10 @@ std::string text(std::string_view line);
 
 // Reads the next line of `in` into `line`, without its line end (LF, or CR LF
 // whose one CR is dropped). Throws the endofinput failure `endoffile` when
-// no line is left, and the memory failure for a line too long to hold.
+// no line is left, and the input failure `readfailure` + the system's reason
+// (errnum set) when the stream fails to read: badbit, or for the standard
+// input an error of the C library's stdin. A line too long to hold throws
+// the memory failure.
 void readline(std::istream& in, std::string& line);
 
 // Read the next line of `in` and return its answer as the parsers above do.

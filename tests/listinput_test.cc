@@ -1,8 +1,12 @@
 #include "dialog/listinput.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -286,6 +290,56 @@ TEST(ReadLine, LineEnds) {
     EXPECT_EQ(w, line);
   }
   EXPECT_EQ(endofinput, failure([&] { listinput::readline(in, line); }));
+}
+
+// Gives `text`, then fails to read, as a disk or a pipe can.
+class failingbuffer : public std::streambuf {
+ public:
+  explicit failingbuffer(std::string given) : text(std::move(given)) {}
+
+ protected:
+  int_type underflow() override {
+    if (text.empty() || gptr() != nullptr)
+      throw std::runtime_error("read error");
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text[0]);
+  }
+
+ private:
+  std::string text;
+};
+
+TEST(ReadLine, InputThatFailsToReadIsNotItsEnd) {
+  std::string line;
+  for (const char* before : {"", "12", "5\n"}) {
+    failingbuffer buffer(before);
+    std::istream in(&buffer);
+    if (std::string(before) == "5\n") {
+      listinput::readline(in, line);  // a whole line before the failure
+      EXPECT_EQ("5", line);
+    }
+    EXPECT_EQ("input: cannot read standard input: Input/output error",
+              failure([&] { listinput::readline(in, line); }))
+        << "'" << before << "'";
+  }
+}
+
+TEST(ReadLine, StandardInputThatIsADirectory) {
+  // Descriptor 0 on a directory: the read fails with EISDIR, which the
+  // standard input's buffer passes on as the end of the input.
+  const int saved = dup(0);
+  const int directory = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(0, dup2(directory, 0));
+  std::string line;
+  const std::string got = failure([&] { listinput::readline(std::cin, line); });
+  dup2(saved, 0);
+  close(saved);
+  close(directory);
+  std::clearerr(stdin);
+  std::cin.clear();
+  EXPECT_EQ("input: cannot read standard input: Is a directory", got);
 }
 
 TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {

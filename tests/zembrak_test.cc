@@ -197,6 +197,14 @@ TEST_F(ProgramRun, AnswersWithCrLfLineEndsGiveTheSameRun) {
   EXPECT_EQ(0u, file("out.xyz").rfind("496\r\n", 0));
 }
 
+TEST_F(ProgramRun, StandardInputThatFailsToReadIsNamed) {
+  result r = run("", {.stdinfrom = "/"});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ(banner + modemenu, r.out);
+  EXPECT_EQ("zembrak: cannot read standard input: Is a directory\n", r.err);
+  EXPECT_TRUE(files().empty());
+}
+
 TEST_F(ProgramRun, OneFreeDescriptorIsEnoughToCheckMemory) {
 #ifdef ZEMBRAK_SANITIZED
   GTEST_SKIP() << "the sanitizers' check of a virtual call opens a pipe, so "
