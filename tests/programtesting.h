@@ -107,6 +107,24 @@ class ConsoleTest : public testing::Test {
   std::streambuf *oldin = nullptr, *oldout = nullptr;
 };
 
+// The name of a failure's kind, as failure() shows it.
+inline const char* kindname(zembrak::error::kind k) {
+  using kind = zembrak::error::kind;
+  switch (k) {
+    case kind::input:
+      return "input";
+    case kind::endofinput:
+      return "endofinput";
+    case kind::file:
+      return "file";
+    case kind::memory:
+      return "memory";
+    case kind::invalid:
+      return "invalid";
+  }
+  return "unknown kind";
+}
+
 // Returns what `call` threw as "<kind>: <reason>" ("input: error on data
 // conversion"), or "no failure" when it returned.
 template <class Call>
@@ -114,9 +132,7 @@ std::string failure(Call&& call) {
   try {
     call();
   } catch (const zembrak::error& e) {
-    static const char* const kinds[] = {"input", "endofinput", "file", "memory",
-                                        "invalid"};
-    return std::string(kinds[static_cast<int>(e.what_kind)]) + ": " + e.what();
+    return std::string(kindname(e.what_kind)) + ": " + e.what();
   }
   return "no failure";
 }
