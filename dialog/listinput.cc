@@ -384,7 +384,7 @@ void readline(std::istream& in, std::string& line) {
     auto stored = static_cast<std::size_t>(in.gcount());
     // Three ways to stop: at a LF, which is taken but not stored; with the
     // chunk full (failbit without eofbit), the line going on; at the end of
-    // the input. A read error ends the run there, even after part of a line.
+    // the input. A read error is a failure there, even after part of a line.
     const bool atlf = !in.fail() && !in.eof();
     const bool full = in.fail() && !in.eof() && !in.bad();
     if (!atlf && !full && readerror(in)) cannotread(number);
