@@ -62,11 +62,11 @@ inline void zigzagatom(float* p, int j, long long i, float radius, float psi,
 
 }  // namespace
 
-float getpsi(int n, int m) {
+float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m == 0) return pi / fl(n);
   return Solvers::newtonraphsonsafe(
       class_hexholespsi::make_hexholespsicontainer(n, m), 0.0f, pi / fl(n),
-      sharedtypes::accuracy);
+      sharedtypes::accuracy, messages);
 }
 
 float getcostheta(float psi, int n, int m) {
@@ -88,9 +88,10 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
-void gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
+std::vector<std::string> gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
+  std::vector<std::string> messages;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m);
+  float psi = getpsi(n, m, messages);
   float costheta = getcostheta(psi, n, m);
   float radius = getradius(tube, psi, costheta);
   float b = getb(tube.bondlength, costheta);
@@ -100,6 +101,7 @@ void gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
   } else {
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
+  return messages;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,

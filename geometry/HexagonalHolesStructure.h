@@ -5,6 +5,8 @@
 #define ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "driver/class_nanotube.h"
 
@@ -12,7 +14,8 @@ namespace HexagonalHolesStructure {
 
 // Returns psi for (n, m): the root of the lattice's psi equation in
 // (0, pi/n), or pi/n when m is 0.
-float getpsi(int n, int m);
+// The root finder's messages, if any, are appended to `messages`.
+float getpsi(int n, int m, std::vector<std::string>& messages);
 
 // Returns the cosine of the inclination of a row step (1 for m = 0).
 float getcostheta(float psi, int n, int m);
@@ -24,10 +27,10 @@ float getb(float d, float costheta);
 float getradius(const class_nanotube::nanotube& tube, float psi,
                 float costheta);
 
-// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
-// stores the radius in `tube.radius`.
-void gethexholesatomsxyz(class_nanotube::nanotube& tube,
-                         class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
+// the radius in `tube.radius` and returns the root finder\'s messages in order.
+std::vector<std::string> gethexholesatomsxyz(class_nanotube::nanotube& tube,
+                                             class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
 void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,

@@ -35,10 +35,11 @@ inline float chiralangle(float ipsi, int j, int m) {
 
 }  // namespace
 
-float getpsi(int n, int m) {
+float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m != 0) {
     return Solvers::newtonraphsonsafe(class_hexpsi::make_hexpsicontainer(n, m),
-                                      0.0f, pi / fl(n), sharedtypes::accuracy);
+                                      0.0f, pi / fl(n), sharedtypes::accuracy,
+                                      messages);
   }
   const long long ln = n;
   return (fl(2 * ln) * pi) / fl(2 * ln * ln);
@@ -102,9 +103,10 @@ float getradius(const nanotube& tube, int n, int m, float psi, float costheta,
   return t1 + t2;
 }
 
-void gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
+std::vector<std::string> gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
+  std::vector<std::string> messages;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m);
+  float psi = getpsi(n, m, messages);
   float costheta = getcostheta(psi, n, m);
   float sinomega = getsinomega(psi, costheta);
   float k = getk(psi, costheta, sinomega);
@@ -118,6 +120,7 @@ void gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
   }
+  return messages;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,

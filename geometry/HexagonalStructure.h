@@ -5,6 +5,8 @@
 #define ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "driver/class_nanotube.h"
 
@@ -12,7 +14,8 @@ namespace HexagonalStructure {
 
 // Returns psi for (n, m): the root of the honeycomb psi equation in
 // (0, pi/n), or (2n pi) / (2n^2) when m is 0.
-float getpsi(int n, int m);
+// The root finder's messages, if any, are appended to `messages`.
+float getpsi(int n, int m, std::vector<std::string>& messages);
 
 // Returns the cosine of the chiral angle (1 for m = 0).
 float getcostheta(float psi, int n, int m);
@@ -38,10 +41,10 @@ float getk(float psi, float costheta, float sinomega);
 float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
                 float costheta, float sinomega, float k);
 
-// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, and
-// stores the radius in `tube.radius`.
-void gethexatomsxyz(class_nanotube::nanotube& tube,
-                    class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, stores
+// the radius in `tube.radius` and returns the root finder\'s messages in order.
+std::vector<std::string> gethexatomsxyz(class_nanotube::nanotube& tube,
+                                        class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices of sites, layer by
 // layer, base atom before outstanding atom.

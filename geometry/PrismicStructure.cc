@@ -53,11 +53,11 @@ inline void zigzagatom(float* p, int j, float radius, float psi, float z) {
 
 }  // namespace
 
-float getpsi(int n, int m) {
+float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m == 0) return pi / fl(n);
   return Solvers::newtonraphsonsafe(
       class_prismpsi::make_prismicpsicontainer(n, m), 0.0f, pi / fl(n),
-      sharedtypes::accuracy);
+      sharedtypes::accuracy, messages);
 }
 
 float getcostheta(float psi, int n, int m) {
@@ -87,9 +87,10 @@ float getradius(const nanotube& tube, int m, float psi, float costheta) {
   return (d * costheta) / (fsin(psi) + fsin(psi));
 }
 
-void getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
+std::vector<std::string> getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
+  std::vector<std::string> messages;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m);
+  float psi = getpsi(n, m, messages);
   // Zigzag tubes use neither costheta nor b, and both divide by m.
   float costheta = m != 0 ? getcostheta(psi, n, m) : 1.0f;
   float radius = getradius(tube, m, psi, costheta);
@@ -100,6 +101,7 @@ void getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
   } else {
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
+  return messages;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "tests/tubetesting.h"
 
@@ -11,6 +12,14 @@ namespace {
 
 using namespace HexagonalHolesStructure;
 using tubetesting::fixed;
+
+// psi of a tube whose solve says nothing.
+float quietpsi(int n, int m) {
+  std::vector<std::string> messages;
+  const float psi = HexagonalHolesStructure::getpsi(n, m, messages);
+  EXPECT_TRUE(messages.empty()) << n << "," << m;
+  return psi;
+}
 
 std::string atomtext(const class_nanotube::xyzarray& xyz, int j, int i) {
   return fixed(xyz(1, j, i, 1), 6) + " " + fixed(xyz(1, j, i, 2), 6) + " " +
@@ -31,7 +40,7 @@ TEST(HexagonalHolesParameters, MatchTable) {
   };
   for (const auto& c : cases) {
     auto tube = tubetesting::maketube(3, c.n, c.m, 30);
-    float psi = getpsi(c.n, c.m);
+    float psi = quietpsi(c.n, c.m);
     float costheta = getcostheta(psi, c.n, c.m);
     EXPECT_EQ(c.psi, fixed(psi, 6)) << c.n << "," << c.m;
     EXPECT_EQ(c.costheta, fixed(costheta, 6)) << c.n << "," << c.m;
@@ -92,7 +101,7 @@ TEST(GetHexHolesAtomsXyz, WritesEveryAtomWhereTheWriterReadsIt) {
     tubetesting::sentinelarray(tube, xyz);
     gethexholesatomsxyz(tube, xyz);
     ASSERT_EQ(0u, tubetesting::unwritten(xyz)) << c.n << "," << c.m;
-    const float psi = getpsi(c.n, c.m);
+    const float psi = quietpsi(c.n, c.m);
     const float costheta = getcostheta(psi, c.n, c.m);
     const float radius = getradius(tube, psi, costheta);
     const float b = getb(tube.bondlength, costheta);

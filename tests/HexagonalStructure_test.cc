@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "geometry/sharedtypes.h"
 #include "tests/tubetesting.h"
@@ -14,6 +15,14 @@ namespace {
 using namespace HexagonalStructure;
 using tubetesting::fixed;
 
+// psi of a tube whose solve says nothing.
+float quietpsi(int n, int m) {
+  std::vector<std::string> messages;
+  const float psi = HexagonalStructure::getpsi(n, m, messages);
+  EXPECT_TRUE(messages.empty()) << n << "," << m;
+  return psi;
+}
+
 struct parameters {
   float psi, costheta, sinomega, k, radius, bondscale;
 };
@@ -21,7 +30,7 @@ struct parameters {
 // The parameters in the order the generator computes them.
 parameters compute(const class_nanotube::nanotube& tube) {
   parameters p{};
-  p.psi = getpsi(tube.n, tube.m);
+  p.psi = quietpsi(tube.n, tube.m);
   p.costheta = getcostheta(p.psi, tube.n, tube.m);
   p.sinomega = getsinomega(p.psi, p.costheta);
   p.k = getk(p.psi, p.costheta, p.sinomega);

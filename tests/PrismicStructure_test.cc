@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "tests/tubetesting.h"
 
@@ -11,6 +12,14 @@ namespace {
 
 using namespace PrismicStructure;
 using tubetesting::fixed;
+
+// psi of a tube whose solve says nothing.
+float quietpsi(int n, int m) {
+  std::vector<std::string> messages;
+  const float psi = PrismicStructure::getpsi(n, m, messages);
+  EXPECT_TRUE(messages.empty()) << n << "," << m;
+  return psi;
+}
 
 std::string atomtext(const class_nanotube::xyzarray& xyz, int j, int i) {
   return fixed(xyz(1, j, i, 1), 6) + " " + fixed(xyz(1, j, i, 2), 6) + " " +
@@ -32,7 +41,7 @@ TEST(PrismicParameters, MatchTable) {
   };
   for (const auto& c : cases) {
     auto tube = tubetesting::maketube(2, c.n, c.m, 30);
-    float psi = getpsi(c.n, c.m);
+    float psi = quietpsi(c.n, c.m);
     EXPECT_EQ(c.psi, fixed(psi, 6)) << c.n << "," << c.m;
     if (c.m == 0) {
       EXPECT_EQ(c.radius, fixed(getradius(tube, c.m, psi, 0.5f), 6)) << c.n;
@@ -99,7 +108,7 @@ TEST(GetPrismicAtomsXyz, HelicesStartAtTheOffsetOfTheNearestStepCount) {
     class_nanotube::xyzarray xyz;
     class_nanotube::allocatexyzarray(tube, xyz);
     getprismicatomsxyz(tube, xyz);
-    const float b = getb(tube.bondlength, c.n, c.m, getpsi(c.n, c.m));
+    const float b = getb(tube.bondlength, c.n, c.m, quietpsi(c.n, c.m));
     for (int j = 0; j < 3; ++j) {
       EXPECT_EQ(c.u[j], fixed(xyz(1, j + 1, 1, 3) / b, 6)) << c.n << " " << j;
       EXPECT_EQ(c.z[j], fixed(xyz(1, j + 1, 1, 3), 6)) << c.n << " " << j;
@@ -122,7 +131,7 @@ TEST(GetPrismicAtomsXyz, WritesEveryAtomWhereTheWriterReadsIt) {
     tubetesting::sentinelarray(tube, xyz);
     getprismicatomsxyz(tube, xyz);
     ASSERT_EQ(0u, tubetesting::unwritten(xyz)) << c.n << "," << c.m;
-    const float psi = getpsi(c.n, c.m);
+    const float psi = quietpsi(c.n, c.m);
     const float costheta = c.m != 0 ? getcostheta(psi, c.n, c.m) : 1.0f;
     const float radius = getradius(tube, c.m, psi, costheta);
     const float b = c.m != 0 ? getb(tube.bondlength, c.n, c.m, psi) : 0.0f;
