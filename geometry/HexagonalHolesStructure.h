@@ -4,11 +4,11 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/sharedtypes.h"
 
 namespace HexagonalHolesStructure {
 
@@ -44,13 +44,19 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
                             float costheta, float b, float radius,
                             class_nanotube::xyzarray& xyz);
 
-// Writes the position of atom (j, i) (zero-based) of the chiral scheme.
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
-                  float radius, float b, float psi);
+// Returns cos(alpha) of the zigzag ring spacing, alpha =
+// asin((1 - cos psi) / (sin psi sqrt(3))).
+float getcosalpha(float psi);
 
-// Writes the position of atom (j, i) of the zigzag scheme.
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float d);
+// Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
+// scheme.
+sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
+                                        float psi);
+
+// Returns atom (j, i) of the zigzag scheme: height cosalpha (s (i d)), with
+// s the sine of pi / 3.
+sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
+                                              float cosalpha, float s);
 
 }  // namespace HexagonalHolesStructure
 

@@ -4,11 +4,11 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/sharedtypes.h"
 
 namespace HexagonalStructure {
 
@@ -60,20 +60,34 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float radius,
                             float psi, float bondscale, float d, float sinomega,
                             class_nanotube::xyzarray& xyz);
 
-// Writes the base atom of site (j, i) (zero-based) of the chiral scheme.
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, float radius,
-                  float layerstep, int m, float psi);
+// The motif constants of the chiral scheme, the same for every site.
+struct motif {
+  float layerstep;         // rise from one layer to the next
+  float outstandingrise;   // rise of an outstanding atom above its base atom
+  float outstandingangle;  // turn of an outstanding atom behind it, radians
+};
 
-// Writes the outstanding atom of site (j, i) of the chiral scheme: turned
+// Returns the motif constants for bond length d and the tube's parameters.
+motif getmotif(float d, float costheta, float sinomega, float k, float radius,
+               float bondscale);
+
+// Returns the azimuth and height of the base atom of site (j, i)
+// (zero-based) of the chiral scheme.
+sharedtypes::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
+                                        float psi);
+
+// Returns the outstanding atom of site (j, i) of the chiral scheme: turned
 // back by `outstandingangle` and raised by `outstandingrise`.
-void getoutstandingatoms(std::array<float, 3>& outstandingatoms, int j, int i,
-                         float radius, float layerstep, int m, float psi,
-                         float outstandingangle, float outstandingrise);
+sharedtypes::cylinderpoint getoutstandingatoms(int j, int i, float layerstep,
+                                               int m, float psi,
+                                               float outstandingangle,
+                                               float outstandingrise);
 
-// Writes the base atom of site (j, i) of the zigzag scheme.
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float bondscale, float d,
-                        float sinomega);
+// Returns the base atom of site (j, i) of the zigzag scheme; `cosomega` is
+// cos(asin(sinomega)). Its outstanding atom stands straight above it.
+sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
+                                              float bondscale, float d,
+                                              float cosomega);
 
 }  // namespace HexagonalStructure
 

@@ -4,11 +4,11 @@
 #ifndef ZEMBRAK_GEOMETRY_PRISMICSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_PRISMICSTRUCTURE_H_
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/sharedtypes.h"
 
 namespace PrismicStructure {
 
@@ -44,13 +44,15 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
                             float costheta, float b, float radius,
                             class_nanotube::xyzarray& xyz);
 
-// Writes the position of atom (j, i) (zero-based) of the chiral scheme.
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
-                  float radius, float b, float psi);
+// Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
+// scheme; q is the whole number nearest to n / m (halves away from zero).
+// The atom lies at x = sin(azimuth) R, y = cos(azimuth) R.
+sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q,
+                                        float b, float psi);
 
-// Writes the position of atom (j, i) of the zigzag scheme.
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float d);
+// Returns atom (j, i) of the zigzag scheme, at x = cos(azimuth) R,
+// y = sin(azimuth) R.
+sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
 
 }  // namespace PrismicStructure
 

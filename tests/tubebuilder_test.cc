@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -192,20 +191,18 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
 
 // 2j + i of a zigzag azimuth passes 2^31 for the last layers of the longest
 // tubes; it is formed in 64 bits before its conversion.
-TEST(SingleAtomOperations, ZigzagAzimuthIndexIsNotWrapped) {
+TEST(SiteFunctions, ZigzagAzimuthIndexIsNotWrapped) {
   const int j = 998, i = INT_MAX;
-  const float psi = 0.3f, radius = 2.0f;
+  const float psi = 0.3f;
   const float azimuth = sharedtypes::fl(2LL * j + i) * psi;
-  std::array<float, 3> hex{}, holes{};
-  HexagonalStructure::getbaseatomszigzag(hex, j, i, radius, psi, 0.9f, 1.42f,
-                                         0.1f);
-  HexagonalHolesStructure::getbaseatomszigzag(holes, j, i, radius, psi, 1.67f);
-  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, hex[0]);
-  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, hex[1]);
-  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, holes[0]);
-  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, holes[1]);
-  EXPECT_TRUE(std::isfinite(hex[2]));
-  EXPECT_TRUE(std::isfinite(holes[2]));
+  const auto hex =
+      HexagonalStructure::getbaseatomszigzag(j, i, psi, 0.9f, 1.42f, 0.99f);
+  const auto holes = HexagonalHolesStructure::getbaseatomszigzag(
+      j, i, psi, 1.67f, 0.99f, 0.866f);
+  EXPECT_EQ(azimuth, hex.angle);
+  EXPECT_EQ(azimuth, holes.angle);
+  EXPECT_TRUE(std::isfinite(hex.height));
+  EXPECT_TRUE(std::isfinite(holes.height));
 }
 
 }  // namespace
