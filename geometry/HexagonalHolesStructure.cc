@@ -73,7 +73,7 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const auto site = [=](int j, int i) {
     return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
   };
-  sharedtypes::placeatoms<1>(xyz, {radius, false, 0, 0}, site);
+  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
@@ -87,7 +87,7 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<1>(xyz, {radius, false, 2, 1}, site);
+  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
 }
 
 float getcosalpha(float psi) {

@@ -158,7 +158,7 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
          getoutstandingatoms(j, i, layerstep, m, psi, outstandingangle,
                              outstandingrise)}};
   };
-  sharedtypes::placeatoms<2>(xyz, {radius, false, 0, 0}, site);
+  sharedtypes::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
@@ -173,7 +173,7 @@ void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<2>(xyz, {radius, false, 2, 1}, site);
+  sharedtypes::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, float layerstep, int m, float psi) {

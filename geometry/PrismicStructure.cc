@@ -82,7 +82,7 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const auto site = [=](int j, int i) {
     return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, q, b, psi)}};
   };
-  sharedtypes::placeatoms<1>(xyz, {radius, true, 0, 0}, site);
+  sharedtypes::placeatoms<1, false>(xyz, {radius, true, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
@@ -92,7 +92,7 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
     return sharedtypes::siteatoms{{getbaseatomszigzag(j, i, psi, d)}};
   };
   // The azimuth of site (j, i) does not depend on the layer.
-  sharedtypes::placeatoms<1>(xyz, {radius, false, 1, 0}, site);
+  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 1, 0}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,

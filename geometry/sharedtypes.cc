@@ -133,7 +133,7 @@ void writeatoms(atombatch& batch, const placement& how) {
   const float* xs = how.sinetox ? sine : cosine;
   const float* ys = how.sinetox ? cosine : sine;
   const float radius = how.radius;
-  if (batch.to[count - 1] == batch.to[0] + (3 * (count - 1))) {
+  if (count > 0 && batch.to[count - 1] == batch.to[0] + (3 * (count - 1))) {
     // One run of atoms, as for every tube without repeated azimuths.
     float* p = batch.to[0];
     for (std::size_t k = 0; k < count; ++k, p += 3) {
@@ -149,7 +149,13 @@ void writeatoms(atombatch& batch, const placement& how) {
       p[2] = batch.height[k];
     }
   }
+  for (int k = 0; k < batch.samecount; ++k) {
+    float* p = batch.same[k];
+    p[0] = p[-3];
+    p[1] = p[-2];
+  }
   batch.count = 0;
+  batch.samecount = 0;
 }
 
 }  // namespace sharedtypes

@@ -106,18 +106,26 @@ struct atombatch {
   float angle[size];
   float height[size];
   float* to[size];  // where x, y and z of the atom go
+  // Atoms straight above the atom before them in their site (the
+  // honeycomb's zigzag outstanding atoms): z is in place, x and y are
+  // copied from that atom.
+  int samecount;
+  float* same[size];
 };
 
-// Writes the `batch.count` atoms of `batch` where `batch.to` says and
-// empties it.
+// Writes the `batch.count` atoms of `batch` where `batch.to` says, then x
+// and y of the `batch.samecount` atoms `batch.same` points to, and empties
+// it.
 void writeatoms(atombatch& batch, const placement& how);
 
 // Writes every atom of `xyz` (layer by layer, site by site, atom by atom):
 // x = cos(angle) radius, y = sin(angle) radius (or the other way round) and
 // z = height of the atoms that site(j, i) returns for site (j, i), both
-// counted from 0. The walk is inline so that the site function is inlined
-// into it; the evaluation and the writing of a batch are writeatoms'.
-template <int atomspersite, class Site>
+// counted from 0. With `upright`, the second atom of every site has the
+// azimuth of the first. The walk is inline so that the site function is
+// inlined into it; the evaluation and the writing of a batch are
+// writeatoms'.
+template <int atomspersite, bool upright, class Site>
 void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
                 Site site) {
   constexpr int stride = 3 * atomspersite;  // floats per site
@@ -132,16 +140,23 @@ void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
   // others, each copied from its twin, which by then is in place.
   atombatch batch;
   batch.count = 0;
+  batch.samecount = 0;
   float* const start = xyz.data.get();
   const auto placenew = [&](long long i, std::int32_t jfrom, std::int32_t jto) {
     float* p = start + (stride * ((i * positions) + jfrom));
     int count = batch.count;
     for (std::int32_t j = jfrom; j < jto; ++j, p += stride) {
       const siteatoms a = site(j, static_cast<std::int32_t>(i));
-      for (int k = 0; k < atomspersite; ++k, ++count) {
+      for (int k = 0; k < atomspersite; ++k) {
+        if (upright && k > 0) {
+          p[(3 * k) + 2] = a.atom[k].height;
+          batch.same[batch.samecount++] = p + (3 * k);
+          continue;
+        }
         batch.angle[count] = a.atom[k].angle;
         batch.height[count] = a.atom[k].height;
         batch.to[count] = p + (3 * k);
+        ++count;
       }
       if (count > atombatch::size - atomspersite) {
         batch.count = count;
@@ -159,7 +174,7 @@ void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
       placenew(i, 0, positions);
     }
   }
-  if (batch.count > 0) writeatoms(batch, how);
+  if (batch.count > 0 || batch.samecount > 0) writeatoms(batch, how);
   const std::ptrdiff_t back =
       stride * ((static_cast<long long>(how.repeatlayers) * positions) -
                 how.repeatshift);
