@@ -42,7 +42,7 @@ float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
                 float costheta, float sinomega, float k);
 
 // Fills every element of `xyz`, sized (2, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder\'s messages in order.
+// the radius in `tube.radius` and returns the root finder's messages in order.
 std::vector<std::string> gethexatomsxyz(class_nanotube::nanotube& tube,
                                         class_nanotube::xyzarray& xyz);
 

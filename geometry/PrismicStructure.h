@@ -29,7 +29,7 @@ float getradius(const class_nanotube::nanotube& tube, int m, float psi,
                 float costheta);
 
 // Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder\'s messages in order.
+// the radius in `tube.radius` and returns the root finder's messages in order.
 std::vector<std::string> getprismicatomsxyz(class_nanotube::nanotube& tube,
                                             class_nanotube::xyzarray& xyz);
 

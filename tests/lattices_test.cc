@@ -3,7 +3,6 @@
 // every interior atom.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
