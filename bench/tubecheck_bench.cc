@@ -1,6 +1,6 @@
 // The checks of a generated tube, on a million atoms; items/s are atoms
-// checked. The pass over the coordinates should cost a small part of
-// generating them.
+// checked. A sound tube costs its first and last layers; only a tube with
+// coordinates that are not finite is read whole, to count them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,6 +29,7 @@ BENCHMARK(BM_warnings)
     ->Args({1, 5, 5, 100000})    // carbon armchair, sound
     ->Args({1, 13, 7, 76923})    // carbon chiral, warned
     ->Args({2, 50, 100, 10000})  // silicon, helices spread over many layers
+    ->Args({3, 1, 0, 1000000})   // boron (1,0): every z is NaN
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,7 +38,7 @@ std::string number(float value) {
 }
 
 // Counted on the bits so that the loop stays a plain integer loop the
-// compiler vectorises: it runs over every coordinate of the tube.
+// compiler vectorises.
 std::uint64_t countnonfinite(const float* values, std::size_t count) {
   std::uint64_t bad = 0;
   for (std::size_t k = 0; k < count; ++k) {
@@ -46,6 +46,26 @@ std::uint64_t countnonfinite(const float* values, std::size_t count) {
     bad += (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
   }
   return bad;
+}
+
+// Returns the number of coordinates that are NaN or infinite, reading only
+// the first and the last layer when both are finite. Every coordinate is a
+// cosine or sine of an angle times the radius, or a height, and the angle
+// and the height are products of per-tube constants with the layer (and a
+// bounded offset of the position): a constant that is not finite spoils
+// every layer, the first included, and a product that overflows is largest
+// in the last layer. So a tube of millions of atoms is not read once more
+// just to find it sound.
+std::uint64_t nonfinite(const xyzarray& xyz) {
+  const std::size_t layer =
+      static_cast<std::size_t>(xyz.atoms * xyz.positions * 3);
+  const std::size_t size = xyz.size();
+  const float* p = xyz.data.get();
+  if (layer == 0 || layer > size) return countnonfinite(p, size);
+  if (countnonfinite(p, layer) == 0 &&
+      countnonfinite(p + (size - layer), layer) == 0)
+    return 0;
+  return countnonfinite(p, size);
 }
 
 // A cube of the grid in which atoms are looked up, and an atom of the
@@ -189,12 +209,13 @@ std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                     "coordinates do not describe a real tube");
   }
   if (xyz.empty()) return found;
-  if (const std::uint64_t bad = countnonfinite(xyz.data.get(), xyz.size());
-      bad != 0) {
+  if (const std::uint64_t bad = nonfinite(xyz); bad != 0) {
     found.push_back(name + std::to_string(bad) + " of the " +
                     std::to_string(xyz.size()) +
-                    " coordinates are NaN or infinite rather than finite "
-                    "numbers");
+                    (bad == 1 ? " coordinates is NaN or infinite rather than "
+                                "a finite number"
+                              : " coordinates are NaN or infinite rather than "
+                                "finite numbers"));
   }
   const double tolerance = static_cast<double>(tube.bondlength) / 1000.0;
   if (tolerance > 0.0 && std::isfinite(tolerance)) {

@@ -17,7 +17,8 @@ namespace tubecheck {
 // where m does not divide n (every m > n included), whose helices do not
 // join; a radius that is not a positive finite number; coordinates that are
 // NaN or infinite; two atoms closer than a thousandth of the bond length.
-// Reads every coordinate once and a few of the first layers again.
+// Reads the first layers and the last; every coordinate only for a tube
+// that has some that are not finite.
 std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                                   const class_nanotube::xyzarray& xyz);
 

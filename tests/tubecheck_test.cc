@@ -168,14 +168,21 @@ TEST_F(HandMadeTube, CoincidenceAcrossLayersAsFarAsTheFirstLayerSpreads) {
 }
 
 TEST_F(HandMadeTube, NonFiniteAtomsAreCountedButNeverCoincide) {
+  // Found in the last layer alone, where an overflow would show first.
+  xyz(1, 2, 6, 3) = INFINITY;
+  EXPECT_EQ(strings{"silicon (2,0): 1 of the 36 coordinates is NaN or "
+                    "infinite rather than a finite number"},
+            check());
+  // Then counted in every layer, and NaN atoms are never at one place.
   xyz(1, 1, 1, 1) = NAN;
   xyz(1, 2, 1, 1) = NAN;
   xyz(1, 2, 1, 2) = -INFINITY;
+  xyz(1, 1, 3, 2) = NAN;
   tube.radius = NAN;
   EXPECT_EQ((strings{"silicon (2,0): the computed radius, NaN angstrom, is "
                      "not a positive finite number, so the coordinates do "
                      "not describe a real tube",
-                     "silicon (2,0): 3 of the 36 coordinates are NaN or "
+                     "silicon (2,0): 5 of the 36 coordinates are NaN or "
                      "infinite rather than finite numbers"}),
             check());
 }
