@@ -1,6 +1,5 @@
 #include "driver/terminalreport.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,8 +18,8 @@ std::int64_t now = 0;
 std::int64_t testclock() { return now; }
 constexpr std::int64_t ms = 1000000;
 
-// A report on the terminal end of a pseudo-terminal of the given width;
-// what it draws is read back from the other end, as a terminal shows it.
+// Reports on the terminal end of a pseudo-terminal, 80 columns wide unless
+// a test changes it; what they draw is read back from the other end.
 class TerminalTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,8 +62,7 @@ class TerminalTest : public testing::Test {
 
 TEST_F(TerminalTest, SilentForASecondThenAtMostTenTimesASecond) {
   report r = terminalreport::make_report(terminal, "tubes.xyz", testclock);
-  now = 5000 * ms;               // the clock starts at the first call, not here
-  at(r, 6000, 100000, 5000000);  // the first call
+  at(r, 6000, 100000, 5000000);     // the first call starts the clock
   at(r, 6999, 1000000, 50000000);   // 0.999 s: still nothing
   at(r, 7000, 4200000, 150000000);  // drawn
   at(r, 7099, 4300000, 155000000);  // 99 ms after: not redrawn
