@@ -15,6 +15,7 @@
 #include "driver/fatal.h"
 #include "driver/memorylimit.h"
 #include "driver/tubebuilder.h"
+#include "driver/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "zembrak/error.h"
 
@@ -43,6 +44,12 @@ void run() {
     for (const std::string& message : tubebuilder::getatomsxyzbytube(
              currenttubecontainer.tube, currenttubecontainer.xyz))
       std::cout << " " << message << "\n";
+    // Flushed first, so that the questions stay ahead of the warnings when
+    // both streams go to one place.
+    std::cout.flush();
+    for (const std::string& warning : tubecheck::warnings(
+             currenttubecontainer.tube, currenttubecontainer.xyz))
+      std::cerr << "zembrak: warning: " << warning << "\n";
     // The coordinates live once: the slot takes the working container's
     // array, and the next tube sizes a new one.
     slot = std::move(currenttubecontainer);

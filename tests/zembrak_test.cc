@@ -231,6 +231,37 @@ TEST_F(ProgramRun, OneFreeDescriptorIsEnoughToCheckMemory) {
   EXPECT_TRUE(files().empty());
 }
 
+// A tube that is not what its indices promise is written as generated, and
+// a warning after it says why; standard output, the files and the status
+// stay those of any run.
+TEST_F(ProgramRun, WarningsAfterTubesThatMissTheirPromise) {
+  static const struct {
+    const char* tube;  // material and chiral vector answers
+    const char* err;
+  } cases[] = {
+      {"\n7,2",
+       "zembrak: warning: carbon (7,2): 2 does not divide 7, so the "
+       "helices of this construction do not join into a closed tube\n"},
+      {"2\n1,1",
+       "zembrak: warning: silicon (1,1): atoms 1 and 3 of this tube "
+       "lie at the same place, and so do their copies in the layers "
+       "above\n"},
+      {"\n5,5", ""},   // armchair
+      {"\n8,4", ""},   // m divides n
+      {"\n9,0", ""},   // zigzag
+      {"2\n7,3", ""},  // every silicon and boron tube from n = 2 on
+      {"3\n6,5", ""},
+  };
+  for (const auto& c : cases) {
+    const result r = run(std::string("\n") + c.tube + "\n\n\nout.xyz\n");
+    EXPECT_EQ(0, r.status) << c.tube;
+    EXPECT_EQ(c.err, r.err) << c.tube;
+    EXPECT_TRUE(r.out.ends_with(programtesting::fileprompt)) << c.tube;
+    EXPECT_EQ(2u, files().size()) << c.tube;
+    std::system(("rm -f '" + work + "'/out.xyz*").c_str());
+  }
+}
+
 }  // namespace
 
 #endif  // ZEMBRAK_PROGRAM
