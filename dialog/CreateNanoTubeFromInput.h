@@ -1,6 +1,7 @@
 // dialog/CreateNanoTubeFromInput.h: the console dialog. Questions go to
-// std::cout, flushed before every answer is read from std::cin; an answer
-// that cannot be read, or the end of input, stops the run.
+// std::cout, flushed before every answer is read from std::cin. An answer
+// that cannot be read, or the end of input, throws zembrak::error as the
+// readers of listinput do.
 #ifndef ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_
 #define ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_
 

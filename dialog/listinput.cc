@@ -1,13 +1,16 @@
 #include "dialog/listinput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <exception>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <system_error>
 
-#include "driver/fatal.h"
 #include "driver/memorylimit.h"
+#include "zembrak/error.h"
 
 namespace listinput {
 
@@ -46,7 +49,9 @@ bool startswith(std::string_view s, std::size_t i, std::string_view word) {
   return true;
 }
 
-[[noreturn]] void conversion() { fatal::stop(conversionerror); }
+[[noreturn]] void conversion() {
+  throw zembrak::error(zembrak::error::kind::input, conversionerror);
+}
 
 // One value of a free-form answer. A finite number is kept exactly as
 // decimal digits, so that integers are cut and wrapped from the typed value
@@ -187,7 +192,7 @@ outcome scanfreeform(std::string_view s, token& t) {
              startswith(s, i, "inf") || startswith(s, i, "nan")) {
     i = scanreal(s, i, t);
   } else {
-    fatal::stop(lexicalerror);
+    throw zembrak::error(zembrak::error::kind::input, lexicalerror);
   }
   if (!endsvalue(s, i)) conversion();
   return outcome::value;
@@ -338,20 +343,32 @@ namespace {
 constexpr std::size_t longline = std::size_t{1} << 20;
 
 // Appends `count` bytes to `line`. A line that cannot be held, such as an
-// input that never ends its line, stops the run with the out-of-memory
-// message before the system is asked for the storage.
+// input that never ends its line, throws the out-of-memory failure before
+// the system is asked for the storage.
 void append(std::string& line, const char* bytes, std::size_t count) {
   if (count > line.capacity() - line.size()) {
     const std::size_t want = std::max(line.size() + count, 2 * line.capacity());
     // The old storage is still held while the line moves to the new one.
-    if (want > longline) memorylimit::check(want);
-    try {
-      line.reserve(want);
-    } catch (const std::exception&) {  // bad_alloc or length_error
-      memorylimit::outofmemory(want);
-    }
+    memorylimit::obtain(
+        want, [&] { line.reserve(want); },
+        want > longline ? memorylimit::account::transient
+                        : memorylimit::account::unchecked);
   }
   line.append(bytes, count);
+}
+
+// Whether reading `in` failed, rather than reached the end. The standard
+// input's buffer reports a read error as the end of the input; the C
+// library's stream keeps the error.
+bool readerror(const std::istream& in) {
+  return in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin));
+}
+
+[[noreturn]] void cannotread(int number) {
+  if (number == 0) number = EIO;
+  throw zembrak::error(zembrak::error::kind::input,
+                       std::string(readfailure) + std::strerror(number),
+                       number);
 }
 
 }  // namespace
@@ -361,15 +378,19 @@ void readline(std::istream& in, std::string& line) {
   if (line.capacity() > longline) std::string().swap(line);
   char chunk[4096];
   for (bool first = true;; first = false) {
+    errno = 0;
     in.getline(chunk, sizeof chunk);
+    const int number = errno;
     auto stored = static_cast<std::size_t>(in.gcount());
     // Three ways to stop: at a LF, which is taken but not stored; with the
     // chunk full (failbit without eofbit), the line going on; at the end of
-    // the input.
+    // the input. A read error is a failure there, even after part of a line.
     const bool atlf = !in.fail() && !in.eof();
     const bool full = in.fail() && !in.eof() && !in.bad();
+    if (!atlf && !full && readerror(in)) cannotread(number);
     if (atlf) --stored;
-    if (!atlf && !full && stored == 0 && first) fatal::stop(endoffile);
+    if (!atlf && !full && stored == 0 && first)
+      throw zembrak::error(zembrak::error::kind::endofinput, endoffile);
     append(line, chunk, stored);
     if (!full) {
       // Only a line that ended with LF can have ended with CR LF.

@@ -16,13 +16,13 @@ struct nanotubecontainer {
 };
 
 // Returns a container holding `tube` and an array sized for it by
-// allocatexyzarray, its values not yet set.
+// allocatexyzarray, its values not yet set; throws its memory failure.
 nanotubecontainer make_nanotubecontainer(class_nanotube::nanotube tube);
 
 // Copies `source` onto `destination`: an empty source empties the
 // destination; otherwise the destination keeps its storage when its extents
-// already equal the source's, is sized anew when they differ, and receives
-// every element.
+// already equal the source's, is sized anew when they differ (which can
+// throw the memory failure of sizexyzarray), and receives every element.
 void copyxyzarray(class_nanotube::xyzarray& destination,
                   const class_nanotube::xyzarray& source);
 

@@ -1,7 +1,6 @@
 #include "driver/class_nanotube.h"
 
 #include <algorithm>
-#include <new>
 
 #include "driver/memorylimit.h"
 
@@ -31,16 +30,13 @@ void xyzfree::operator()(float* block) const {
 void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
                   std::int64_t layers) {
   xyz = xyzarray{};
-  std::uint64_t bytes = memorylimit::blockbytes(
+  const std::uint64_t bytes = memorylimit::blockbytes(
       sizeof(float),
       {static_cast<std::uint64_t>(atoms), static_cast<std::uint64_t>(positions),
        static_cast<std::uint64_t>(layers), 3});
-  memorylimit::reserve(bytes);
-  float* block = new (std::nothrow) float[bytes / sizeof(float)];
-  if (block == nullptr) {
-    memorylimit::release(bytes);
-    memorylimit::outofmemory(bytes);
-  }
+  // The block's source; xyzfree gives it back the matching way.
+  float* block = memorylimit::obtain(
+      bytes, [bytes] { return new float[bytes / sizeof(float)]; });
   xyz.data = std::unique_ptr<float[], xyzfree>(block, xyzfree{bytes});
   xyz.atoms = atoms;
   xyz.positions = positions;

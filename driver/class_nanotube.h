@@ -30,7 +30,8 @@ struct nanotube {
 // Returns the symbol of `element` without its trailing blanks ("C", "Si").
 std::string_view elementsymbol(const nanotube& tube);
 
-// Frees a coordinate block and gives its bytes back to the memory account.
+// Frees a coordinate block the way sizexyzarray obtained it and gives its
+// bytes back to the memory account.
 struct xyzfree {
   std::uint64_t bytes = 0;
   void operator()(float* block) const;
@@ -83,15 +84,16 @@ nanotube setlength(nanotube& tube, std::int32_t length);
 nanotube setbondlength(nanotube& tube, float bondlength);
 
 // Replaces `xyz` by a new array of the given extents, its values unset.
-// Stops the run with the out-of-memory message when the machine cannot hold
-// it together with the arrays the run already holds.
+// Throws the memory failure (zembrak::error) naming the bytes when the
+// machine cannot hold it together with the arrays already held; `xyz` is
+// then empty.
 void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
                   std::int64_t layers);
 
 // Sizes the empty `xyz` for the tube: (2 or 1, h, length + 1, 3) with
 // h = m, or n when m is 0. The values are left unset. Any other material
 // leaves `xyz` empty. A size that the machine cannot hold, together with the
-// arrays the run already holds, stops the run with the out-of-memory message.
+// arrays already held, throws the memory failure as sizexyzarray does.
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz);
 
 }  // namespace class_nanotube

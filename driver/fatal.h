@@ -1,4 +1,6 @@
-// driver/fatal.h: the one place where the program stops early.
+// driver/fatal.h: how the program reports the failure that ends its run.
+// Below the program's main every failure is thrown as zembrak::error; main
+// reports it here and returns 127.
 #ifndef ZEMBRAK_DRIVER_FATAL_H_
 #define ZEMBRAK_DRIVER_FATAL_H_
 
@@ -7,15 +9,13 @@
 namespace fatal {
 
 // Flushes standard output (so every prompt already shown stays ahead of the
-// report), writes "zembrak: " + `reason` and a line end to standard error and
-// exits with status 127. Nothing else in the program ends the run.
-[[noreturn]] void stop(const std::string& reason);
+// report), then writes "zembrak: " + `reason` and a line end to standard
+// error.
+void report(const std::string& reason);
 
-// What stop() does instead of reporting and exiting, for a harness that
-// drives the program's units in one process (a fuzzer). The handler must not
-// return: it throws or ends the process. nullptr restores the default.
-using stophandler = void (*)(const std::string& reason);
-void sethandler(stophandler handler);
+// report(), then the end of the process with status 127. Only the file
+// writer still calls it, until its failures are thrown like every other.
+[[noreturn]] void stop(const std::string& reason);
 
 }  // namespace fatal
 

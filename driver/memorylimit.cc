@@ -1,14 +1,19 @@
 #include "driver/memorylimit.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "driver/fatal.h"
+#include "zembrak/error.h"
 
 namespace memorylimit {
 
@@ -21,7 +26,7 @@ constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 // Room kept free for the program itself and its output buffer.
 constexpr std::uint64_t slack = 16u << 20;
 
-std::uint64_t held = 0;
+std::atomic<std::uint64_t> held{0};
 
 std::string decimal(widesize v) {
   std::string digits;
@@ -33,28 +38,72 @@ std::string decimal(widesize v) {
   return digits;
 }
 
-[[noreturn]] void stopwith(widesize bytes) {
-  fatal::stop("out of memory: " + decimal(bytes) + " bytes requested");
+[[noreturn]] void refuse(widesize bytes) {
+  throw zembrak::error(zembrak::error::kind::memory,
+                       "out of memory: " + decimal(bytes) + " bytes requested");
 }
 
-// The first number in the file, or `unlimited` when it cannot be read (a
-// cgroup file that says "max" has no limit).
-std::uint64_t readnumber(const std::string& path) {
-  std::ifstream in(path);
-  unsigned long long v = 0;
-  if (!(in >> v)) return unlimited;
-  return v;
+[[noreturn]] void unreadable(const std::string& path, int number) {
+  throw zembrak::error(zembrak::error::kind::memory,
+                       "cannot read \"" + path + "\": " + std::strerror(number),
+                       number, path);
+}
+
+// The whole of a small file under /proc or /sys into `text`; false when the
+// file does not exist. The descriptor is closed before this returns, so
+// the limits are read with a single descriptor free.
+bool readfile(const std::string& path, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    unreadable(path, errno);
+  }
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int number = errno;
+      ::close(fd);
+      unreadable(path, number);
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+// The number the text begins with, after blanks; `unlimited` for anything
+// else (a cgroup file that says "max" has no limit).
+std::uint64_t leadingnumber(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return unlimited;
+  std::uint64_t v = 0;
+  const auto r =
+      std::from_chars(text.data() + start, text.data() + text.size(), v);
+  return r.ec == std::errc{} ? v : unlimited;
+}
+
+std::uint64_t filenumber(const std::string& path) {
+  std::string text;
+  return readfile(path, text) ? leadingnumber(text) : unlimited;
 }
 
 // The value of a "Key: N kB" line of /proc/meminfo, in bytes.
-std::uint64_t meminfo(const std::string& key) {
-  std::ifstream in("/proc/meminfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
-    std::istringstream fields(line.substr(key.size() + 1));
-    unsigned long long kb = 0;
-    if (fields >> kb) return kb * 1024u;
+std::uint64_t meminfo(std::string_view key) {
+  std::string text;
+  if (!readfile("/proc/meminfo", text)) return unlimited;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    if (line.size() > key.size() && line.substr(0, key.size()) == key &&
+        line[key.size()] == ':') {
+      const std::uint64_t kb = leadingnumber(line.substr(key.size() + 1));
+      if (kb != unlimited) return kb * 1024u;
+    }
   }
   return unlimited;
 }
@@ -69,15 +118,19 @@ struct cgroupmemory {
 
 cgroupmemory readcgroup() {
   cgroupmemory result;
-  std::ifstream in("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (!readfile("/proc/self/cgroup", text)) return result;
+  std::string_view rest = text;
+  while (!rest.empty()) {
     // hierarchy-id:controllers:path
-    std::size_t first = line.find(':');
-    std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    std::string controllers = line.substr(first + 1, second - first - 1);
-    std::string path = line.substr(second + 1);
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos)
+      continue;
+    const std::string controllers(line.substr(first + 1, second - first - 1));
+    std::string path(line.substr(second + 1));
     std::string root, limitfile, usagefile;
     if (controllers.empty()) {
       root = "/sys/fs/cgroup";
@@ -92,18 +145,18 @@ cgroupmemory readcgroup() {
       continue;
     }
     for (;;) {
-      std::string dir = root + (path == "/" ? "" : path);
-      std::uint64_t limit = readnumber(dir + "/" + limitfile);
+      const std::string dir = root + (path == "/" ? "" : path);
+      const std::uint64_t limit = filenumber(dir + "/" + limitfile);
       if (limit != unlimited) {
         result.limit = std::min(result.limit, limit);
-        std::uint64_t usage = readnumber(dir + "/" + usagefile);
+        const std::uint64_t usage = filenumber(dir + "/" + usagefile);
         if (usage != unlimited) {
           result.free =
               std::min(result.free, limit > usage ? limit - usage : 0);
         }
       }
       if (path.empty() || path == "/") break;
-      std::size_t slash = path.rfind('/');
+      const std::size_t slash = path.rfind('/');
       path = slash == 0 ? "/" : path.substr(0, slash);
     }
   }
@@ -117,73 +170,107 @@ std::uint64_t rlimit(int resource) {
   return r.rlim_cur;
 }
 
-// Bytes of address space the process already uses, for the rlimit checks.
+// Bytes of address space the process uses now. Read on each check under an
+// address-space limit, since every block the process maps counts there.
 std::uint64_t addressspaceused() {
-  std::ifstream in("/proc/self/statm");
-  unsigned long long pages = 0;
-  if (!(in >> pages)) return 0;
+  std::string text;
+  if (!readfile("/proc/self/statm", text)) return 0;
+  const std::uint64_t pages = leadingnumber(text);
+  if (pages == unlimited) return 0;
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The limits of the process, read at the first call; a call that cannot
+// read them throws, and the next call tries again.
+const limits& processlimits() {
+  static const limits cached = readlimits();
+  return cached;
+}
+
+bool fits(const limits& l, std::uint64_t already, std::uint64_t bytes) {
+  const std::uint64_t room = l.total > slack ? l.total - slack : 0;
+  if (bytes > room || already > room - bytes) return false;
+  // What the system could give when the limits were read, less what this
+  // run holds since.
+  if (l.available != unlimited) {
+    const std::uint64_t free = l.available > slack ? l.available - slack : 0;
+    if (bytes > free || already > free - bytes) return false;
+  }
+  if (l.addressspace != unlimited) {
+    const std::uint64_t used = addressspaceused() + slack;
+    if (used > l.addressspace || bytes > l.addressspace - used) return false;
+  }
+  return true;
+}
+
+// Whether `bytes` fit beside `already` held bytes. A check that cannot be
+// made (the limits or the address space in use cannot be read) refuses.
+bool fitsnow(std::uint64_t already, std::uint64_t bytes) {
+  try {
+    return fits(processlimits(), already, bytes);
+  } catch (const zembrak::error&) {
+    return false;
+  }
 }
 
 }  // namespace
 
-std::uint64_t limitbytes() {
-  static const std::uint64_t cached = [] {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pagesize = sysconf(_SC_PAGESIZE);
-    std::uint64_t limit = unlimited;
-    if (pages > 0 && pagesize > 0) {
-      limit = static_cast<std::uint64_t>(pages) *
+limits readlimits() {
+  limits l{unlimited, unlimited, unlimited};
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pagesize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pagesize > 0) {
+    l.total = static_cast<std::uint64_t>(pages) *
               static_cast<std::uint64_t>(pagesize);
-    }
-    limit = std::min(limit, readcgroup().limit);
-    limit = std::min(limit, rlimit(RLIMIT_AS));
-    limit = std::min(limit, rlimit(RLIMIT_DATA));
-    return limit;
-  }();
-  return cached;
+  }
+  const cgroupmemory group = readcgroup();
+  l.addressspace = std::min(rlimit(RLIMIT_AS), rlimit(RLIMIT_DATA));
+  l.total = std::min({l.total, group.limit, l.addressspace});
+  l.available = std::min(meminfo("MemAvailable"), group.free);
+  return l;
 }
 
-std::uint64_t heldbytes() { return held; }
+std::uint64_t limitbytes() {
+  try {
+    return processlimits().total;
+  } catch (const zembrak::error&) {
+    return 0;
+  }
+}
+
+std::uint64_t heldbytes() { return held.load(); }
 
 void check(std::uint64_t bytes) {
-  std::uint64_t limit = limitbytes();
-  std::uint64_t room = limit > slack ? limit - slack : 0;
-  if (bytes > room || held > room - bytes) stopwith(bytes);
-  // What the system can give right now: memory already taken by this run is
-  // no longer counted as available, so the request alone is compared.
-  std::uint64_t available =
-      std::min(meminfo("MemAvailable"), readcgroup().free);
-  if (available != unlimited &&
-      bytes > (available > slack ? available - slack : 0)) {
-    stopwith(bytes);
-  }
-  std::uint64_t space = std::min(rlimit(RLIMIT_AS), rlimit(RLIMIT_DATA));
-  if (space != unlimited) {
-    std::uint64_t used = addressspaceused() + slack;
-    if (used > space || bytes > space - used) stopwith(bytes);
-  }
+  if (!fitsnow(held.load(), bytes)) refuse(bytes);
 }
 
 void reserve(std::uint64_t bytes) {
-  check(bytes);
-  held += bytes;
+  std::uint64_t already = held.load();
+  do {
+    if (!fitsnow(already, bytes)) refuse(bytes);
+  } while (!held.compare_exchange_weak(already, already + bytes));
 }
 
-void release(std::uint64_t bytes) { held = bytes > held ? 0 : held - bytes; }
+void release(std::uint64_t bytes) {
+  std::uint64_t already = held.load();
+  while (!held.compare_exchange_weak(already,
+                                     bytes > already ? 0 : already - bytes)) {
+  }
+}
 
-void outofmemory(std::uint64_t bytes) { stopwith(bytes); }
+void outofmemory(std::uint64_t bytes) { refuse(bytes); }
 
 std::uint64_t blockbytes(std::uint64_t elementsize,
                          std::initializer_list<std::uint64_t> extents) {
   widesize size = elementsize;
   for (std::uint64_t e : extents) {
     if (e != 0 && size > ~widesize{0} / e) {
-      fatal::stop("out of memory: more than 2^128 bytes requested");
+      throw zembrak::error(zembrak::error::kind::memory,
+                           "out of memory: more than 2^128 bytes requested");
     }
     size *= e;
   }
-  if (size > unlimited) stopwith(size);
+  if (size > unlimited) refuse(size);
   return static_cast<std::uint64_t>(size);
 }
 

@@ -1,42 +1,94 @@
 // driver/memorylimit.h: how much memory the run may hold, checked before any
-// large block is obtained, so that an impossible request ends the run with a
-// message instead of a kill by the kernel.
+// large block is obtained, so that an impossible request is refused with the
+// out-of-memory failure instead of a kill by the kernel. Every refusal throws
+// zembrak::error of kind memory whose reason is "out of memory: N bytes
+// requested" (or "out of memory: more than 2^128 bytes requested").
 #ifndef ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 #define ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 
 namespace memorylimit {
 
-// The most bytes the run may hold at once: the smallest of the machine's
-// physical memory, the memory limit of the process's control group and the
-// process's address-space and data-segment limits. Read once, then cached.
+// What the machine and the process allow, as read at one moment.
+struct limits {
+  // The most bytes the run may hold at once: the smallest of the physical
+  // memory, the memory limit of the process's control group (v1 or v2, this
+  // group and every group above it), RLIMIT_AS and RLIMIT_DATA.
+  std::uint64_t total;
+  // What the system could still give at that moment: the smaller of
+  // MemAvailable and what the nearest limited control group has free.
+  std::uint64_t available;
+  // The smaller of RLIMIT_AS and RLIMIT_DATA, against which the address
+  // space already in use is counted; ~0 for none.
+  std::uint64_t addressspace;
+};
+
+// Reads the limits now. A limit file that exists but cannot be read (no
+// descriptor free, a read error) throws the memory failure naming the file;
+// a file that does not exist sets no limit. Opens one file at a time.
+limits readlimits();
+
+// Returns limits.total as read at the first check of the process (cached
+// from then on), or 0 when the limits could not be read.
 std::uint64_t limitbytes();
 
-// Bytes currently held through reserve().
+// Returns the bytes counted as held by reserve() and not yet released.
 std::uint64_t heldbytes();
 
-// Stops the run with the out-of-memory message naming `bytes` when the
-// request, added to what is already held, does not fit within limitbytes()
-// or within the memory the system has available now; otherwise counts the
-// bytes as held.
-void reserve(std::uint64_t bytes);
-
-// The same test as reserve(), for a block that is not counted as held.
+// Throws the out-of-memory failure naming `bytes` unless they fit beside what
+// is held: within limitbytes() and the memory available when the limits
+// were read, both less a margin for the program itself, and within the
+// address-space limits given the address space in use now. The limits are
+// read at the first call and kept; when they cannot be read, every call
+// fails until a later call can read them.
 void check(std::uint64_t bytes);
+
+// The same test as check(), and the bytes counted as held when they fit; a
+// test and count that hold together when two threads reserve at once.
+void reserve(std::uint64_t bytes);
 
 // Gives back bytes counted by reserve().
 void release(std::uint64_t bytes);
 
-// Stops the run with the out-of-memory message naming `bytes`.
+// Throws the out-of-memory failure naming `bytes`.
 [[noreturn]] void outofmemory(std::uint64_t bytes);
 
-// The size in bytes of a block of `elementsize`-byte elements with the given
-// extents, formed without overflow; a size beyond 64 bits stops the run with
-// the out-of-memory message naming the exact size.
+// Returns the size in bytes of a block of `elementsize`-byte elements with the
+// given extents, formed without overflow; a size beyond 64 bits throws the
+// out-of-memory failure naming the exact size.
 std::uint64_t blockbytes(std::uint64_t elementsize,
                          std::initializer_list<std::uint64_t> extents);
+
+// How obtain() treats a block in the account.
+enum class account {
+  held,       // checked, and counted as held until the owner calls release()
+  transient,  // checked only: storage replaced before the next request
+  unchecked,  // too small to check: only a refusal of the system is reported
+};
+
+// The one way a large block is obtained: runs `make`, the call that takes
+// the `bytes` bytes from the system, once the account allows them, and
+// returns what it returns. A refusal of the account, or a `make` that throws
+// std::bad_alloc or std::length_error, throws the out-of-memory failure
+// naming `bytes` with nothing counted. Storage from another source (mmap)
+// needs only another `make` and the matching deleter at its owner.
+template <class Make>
+decltype(auto) obtain(std::uint64_t bytes, Make&& make,
+                      account how = account::held) {
+  if (how == account::held) reserve(bytes);
+  if (how == account::transient) check(bytes);
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (how == account::held) release(bytes);
+  outofmemory(bytes);
+}
 
 }  // namespace memorylimit
 

@@ -10,18 +10,14 @@ std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
                                            class_nanotube::xyzarray& xyz) {
   switch (tube.material) {
     case class_nanotube::carbon:
-      HexagonalStructure::gethexatomsxyz(tube, xyz);
-      break;
+      return HexagonalStructure::gethexatomsxyz(tube, xyz);
     case class_nanotube::silicon:
-      PrismicStructure::getprismicatomsxyz(tube, xyz);
-      break;
+      return PrismicStructure::getprismicatomsxyz(tube, xyz);
     case class_nanotube::boron:
-      HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
-      break;
+      return HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
     default:
-      break;
+      return {};
   }
-  return {};
 }
 
 }  // namespace tubebuilder

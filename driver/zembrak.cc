@@ -1,9 +1,10 @@
 // driver/zembrak.cc: the program. Asks for the tubes one by one, generates
 // each as soon as its dialog ends, asks for the file name and writes the
-// XYZ file and its info table. Every early stop goes through fatal::stop.
+// XYZ file and its info table. The one place that ends the run early: a
+// failure thrown anywhere below is reported here, with status 127.
 
 #include <cstdint>
-#include <new>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,27 +12,28 @@
 #include "dialog/CreateNanoTubeFromInput.h"
 #include "driver/NanoTubeContainer.h"
 #include "driver/class_nanotube.h"
+#include "driver/fatal.h"
 #include "driver/memorylimit.h"
 #include "driver/tubebuilder.h"
+#include "driver/tubecheck.h"
 #include "output/OutputBuilder.h"
+#include "zembrak/error.h"
 
-int main() {
+namespace {
+
+void run() {
   using class_nanotubecontainer::nanotubecontainer;
 
   CreateNanoTubeFromInput::welcome();
   const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
 
-  // The list of containers is sized once, after its size is checked.
+  // The list of containers is sized once, after its size is checked; it is
+  // held until the run ends.
   const auto count64 = static_cast<std::uint64_t>(count);
-  const std::uint64_t listbytes =
-      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64});
-  memorylimit::reserve(listbytes);
   std::vector<nanotubecontainer> tubecontainers;
-  try {
-    tubecontainers.resize(count64);
-  } catch (const std::bad_alloc&) {
-    memorylimit::outofmemory(listbytes);
-  }
+  memorylimit::obtain(
+      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}),
+      [&] { tubecontainers.resize(count64); });
 
   nanotubecontainer currenttubecontainer{};
   for (auto& slot : tubecontainers) {
@@ -39,8 +41,15 @@ int main() {
     CreateNanoTubeFromInput::entertube(tube);
     currenttubecontainer =
         class_nanotubecontainer::make_nanotubecontainer(tube);
-    tubebuilder::getatomsxyzbytube(currenttubecontainer.tube,
-                                   currenttubecontainer.xyz);
+    for (const std::string& message : tubebuilder::getatomsxyzbytube(
+             currenttubecontainer.tube, currenttubecontainer.xyz))
+      std::cout << " " << message << "\n";
+    // Flushed first, so that the questions stay ahead of the warnings when
+    // both streams go to one place.
+    std::cout.flush();
+    for (const std::string& warning : tubecheck::warnings(
+             currenttubecontainer.tube, currenttubecontainer.xyz))
+      std::cerr << "zembrak: warning: " << warning << "\n";
     // The coordinates live once: the slot takes the working container's
     // array, and the next tube sizes a new one.
     slot = std::move(currenttubecontainer);
@@ -49,5 +58,16 @@ int main() {
   const std::string name =
       CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
   OutputBuilder::writetofile(tubecontainers, name);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    run();
+  } catch (const zembrak::error& e) {
+    fatal::report(e.what());
+    return 127;
+  }
   return 0;
 }

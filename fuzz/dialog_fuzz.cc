@@ -1,9 +1,9 @@
 // Fuzz target: the whole console dialog on arbitrary bytes as standard
 // input, in the program's order: banner, number of tubes, one tube entry per
 // tube with that tube's generation, the file name, then both files written
-// to /dev/null. Every run must end normally or in the fatal stop with an
-// input reason or the out-of-memory report; every answer the dialog accepts
-// must lie in its range; and no memory may stay counted afterwards.
+// to /dev/null. Every run must end normally or with a failure of the input
+// (unreadable answer, end of input) or of memory; every answer the dialog
+// accepts must lie in its range; and no memory may stay counted afterwards.
 //
 // The program sizes and fills what the typed numbers ask for. Here only
 // small tubes are generated, and at most a few of them kept, so that no
@@ -25,13 +25,14 @@
 #include "driver/class_nanotube.h"
 #include "driver/memorylimit.h"
 #include "driver/tubebuilder.h"
-#include "fuzz/fuzzstop.h"
+#include "fuzz/fuzzcheck.h"
 #include "output/OutputBuilder.h"
+#include "zembrak/error.h"
 
 namespace {
 
 using class_nanotubecontainer::nanotubecontainer;
-using fuzzstop::check;
+using fuzzcheck::check;
 
 // Largest tube generated, in atoms, and how many tubes are generated and
 // kept for the files; the dialog of the others still runs.
@@ -91,10 +92,10 @@ void dialog() {
   const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
   check(count >= 1, "number of tubes below 1");
 
-  reservation list;
-  list.bytes = memorylimit::blockbytes(sizeof(nanotubecontainer),
-                                       {static_cast<std::uint64_t>(count)});
-  memorylimit::reserve(list.bytes);
+  const std::uint64_t listbytes = memorylimit::blockbytes(
+      sizeof(nanotubecontainer), {static_cast<std::uint64_t>(count)});
+  memorylimit::reserve(listbytes);
+  const reservation list{listbytes};
 
   std::vector<nanotubecontainer> tubes;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -119,7 +120,6 @@ void dialog() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzstop::install();
   static nullbuffer prompts;
   std::cout.rdbuf(&prompts);
   return 0;
@@ -133,10 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::cin.clear();
   try {
     dialog();
-  } catch (const fuzzstop::stopped& s) {
-    check(
-        fuzzstop::isinputreason(s.reason) || fuzzstop::ismemoryreason(s.reason),
-        ("stop for no known reason: " + s.reason).c_str());
+  } catch (const zembrak::error& e) {
+    check(fuzzcheck::isinputfailure(e) || fuzzcheck::ismemoryfailure(e),
+          (std::string("failure for no known reason: ") + e.what()).c_str());
   }
   std::cin.rdbuf(nullptr);
   check(memorylimit::heldbytes() == 0, "memory still counted after the run");

@@ -1,7 +1,8 @@
 // Fuzz target: the answer readers on arbitrary bytes. The input is taken
 // once as a single line by every parser, then as a stream of lines read in
 // turn by every reader until the input ends. Every answer must give a value
-// in its range, no value, or the fatal stop with a reason of the input rules.
+// in its range, no value, or an input failure with a reason of the input
+// rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +12,25 @@
 #include <string_view>
 
 #include "dialog/listinput.h"
-#include "fuzz/fuzzstop.h"
+#include "fuzz/fuzzcheck.h"
+#include "zembrak/error.h"
 
 namespace {
 
-using fuzzstop::check;
+using fuzzcheck::check;
 using listinput::outcome;
 
 bool isfieldblank(char c) { return c == ' ' || c == '\t'; }
 
-// Runs `parse` and returns the reason it stopped with, or "" when it did not.
+// Runs `parse` and returns the reason of its failure, or "" when it did
+// not fail. Any failure but an input one is a finding.
 template <typename F>
-std::string stopreason(F parse) {
+std::string failurereason(F parse) {
   try {
     parse();
-  } catch (const fuzzstop::stopped& s) {
-    check(!s.reason.empty(), "stop without a reason");
-    return s.reason;
+  } catch (const zembrak::error& e) {
+    check(fuzzcheck::isinputfailure(e), "failure of another kind than input");
+    return e.what();
   }
   return "";
 }
@@ -35,7 +38,7 @@ std::string stopreason(F parse) {
 void onecolumnline(std::string_view line) {
   std::int32_t v = -1;
   const std::string reason =
-      stopreason([&] { v = listinput::onecolumn(line); });
+      failurereason([&] { v = listinput::onecolumn(line); });
   const char c = line.empty() ? ' ' : line[0];
   const bool readable =
       (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == ',';
@@ -52,9 +55,9 @@ void onecolumnline(std::string_view line) {
 void threecolumnline(std::string_view line) {
   listinput::pair p{-1000, -1000};
   const std::string reason =
-      stopreason([&] { p = listinput::threecolumnpair(line); });
+      failurereason([&] { p = listinput::threecolumnpair(line); });
   if (!reason.empty()) {
-    check(reason == listinput::conversionerror, "pair stopped for no reason");
+    check(reason == listinput::conversionerror, "pair failed for no reason");
     return;
   }
   check(p.first >= -99 && p.first <= 999 && p.second >= -99 && p.second <= 999,
@@ -72,18 +75,18 @@ void freeformline(std::string_view line) {
   std::int32_t i = untouchedint;
   outcome io = outcome::blank;
   const std::string ireason =
-      stopreason([&] { io = listinput::freeformint(line, i); });
+      failurereason([&] { io = listinput::freeformint(line, i); });
 
   const float untouchedfloat = 98765.4f;
   float f = untouchedfloat;
   outcome fo = outcome::blank;
   const std::string freason =
-      stopreason([&] { fo = listinput::freeformfloat(line, f); });
+      failurereason([&] { fo = listinput::freeformfloat(line, f); });
 
   for (const std::string* reason : {&ireason, &freason}) {
     check(reason->empty() || *reason == listinput::conversionerror ||
               *reason == listinput::lexicalerror,
-          "free-form value stopped for no reason");
+          "free-form value failed for no reason");
   }
   if (blank) {
     check(ireason.empty() && io == outcome::blank && freason.empty() &&
@@ -115,7 +118,7 @@ void textline(std::string_view line) {
 }
 
 // Every reader in turn, each on the lines the previous one left, until the
-// input ends. A stop for an unreadable answer consumes its line, so the
+// input ends. A failure of an unreadable answer consumes its line, so the
 // loop ends after at most as many reads as the input has lines.
 void readers(std::string_view data) {
   std::istringstream in{std::string(data)};
@@ -123,7 +126,7 @@ void readers(std::string_view data) {
     const std::size_t before = static_cast<std::size_t>(in.tellg());
     std::int32_t i = 0;
     float f = 0.0f;
-    const std::string reason = stopreason([&] {
+    const std::string reason = failurereason([&] {
       switch (k % 5) {
         case 0:
           listinput::readonecolumn(in);
@@ -144,8 +147,9 @@ void readers(std::string_view data) {
       }
     });
     if (reason == listinput::endoffile) return;
-    check(reason.empty() || fuzzstop::isinputreason(reason),
-          "reader stopped for no reason");
+    check(reason.empty() || reason == listinput::conversionerror ||
+              reason == listinput::lexicalerror,
+          "reader failed for no reason");
     check(in.eof() || static_cast<std::size_t>(in.tellg()) > before,
           "reader consumed no line");
     check(k <= data.size(), "more answers than lines");
@@ -153,11 +157,6 @@ void readers(std::string_view data) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzstop::install();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

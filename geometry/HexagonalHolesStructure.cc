@@ -1,7 +1,5 @@
 #include "geometry/HexagonalHolesStructure.h"
 
-#include <cstddef>
-
 #include "geometry/Solvers.h"
 #include "geometry/class_hexholespsi.h"
 #include "geometry/sharedtypes.h"
@@ -10,6 +8,7 @@ namespace HexagonalHolesStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
+using sharedtypes::cylinderpoint;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
 using sharedtypes::fl;
@@ -20,53 +19,16 @@ using sharedtypes::sqrt3;
 
 namespace {
 
-// Per helix j: its start offset (n j) / m - floor(j n / m) split into the
-// two terms that the row index i sits between, and its angular offset.
-struct helix {
-  float nj;      // (fl(n) * fl(j)) / fl(m)
-  float whole;   // fl(floor(j n / m))
-  float offset;  // (fl(j) * pi) / fl(m)
-};
-
-inline helix gethelix(int j, int n, int m) {
-  const long long jn = static_cast<long long>(j) * n;
-  return helix{(fl(n) * fl(j)) / fl(m), fl(jn / m), (fl(j) * pi) / fl(m)};
-}
-
-// The azimuth and height of the atom of helix h in layer i.
-inline void chiralangle(const helix& h, long long i, float b, float psi,
-                        float& angle, float& height) {
-  float u = (h.nj + fl(i)) - h.whole;
-  float phi = (u * psi) - h.offset;
-  angle = phi + phi;
-  height = u * b;
-}
-
-inline void chiralatom(float* p, const helix& h, long long i, float radius,
-                       float b, float psi) {
-  float angle, height;
-  chiralangle(h, i, b, psi, angle, height);
-  sharedtypes::oncylinder(p, angle, radius, height);
-}
-
-// cos(alpha) and s of the ring spacing; they depend on psi alone.
-inline float zigzagcosalpha(float psi) {
-  return fcos(fasin((1.0f - fcos(psi)) / (fsin(psi) * sqrt3)));
-}
+// s of the zigzag ring spacing, the sine of the single pi / 3.
 inline float zigzagsine() { return fsin(pi * sharedtypes::third); }
-
-inline void zigzagatom(float* p, int j, long long i, float radius, float psi,
-                       float z) {
-  sharedtypes::oncylinder(p, fl(2LL * j + i) * psi, radius, z);
-}
 
 }  // namespace
 
-float getpsi(int n, int m) {
+float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m == 0) return pi / fl(n);
   return Solvers::newtonraphsonsafe(
       class_hexholespsi::make_hexholespsicontainer(n, m), 0.0f, pi / fl(n),
-      sharedtypes::accuracy);
+      sharedtypes::accuracy, messages);
 }
 
 float getcostheta(float psi, int n, int m) {
@@ -88,9 +50,10 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
-void gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
+std::vector<std::string> gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
+  std::vector<std::string> messages;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m);
+  float psi = getpsi(n, m, messages);
   float costheta = getcostheta(psi, n, m);
   float radius = getradius(tube, psi, costheta);
   float b = getb(tube.bondlength, costheta);
@@ -100,58 +63,47 @@ void gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
   } else {
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
+  return messages;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
                                        float /*costheta*/, float b,
                                        float radius, xyzarray& xyz) {
-  const int n = tube.n, m = tube.m, length = tube.length;
-  float* p = xyz.data.get();
-  sharedtypes::walkinbatches<1>(
-      length + 1LL, m,
-      [&](int j, long long i, float* angle, float* height) {
-        chiralangle(gethelix(j, n, m), i, b, psi, *angle, *height);
-      },
-      [&](sharedtypes::atombatch& batch, int atoms) {
-        sharedtypes::oncylinder(p, batch, atoms, radius);
-        p += 3 * atoms;
-      });
+  const int n = tube.n, m = tube.m;
+  const auto site = [=](int j, int i) {
+    return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
+  };
+  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
                             float /*b*/, float radius, xyzarray& xyz) {
-  const int n = tube.n, length = tube.length;
   const float d = tube.bondlength;
-  const float cosalpha = zigzagcosalpha(psi);
+  const float cosalpha = getcosalpha(psi);
   const float s = zigzagsine();
+  const auto site = [=](int j, int i) {
+    return sharedtypes::siteatoms{
+        {getbaseatomszigzag(j, i, psi, d, cosalpha, s)}};
+  };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
-  // (j + 1, i - 2): from the third layer on, only the last site of a layer
-  // needs its sine and cosine, the others take x and y from two layers down.
-  const std::ptrdiff_t twolayersdown = 6LL * n - 3;
-  float* p = xyz.data.get();
-  for (long long i = 0; i <= length; ++i) {
-    const float z = cosalpha * (s * (fl(i) * d));
-    int j = 0;
-    if (i >= 2) {
-      for (; j < n - 1; ++j, p += 3) {
-        p[0] = p[-twolayersdown];
-        p[1] = p[1 - twolayersdown];
-        p[2] = z;
-      }
-    }
-    for (; j < n; ++j, p += 3) zigzagatom(p, j, i, radius, psi, z);
-  }
+  // (j + 1, i - 2).
+  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
 }
 
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
-                  float radius, float b, float psi) {
-  chiralatom(baseatoms.data(), gethelix(j, n, m), i, radius, b, psi);
+float getcosalpha(float psi) {
+  return fcos(fasin((1.0f - fcos(psi)) / (fsin(psi) * sqrt3)));
 }
 
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float d) {
-  zigzagatom(baseatoms.data(), j, i, radius, psi,
-             zigzagcosalpha(psi) * (zigzagsine() * (fl(i) * d)));
+cylinderpoint getbaseatoms(int j, int i, int n, int m, float b, float psi) {
+  const long long jn = static_cast<long long>(j) * n;
+  const float u = (((fl(n) * fl(j)) / fl(m)) + fl(i)) - fl(jn / m);
+  const float phi = (u * psi) - ((fl(j) * pi) / fl(m));
+  return {phi + phi, u * b};
+}
+
+cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
+                                 float cosalpha, float s) {
+  return {fl(2LL * j + i) * psi, cosalpha * (s * (fl(i) * d))};
 }
 
 }  // namespace HexagonalHolesStructure

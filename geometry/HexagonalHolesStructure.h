@@ -4,15 +4,18 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 
-#include <array>
+#include <string>
+#include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/sharedtypes.h"
 
 namespace HexagonalHolesStructure {
 
 // Returns psi for (n, m): the root of the lattice's psi equation in
 // (0, pi/n), or pi/n when m is 0.
-float getpsi(int n, int m);
+// The root finder's messages, if any, are appended to `messages`.
+float getpsi(int n, int m, std::vector<std::string>& messages);
 
 // Returns the cosine of the inclination of a row step (1 for m = 0).
 float getcostheta(float psi, int n, int m);
@@ -24,10 +27,10 @@ float getb(float d, float costheta);
 float getradius(const class_nanotube::nanotube& tube, float psi,
                 float costheta);
 
-// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
-// stores the radius in `tube.radius`.
-void gethexholesatomsxyz(class_nanotube::nanotube& tube,
-                         class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
+// the radius in `tube.radius` and returns the root finder's messages in order.
+std::vector<std::string> gethexholesatomsxyz(class_nanotube::nanotube& tube,
+                                             class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
 void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,
@@ -41,13 +44,19 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
                             float costheta, float b, float radius,
                             class_nanotube::xyzarray& xyz);
 
-// Writes the position of atom (j, i) (zero-based) of the chiral scheme.
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, int n, int m,
-                  float radius, float b, float psi);
+// Returns cos(alpha) of the zigzag ring spacing, alpha =
+// asin((1 - cos psi) / (sin psi sqrt(3))).
+float getcosalpha(float psi);
 
-// Writes the position of atom (j, i) of the zigzag scheme.
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float d);
+// Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
+// scheme.
+sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
+                                        float psi);
+
+// Returns atom (j, i) of the zigzag scheme: height cosalpha (s (i d)), with
+// s the sine of pi / 3.
+sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
+                                              float cosalpha, float s);
 
 }  // namespace HexagonalHolesStructure
 

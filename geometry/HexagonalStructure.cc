@@ -1,7 +1,6 @@
 #include "geometry/HexagonalStructure.h"
 
 #include <cmath>
-#include <cstddef>
 
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
@@ -11,6 +10,7 @@ namespace HexagonalStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
+using sharedtypes::cylinderpoint;
 using sharedtypes::facos;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
@@ -20,7 +20,6 @@ using sharedtypes::fsin;
 using sharedtypes::fsqrt;
 using sharedtypes::ftan;
 using sharedtypes::invsqrt3;
-using sharedtypes::oncylinder;
 using sharedtypes::pi;
 using sharedtypes::sqrt3;
 using sharedtypes::twosqrt3;
@@ -35,10 +34,11 @@ inline float chiralangle(float ipsi, int j, int m) {
 
 }  // namespace
 
-float getpsi(int n, int m) {
+float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m != 0) {
     return Solvers::newtonraphsonsafe(class_hexpsi::make_hexpsicontainer(n, m),
-                                      0.0f, pi / fl(n), sharedtypes::accuracy);
+                                      0.0f, pi / fl(n), sharedtypes::accuracy,
+                                      messages);
   }
   const long long ln = n;
   return (fl(2 * ln) * pi) / fl(2 * ln * ln);
@@ -102,9 +102,10 @@ float getradius(const nanotube& tube, int n, int m, float psi, float costheta,
   return t1 + t2;
 }
 
-void gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
+std::vector<std::string> gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
+  std::vector<std::string> messages;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m);
+  float psi = getpsi(n, m, messages);
   float costheta = getcostheta(psi, n, m);
   float sinomega = getsinomega(psi, costheta);
   float k = getk(psi, costheta, sinomega);
@@ -118,18 +119,14 @@ void gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
   }
+  return messages;
 }
 
-void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
-                                       float costheta, float sinomega, float k,
-                                       float radius, float bondscale,
-                                       xyzarray& xyz) {
-  const int m = tube.m, length = tube.length;
-  const float d = tube.bondlength;
+motif getmotif(float d, float costheta, float sinomega, float k, float radius,
+               float bondscale) {
   const float st = fsin(facos(costheta));
   const float cw = fcos(fasin(sinomega));
   const float so = sinomega;
-
   const float halfbond = (d * bondscale) * invsqrt3;
   const float a3 = (st * sqrt3) * halfbond;
   const float b3 = 0.0f - ((st * sqrt3) * halfbond);
@@ -139,91 +136,61 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const float de1 = (st * (cw - (so * k))) * halfbond;
   const float de2 = ((cw * k) + so) * halfbond;
   const float de3 = (((so * k) - cw) * costheta) * halfbond;
-  const float layerstep = std::fabs(a3 - b3);
-  const float outstandingrise = std::fabs(c3 - de3);
   const float chord =
       fsqrt(((c2 - de2) * (c2 - de2)) + ((c1 - de1) * (c1 - de1)));
   const float r2 = radius * radius;
-  const float outstandingangle =
-      pi - facos((((chord * chord) - (r2 + r2)) * 0.5f) / r2);
-
-  // Sites come in the array's order: the layer's values are formed at the
-  // first site of each layer.
-  float ipsi = 0.0f, z = 0.0f, zout = 0.0f;
-  float* p = xyz.data.get();
-  sharedtypes::walkinbatches<2>(
-      length + 1LL, m,
-      [&](int j, long long i, float* angle, float* height) {
-        if (j == 0) {
-          ipsi = fl(i) * psi;
-          z = fl(i) * layerstep;
-          zout = z + outstandingrise;
-        }
-        angle[0] = chiralangle(ipsi, j, m);
-        height[0] = z;
-        angle[1] = angle[0] - outstandingangle;
-        height[1] = zout;
-      },
-      [&](sharedtypes::atombatch& batch, int atoms) {
-        oncylinder(p, batch, atoms, radius);
-        p += 3 * atoms;
-      });
+  return {std::fabs(a3 - b3), std::fabs(c3 - de3),
+          pi - facos((((chord * chord) - (r2 + r2)) * 0.5f) / r2)};
 }
 
-void getzigzagconfiguration(const nanotube& tube, float radius, float psi,
+void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
+                                       float costheta, float sinomega, float k,
+                                       float radius, float bondscale,
+                                       xyzarray& xyz) {
+  const int m = tube.m;
+  const motif f =
+      getmotif(tube.bondlength, costheta, sinomega, k, radius, bondscale);
+  const float layerstep = f.layerstep, outstandingrise = f.outstandingrise,
+              outstandingangle = f.outstandingangle;
+  const auto site = [=](int j, int i) {
+    return sharedtypes::siteatoms{
+        {getbaseatoms(j, i, layerstep, m, psi),
+         getoutstandingatoms(j, i, layerstep, m, psi, outstandingangle,
+                             outstandingrise)}};
+  };
+  sharedtypes::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
+}
+
+void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
                             float bondscale, float d, float sinomega,
                             xyzarray& xyz) {
-  const int n = tube.n, length = tube.length;
-  const float cw = fcos(fasin(sinomega));
+  const float cosomega = fcos(fasin(sinomega));
   const float rise = ((bondscale + bondscale) * d) * invsqrt3;
-
+  const auto site = [=](int j, int i) {
+    const cylinderpoint base =
+        getbaseatomszigzag(j, i, psi, bondscale, d, cosomega);
+    return sharedtypes::siteatoms{{base, {base.angle, base.height + rise}}};
+  };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
-  // (j + 1, i - 2): from the third layer on, only the last site of a layer
-  // needs its sine and cosine, the others take x and y from two layers down.
-  const std::ptrdiff_t twolayersdown = 12LL * n - 6;
-  float* p = xyz.data.get();
-  for (long long i = 0; i <= length; ++i) {
-    const float z = cw * (((fl(i) * bondscale) * d) * sqrt3);
-    const float zout = z + rise;
-    int j = 0;
-    if (i >= 2) {
-      for (; j < n - 1; ++j, p += 6) {
-        p[0] = p[-twolayersdown];
-        p[1] = p[1 - twolayersdown];
-        p[2] = z;
-        p[3] = p[0];
-        p[4] = p[1];
-        p[5] = zout;
-      }
-    }
-    for (; j < n; ++j, p += 6) {
-      oncylinder(p, fl(2LL * j + i) * psi, radius, z);
-      p[3] = p[0];
-      p[4] = p[1];
-      p[5] = zout;
-    }
-  }
+  // (j + 1, i - 2).
+  sharedtypes::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
 }
 
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, float radius,
-                  float layerstep, int m, float psi) {
-  oncylinder(baseatoms.data(), chiralangle(fl(i) * psi, j, m), radius,
-             fl(i) * layerstep);
+cylinderpoint getbaseatoms(int j, int i, float layerstep, int m, float psi) {
+  return {chiralangle(fl(i) * psi, j, m), fl(i) * layerstep};
 }
 
-void getoutstandingatoms(std::array<float, 3>& outstandingatoms, int j, int i,
-                         float radius, float layerstep, int m, float psi,
-                         float outstandingangle, float outstandingrise) {
-  oncylinder(outstandingatoms.data(),
-             chiralangle(fl(i) * psi, j, m) - outstandingangle, radius,
-             (fl(i) * layerstep) + outstandingrise);
+cylinderpoint getoutstandingatoms(int j, int i, float layerstep, int m,
+                                  float psi, float outstandingangle,
+                                  float outstandingrise) {
+  return {chiralangle(fl(i) * psi, j, m) - outstandingangle,
+          (fl(i) * layerstep) + outstandingrise};
 }
 
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float bondscale, float d,
-                        float sinomega) {
-  oncylinder(baseatoms.data(), fl(2LL * j + i) * psi, radius,
-             fcos(fasin(sinomega)) * (((fl(i) * bondscale) * d) * sqrt3));
+cylinderpoint getbaseatomszigzag(int j, int i, float psi, float bondscale,
+                                 float d, float cosomega) {
+  return {fl(2LL * j + i) * psi,
+          cosomega * (((fl(i) * bondscale) * d) * sqrt3)};
 }
 
 }  // namespace HexagonalStructure

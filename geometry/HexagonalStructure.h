@@ -4,15 +4,18 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 
-#include <array>
+#include <string>
+#include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/sharedtypes.h"
 
 namespace HexagonalStructure {
 
 // Returns psi for (n, m): the root of the honeycomb psi equation in
 // (0, pi/n), or (2n pi) / (2n^2) when m is 0.
-float getpsi(int n, int m);
+// The root finder's messages, if any, are appended to `messages`.
+float getpsi(int n, int m, std::vector<std::string>& messages);
 
 // Returns the cosine of the chiral angle (1 for m = 0).
 float getcostheta(float psi, int n, int m);
@@ -38,10 +41,10 @@ float getk(float psi, float costheta, float sinomega);
 float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
                 float costheta, float sinomega, float k);
 
-// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, and
-// stores the radius in `tube.radius`.
-void gethexatomsxyz(class_nanotube::nanotube& tube,
-                    class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, stores
+// the radius in `tube.radius` and returns the root finder's messages in order.
+std::vector<std::string> gethexatomsxyz(class_nanotube::nanotube& tube,
+                                        class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices of sites, layer by
 // layer, base atom before outstanding atom.
@@ -57,20 +60,34 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float radius,
                             float psi, float bondscale, float d, float sinomega,
                             class_nanotube::xyzarray& xyz);
 
-// Writes the base atom of site (j, i) (zero-based) of the chiral scheme.
-void getbaseatoms(std::array<float, 3>& baseatoms, int j, int i, float radius,
-                  float layerstep, int m, float psi);
+// The motif constants of the chiral scheme, the same for every site.
+struct motif {
+  float layerstep;         // rise from one layer to the next
+  float outstandingrise;   // rise of an outstanding atom above its base atom
+  float outstandingangle;  // turn of an outstanding atom behind it, radians
+};
 
-// Writes the outstanding atom of site (j, i) of the chiral scheme: turned
+// Returns the motif constants for bond length d and the tube's parameters.
+motif getmotif(float d, float costheta, float sinomega, float k, float radius,
+               float bondscale);
+
+// Returns the azimuth and height of the base atom of site (j, i)
+// (zero-based) of the chiral scheme.
+sharedtypes::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
+                                        float psi);
+
+// Returns the outstanding atom of site (j, i) of the chiral scheme: turned
 // back by `outstandingangle` and raised by `outstandingrise`.
-void getoutstandingatoms(std::array<float, 3>& outstandingatoms, int j, int i,
-                         float radius, float layerstep, int m, float psi,
-                         float outstandingangle, float outstandingrise);
+sharedtypes::cylinderpoint getoutstandingatoms(int j, int i, float layerstep,
+                                               int m, float psi,
+                                               float outstandingangle,
+                                               float outstandingrise);
 
-// Writes the base atom of site (j, i) of the zigzag scheme.
-void getbaseatomszigzag(std::array<float, 3>& baseatoms, int j, int i,
-                        float radius, float psi, float bondscale, float d,
-                        float sinomega);
+// Returns the base atom of site (j, i) of the zigzag scheme; `cosomega` is
+// cos(asin(sinomega)). Its outstanding atom stands straight above it.
+sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
+                                              float bondscale, float d,
+                                              float cosomega);
 
 }  // namespace HexagonalStructure
 

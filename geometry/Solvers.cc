@@ -1,7 +1,6 @@
 #include "geometry/Solvers.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "geometry/class_hexholespsi.h"
 #include "geometry/class_hexpsi.h"
@@ -27,7 +26,8 @@ void evaluatestrategy(const sharedtypes::psicontainer& container, float x,
 }
 
 float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
-                        float x2, float xacc) {
+                        float x2, float xacc,
+                        std::vector<std::string>& messages) {
   constexpr int maxit = 100;
   // Zero-initialised so that a record no lattice evaluates reads as a root
   // at x1 instead of reading unset values.
@@ -35,7 +35,7 @@ float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
   evaluatestrategy(container, x1, fl, unused);
   evaluatestrategy(container, x2, fh, unused);
   if ((fl > 0.0f && fh > 0.0f) || (fl < 0.0f && fh < 0.0f)) {
-    std::cout << " root must be bracketed in rtsafe\n";
+    messages.emplace_back(notbracketed);
   }
   if (fl == 0.0f) return x1;
   if (fh == 0.0f) return x2;
@@ -76,7 +76,7 @@ float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
       xh = rts;
     }
   }
-  std::cout << " rtsafe exceeding maximum iterations\n";
+  messages.emplace_back(toomanyiterations);
   return rts;
 }
 

@@ -3,6 +3,9 @@
 #ifndef ZEMBRAK_GEOMETRY_SOLVERS_H_
 #define ZEMBRAK_GEOMETRY_SOLVERS_H_
 
+#include <string>
+#include <vector>
+
 #include "geometry/sharedtypes.h"
 
 namespace Solvers {
@@ -12,13 +15,18 @@ namespace Solvers {
 void evaluatestrategy(const sharedtypes::psicontainer& container, float x,
                       float& f, float& df);
 
+// The root finder's two messages; neither stops the solve.
+constexpr const char* notbracketed = "root must be bracketed in rtsafe";
+constexpr const char* toomanyiterations = "rtsafe exceeding maximum iterations";
+
 // Returns the root of the container's equation between x1 and x2 (either
-// order), to the absolute accuracy xacc on the last step. Writes " root must
-// be bracketed in rtsafe" to std::cout when the ends have the same sign, and
-// " rtsafe exceeding maximum iterations" when 100 steps do not converge; it
-// returns its best estimate in both cases.
+// order), to the absolute accuracy xacc on the last step. Appends
+// `notbracketed` to `messages` when the ends have the same sign, and
+// `toomanyiterations` when 100 steps do not converge; it returns its best
+// estimate in both cases. Prints nothing.
 float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
-                        float x2, float xacc);
+                        float x2, float xacc,
+                        std::vector<std::string>& messages);
 
 }  // namespace Solvers
 

@@ -1,9 +1,113 @@
 #include "geometry/sharedtypes.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace sharedtypes {
 
+namespace {
+
+// Sine and cosine of the atom angles, the cost of every placed atom, are
+// evaluated first by a quicker route whose single is used only when it is
+// certainly the one the library's double rounds to; otherwise the library
+// decides. The route, for |x| < 2^23: r = x - k pi/2 with k the nearest
+// integer to x 2/pi and pi/2 in three parts, the first two of 30 bits, so
+// that k times each is exact and |r| < 0.79 carries an error below 2^-53;
+// then the Taylor polynomials of sin r to r^13 and cos r to r^14, whose
+// truncation is below 2^-44 |y|. With the roundings of the evaluation, the
+// double y so formed lies within 2^-40 |y| + 2^-50 of the exact value, and
+// so does the library's result, which is within one unit of the last place.
+// When both ends of that interval round to the same single, every value in
+// it does, the library's included.
+struct quarterturns {
+  double r;                // x less quadrant * pi/2
+  std::uint64_t quadrant;  // the multiple of pi/2 taken off, modulo 4
+};
+
+inline quarterturns reducequarterturns(double x) {
+  constexpr double twobypi = 0x1.45f306dc9c883p-1;
+  constexpr double shifter = 0x1.8p52;  // adding it rounds to an integer
+  constexpr double p1 = 0x1.921fb548p+0;
+  constexpr double p2 = -0x1.de973dc8p-31;
+  constexpr double p3 = -0x1.9d9cceba3f91fp-62;
+  const double t = (x * twobypi) + shifter;
+  const double k = t - shifter;
+  const double r = ((x - (k * p1)) - (k * p2)) - (k * p3);
+  return {r, std::bit_cast<std::uint64_t>(t) & 3u};
+}
+
+inline double sinpolynomial(double r) {
+  const double r2 = r * r;
+  return r +
+         ((r * r2) *
+          (-0x1.5555555555555p-3 +
+           (r2 * (0x1.1111111111111p-7 +
+                  (r2 * (-0x1.a01a01a01a01ap-13 +
+                         (r2 * (0x1.71de3a556c734p-19 +
+                                (r2 * (-0x1.ae64567f544e4p-26 +
+                                       (r2 * 0x1.6124613a86d09p-33)))))))))));
+}
+
+inline double cospolynomial(double r) {
+  const double r2 = r * r;
+  return 1.0 +
+         (r2 *
+          (-0x1p-1 +
+           (r2 *
+            (0x1.5555555555555p-5 +
+             (r2 *
+              (-0x1.6c16c16c16c17p-10 +
+               (r2 * (0x1.a01a01a01a01ap-16 +
+                      (r2 * (-0x1.27e4fb7789f5cp-22 +
+                             (r2 * (0x1.1eed8eff8d898p-29 +
+                                    (r2 * -0x1.93974a8c07c9dp-37)))))))))))));
+}
+
+// Stores y rounded to single in `rounded` and returns true when every value
+// within the error bound of y rounds to that same single.
+inline bool roundsalike(double y, float& rounded) {
+  const double bound = (std::fabs(y) * 0x1p-40) + 0x1p-50;
+  rounded = static_cast<float>(y - bound);
+  return rounded == static_cast<float>(y + bound);
+}
+
+// Stores the quick route's singles of sin(x) and cos(x) and returns true
+// when both are certainly the library's. No branch: the quadrant picks and
+// signs the two polynomials by bit operations (the quadrants of successive
+// atoms follow no pattern a branch predictor could learn), so that a loop
+// over many arguments runs on the vector unit.
+inline bool quicksincos(float x, float& sine, float& cosine) {
+  const double xd = static_cast<double>(x);
+  const quarterturns q = reducequarterturns(xd);
+  const auto s = std::bit_cast<std::uint64_t>(sinpolynomial(q.r));
+  const auto c = std::bit_cast<std::uint64_t>(cospolynomial(q.r));
+  const std::uint64_t swap = 0u - (q.quadrant & 1u);
+  const std::uint64_t sinesign = (q.quadrant >> 1) << 63;
+  const std::uint64_t cosinesign = ((q.quadrant ^ (q.quadrant >> 1)) & 1u)
+                                   << 63;
+  const double y = std::bit_cast<double>(((s & ~swap) | (c & swap)) ^ sinesign);
+  const double z =
+      std::bit_cast<double>(((c & ~swap) | (s & swap)) ^ cosinesign);
+  const bool sineknown = roundsalike(y, sine);
+  const bool cosineknown = roundsalike(z, cosine);
+  // Beyond 2^23 (and for infinities and NaN) the reduction is not exact.
+  const bool inrange = std::fabs(xd) < 0x1p23;
+  return inrange & sineknown & cosineknown;
+}
+
+inline void librarysincos(float x, float& sine, float& cosine) {
+  sine = fsin(x);
+  cosine = fcos(x);
+}
+
+}  // namespace
+
+void fsincos(float x, float& sine, float& cosine) {
+  if (!quicksincos(x, sine, cosine)) librarysincos(x, sine, cosine);
+}
+
+// The quick route over the whole batch first, then the library for the few
+// arguments it leaves open.
 void fsincosmany(const float* x, float* sine, float* cosine,
                  std::size_t count) {
   constexpr std::size_t block = 256;
@@ -22,14 +126,36 @@ void fsincosmany(const float* x, float* sine, float* cosine,
   }
 }
 
-void oncylinder(float* p, atombatch& batch, int count, float radius) {
-  const auto size = static_cast<std::size_t>(count);
-  fsincosmany(batch.angle, batch.sine, batch.cosine, size);
-  for (std::size_t k = 0; k < size; ++k, p += 3) {
-    p[0] = batch.cosine[k] * radius;
-    p[1] = batch.sine[k] * radius;
-    p[2] = batch.height[k];
+void writeatoms(atombatch& batch, const placement& how) {
+  float sine[atombatch::size], cosine[atombatch::size];
+  const auto count = static_cast<std::size_t>(batch.count);
+  fsincosmany(batch.angle, sine, cosine, count);
+  const float* xs = how.sinetox ? sine : cosine;
+  const float* ys = how.sinetox ? cosine : sine;
+  const float radius = how.radius;
+  if (count > 0 && batch.to[count - 1] == batch.to[0] + (3 * (count - 1))) {
+    // One run of atoms, as for every tube without repeated azimuths.
+    float* p = batch.to[0];
+    for (std::size_t k = 0; k < count; ++k, p += 3) {
+      p[0] = xs[k] * radius;
+      p[1] = ys[k] * radius;
+      p[2] = batch.height[k];
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k) {
+      float* p = batch.to[k];
+      p[0] = xs[k] * radius;
+      p[1] = ys[k] * radius;
+      p[2] = batch.height[k];
+    }
   }
+  for (int k = 0; k < batch.samecount; ++k) {
+    float* p = batch.same[k];
+    p[0] = p[-3];
+    p[1] = p[-2];
+  }
+  batch.count = 0;
+  batch.samecount = 0;
 }
 
 }  // namespace sharedtypes

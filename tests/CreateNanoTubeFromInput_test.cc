@@ -13,21 +13,8 @@
 namespace {
 
 using class_nanotube::nanotube;
-
-class ConsoleTest : public testing::Test {  // a dialog runs on typed answers
- protected:
-  void SetUp() override {
-    oldin = std::cin.rdbuf(in.rdbuf());
-    oldout = std::cout.rdbuf(out.rdbuf());
-  }
-  void TearDown() override {
-    std::cin.rdbuf(oldin);
-    std::cout.rdbuf(oldout);
-  }
-  std::istringstream in;   // the typed answers
-  std::ostringstream out;  // what the dialog printed
-  std::streambuf *oldin = nullptr, *oldout = nullptr;
-};
+using programtesting::ConsoleTest;
+using programtesting::failure;
 
 using programtesting::bondmenu;
 using programtesting::bondprompt;
@@ -72,9 +59,7 @@ TEST_F(ConsoleTest, ModeAndCount) {
       {"2\r\n4\r\n", 4, "MC"},       // CR LF line ends
   };
   for (const auto& c : cases) {
-    in.clear();
-    in.str(c.typed);
-    out.str("");
+    type(c.typed);
     EXPECT_EQ(c.want, CreateNanoTubeFromInput::howmanynanotubes()) << c.typed;
     std::string want;
     for (const char* p = c.prompts; *p; ++p)
@@ -83,22 +68,21 @@ TEST_F(ConsoleTest, ModeAndCount) {
   }
 }
 
-TEST_F(ConsoleTest, ModeStops) {
+TEST_F(ConsoleTest, ModeFails) {
   static const struct {
     const char* typed;
-    const char* reason;
+    const char* failure;
   } cases[] = {
-      {"x\n", "error on data conversion"},
-      {"2\n5x\n", "error on data conversion"},
-      {"2\nhello\n", "lexical error-- unknown token type"},
-      {"", "attempt to read past end of file"},
-      {"2\n\n  \n", "attempt to read past end of file"},
+      {"x\n", "input: error on data conversion"},
+      {"2\n5x\n", "input: error on data conversion"},
+      {"2\nhello\n", "input: lexical error-- unknown token type"},
+      {"", "endofinput: attempt to read past end of file"},
+      {"2\n\n  \n", "endofinput: attempt to read past end of file"},
   };
   for (const auto& c : cases) {
-    in.clear();
-    in.str(c.typed);
-    EXPECT_EXIT(CreateNanoTubeFromInput::howmanynanotubes(),
-                testing::ExitedWithCode(127), c.reason)
+    type(c.typed);
+    EXPECT_EQ(c.failure,
+              failure([] { CreateNanoTubeFromInput::howmanynanotubes(); }))
         << c.typed;
   }
 }
@@ -206,9 +190,7 @@ TEST_F(ConsoleTest, TubeEntry) {
        30},
   };
   for (const auto& c : cases) {
-    in.clear();
-    in.str(c.typed);
-    out.str("");
+    type(c.typed);
     nanotube t = class_nanotube::make_nanotube(2, 9, 9);
     t.radius = 3.0f;  // overwritten whole
     CreateNanoTubeFromInput::entertube(t);
@@ -229,7 +211,7 @@ TEST_F(ConsoleTest, TubeEntry) {
 }
 
 TEST_F(ConsoleTest, SecondTubeKeepsItsDefaults) {
-  in.str("1\n\n2\n1.5\n2\n50\n\n\n\n\n");
+  type("1\n\n2\n1.5\n2\n50\n\n\n\n\n");
   nanotube first{}, second{};
   CreateNanoTubeFromInput::entertube(first);
   CreateNanoTubeFromInput::entertube(second);
@@ -239,28 +221,24 @@ TEST_F(ConsoleTest, SecondTubeKeepsItsDefaults) {
   EXPECT_EQ(30, second.length);
 }
 
-TEST_F(ConsoleTest, TubeEntryStops) {
+TEST_F(ConsoleTest, TubeEntryFails) {
   static const struct {
     const char* typed;
-    const char* reason;
+    const char* failure;
   } cases[] = {
-      {"", "attempt to read past end of file"},
-      {"1\n", "attempt to read past end of file"},
-      {"1\n\n2\n\n", "attempt to read past end of file"},
-      {"1\n\n\n2\n", "attempt to read past end of file"},
-      {"1\n5.5\n", "error on data conversion"},
-      {"1\n\n2\n1.5a\n", "error on data conversion"},
-      {"1\n\n\n2\n#\n", "lexical error-- unknown token type"},
+      {"", "endofinput: attempt to read past end of file"},
+      {"1\n", "endofinput: attempt to read past end of file"},
+      {"1\n\n2\n\n", "endofinput: attempt to read past end of file"},
+      {"1\n\n\n2\n", "endofinput: attempt to read past end of file"},
+      {"1\n5.5\n", "input: error on data conversion"},
+      {"1\n\n2\n1.5a\n", "input: error on data conversion"},
+      {"1\n\n\n2\n#\n", "input: lexical error-- unknown token type"},
   };
   for (const auto& c : cases) {
-    in.clear();
-    in.str(c.typed);
-    EXPECT_EXIT(
-        {
-          nanotube t{};
-          CreateNanoTubeFromInput::entertube(t);
-        },
-        testing::ExitedWithCode(127), c.reason)
+    type(c.typed);
+    nanotube t{};
+    EXPECT_EQ(c.failure,
+              failure([&] { CreateNanoTubeFromInput::entertube(t); }))
         << c.typed;
   }
 }
@@ -277,16 +255,14 @@ TEST_F(ConsoleTest, FileName) {
       {std::string(250, 'a') + "\n", std::string(200, 'a')},
   };
   for (const auto& c : cases) {
-    in.clear();
-    in.str(c.typed);
-    out.str("");
+    type(c.typed);
     EXPECT_EQ(c.want, CreateNanoTubeFromInput::choosewhatkindoffiletooutput());
     EXPECT_EQ(fileprompt, out.str());
   }
-  in.clear();
-  in.str("");
-  EXPECT_EXIT(CreateNanoTubeFromInput::choosewhatkindoffiletooutput(),
-              testing::ExitedWithCode(127), "attempt to read past end of file");
+  type("");
+  EXPECT_EQ("endofinput: attempt to read past end of file", failure([] {
+              CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+            }));
 }
 
 // An output buffer that holds what is written until it is flushed, and an

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
@@ -14,25 +12,13 @@
 #include "geometry/class_hexholespsi.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/class_prismpsi.h"
+#include "tests/tubetesting.h"
 
 namespace {
 
 using sharedtypes::pi;
-
-// The solver's two messages are ordinary console output.
-class SolverTest : public testing::Test {
- protected:
-  void SetUp() override { oldout = std::cout.rdbuf(out.rdbuf()); }
-  void TearDown() override { std::cout.rdbuf(oldout); }
-  std::ostringstream out;
-  std::streambuf* oldout = nullptr;
-};
-
-std::string fixed(float x, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(x));
-  return text;
-}
+using tubetesting::fixed;
+using messages = std::vector<std::string>;
 
 TEST(EvaluateStrategy, ForwardsByKindCode) {
   const float x = 0.3f;
@@ -65,47 +51,52 @@ TEST(EvaluateStrategy, ForwardsByKindCode) {
   EXPECT_EQ(6.0f, df);
 }
 
-TEST_F(SolverTest, BracketEndThatIsARootIsReturnedSilently) {
+TEST(NewtonRaphsonSafe, BracketEndThatIsARootIsReturnedSilently) {
   // For (1, 1) the equation is 3 sin^2(x) - 3 sin^2(x - pi): at the single
   // pi / 2 both sines are exactly +-1 and the value is exactly 0.
   const float root = pi * 0.5f, other = 3.0f;
   auto c = class_hexpsi::make_hexpsicontainer(1, 1);
   ASSERT_EQ(0.0f, class_hexpsi::psieq(root, 1, 1));
   ASSERT_NE(0.0f, class_hexpsi::psieq(other, 1, 1));
-  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, root, other, 1e-6f));
-  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, other, root, 1e-6f));
-  EXPECT_EQ("", out.str());
+  messages said;
+  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, root, other, 1e-6f, said));
+  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, other, root, 1e-6f, said));
+  EXPECT_EQ(messages{}, said);
 }
 
-TEST_F(SolverTest, EndsInEitherOrderGiveTheSameRoot) {
+TEST(NewtonRaphsonSafe, EndsInEitherOrderGiveTheSameRoot) {
   auto c = class_hexpsi::make_hexpsicontainer(10, 5);
   const float upper = pi / 10.0f;
-  float up = Solvers::newtonraphsonsafe(c, 0.0f, upper, 9.99999997e-07f);
-  float down = Solvers::newtonraphsonsafe(c, upper, 0.0f, 9.99999997e-07f);
+  messages said;
+  float up = Solvers::newtonraphsonsafe(c, 0.0f, upper, 9.99999997e-07f, said);
+  float down =
+      Solvers::newtonraphsonsafe(c, upper, 0.0f, 9.99999997e-07f, said);
   EXPECT_EQ(up, down);
   EXPECT_EQ("0.22457", fixed(up, 5));
-  EXPECT_EQ("", out.str());
+  EXPECT_EQ(messages{}, said);
 }
 
-TEST_F(SolverTest, UnbracketedIntervalWarnsAndCarriesOn) {
+TEST(NewtonRaphsonSafe, UnbracketedIntervalWarnsAndCarriesOn) {
   // (5, 5) is positive on all of [0.4, 0.6]; its root is pi / 10.
   auto c = class_hexpsi::make_hexpsicontainer(5, 5);
-  float r = Solvers::newtonraphsonsafe(c, 0.4f, 0.6f, 1e-6f);
-  EXPECT_EQ(" root must be bracketed in rtsafe\n", out.str());
+  messages said;
+  float r = Solvers::newtonraphsonsafe(c, 0.4f, 0.6f, 1e-6f, said);
+  EXPECT_EQ(messages{"root must be bracketed in rtsafe"}, said);
   EXPECT_GE(r, 0.4f);
   EXPECT_LE(r, 0.6f);
 }
 
-TEST_F(SolverTest, NaNEquationRunsOutOfIterations) {
+TEST(NewtonRaphsonSafe, NaNEquationRunsOutOfIterations) {
   // m = 0 divides by zero inside the equation: every value is NaN, every
   // comparison fails, and no return fires before the limit.
   auto c = class_hexpsi::make_hexpsicontainer(5, 0);
-  float r = Solvers::newtonraphsonsafe(c, 0.0f, pi / 5.0f, 1e-6f);
+  messages said;
+  float r = Solvers::newtonraphsonsafe(c, 0.0f, pi / 5.0f, 1e-6f, said);
   EXPECT_TRUE(std::isnan(r));
-  EXPECT_EQ(" rtsafe exceeding maximum iterations\n", out.str());
+  EXPECT_EQ(messages{"rtsafe exceeding maximum iterations"}, said);
 }
 
-TEST_F(SolverTest, ZeroDerivativeBisectsInsteadOfDividing) {
+TEST(NewtonRaphsonSafe, ZeroDerivativeBisectsInsteadOfDividing) {
   // (0, 1) is identically zero in exact arithmetic; in single precision it
   // is rounding noise, and at x = 1793/4096, the first midpoint below, its
   // derivative is exactly 0 while its value is not. A Newton step there
@@ -117,11 +108,14 @@ TEST_F(SolverTest, ZeroDerivativeBisectsInsteadOfDividing) {
   ASSERT_EQ(0.0f, df);
   ASSERT_NE(0.0f, f);
   const float x1 = mid - 0.125f, x2 = mid + 0.125f;
-  float r = Solvers::newtonraphsonsafe(c, x1, x2, 1e-6f);
+  messages said;
+  float r = Solvers::newtonraphsonsafe(c, x1, x2, 1e-6f, said);
   EXPECT_TRUE(std::isfinite(r));
   EXPECT_GE(r, x1);
   EXPECT_LE(r, x2);
-  EXPECT_EQ(std::string::npos, out.str().find("maximum iterations"));
+  for (const auto& message : said) {
+    EXPECT_NE("rtsafe exceeding maximum iterations", message);
+  }
 }
 
 // The coefficients of the equations reach 6e9 for n, m near 999, past the
@@ -194,22 +188,23 @@ TEST(PsiEquations, HexagonalBracketHoldsFromNTwoOn) {
 
 // For n = 1 the upper end pi is a zero up to rounding: the bracketing
 // message may appear, and the solve still ends on a root inside (0, pi).
-TEST_F(SolverTest, NOneTubesEndInsideTheBracket) {
-  static float (*const getpsi[])(int, int) = {HexagonalStructure::getpsi,
-                                              PrismicStructure::getpsi,
-                                              HexagonalHolesStructure::getpsi};
+TEST(NewtonRaphsonSafe, NOneTubesEndInsideTheBracket) {
+  static float (*const getpsi[])(int, int, messages&) = {
+      HexagonalStructure::getpsi, PrismicStructure::getpsi,
+      HexagonalHolesStructure::getpsi};
+  int warned = 0;
   for (auto lattice : getpsi) {
     for (int m = 1; m <= 999; ++m) {
-      float psi = lattice(1, m);
+      messages said;
+      float psi = lattice(1, m, said);
       ASSERT_GT(psi, 0.0f) << m;
       ASSERT_LT(psi, pi) << m;
+      if (said.empty()) continue;
+      ++warned;
+      EXPECT_EQ(messages{"root must be bracketed in rtsafe"}, said) << m;
     }
   }
-  std::istringstream lines(out.str());
-  std::string line;
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(" root must be bracketed in rtsafe", line);
-  }
+  EXPECT_GT(warned, 0);  // the message does arise, and only this one
 }
 
 }  // namespace

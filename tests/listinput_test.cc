@@ -1,15 +1,26 @@
 #include "dialog/listinput.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
 
+#include "tests/programtesting.h"
+
 namespace {
 
 using listinput::outcome;
+using programtesting::failure;
+
+const std::string conversion = "input: error on data conversion";
+const std::string lexical = "input: lexical error-- unknown token type";
+const std::string endofinput = "endofinput: attempt to read past end of file";
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
@@ -29,10 +40,9 @@ TEST(OneColumn, FirstCharacterRules) {
     EXPECT_EQ(c.want, listinput::onecolumn(c.line)) << "'" << c.line << "'";
 }
 
-TEST(OneColumn, UnreadableFirstCharacterStops) {
+TEST(OneColumn, UnreadableFirstCharacterFails) {
   for (const char* line : {"x", ".", "\t1", "\r"})
-    EXPECT_EXIT(listinput::onecolumn(line), testing::ExitedWithCode(127),
-                "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::onecolumn(line); }))
         << "'" << line << "'";
 }
 
@@ -66,10 +76,9 @@ TEST(ThreeColumnPair, FieldRules) {
   }
 }
 
-TEST(ThreeColumnPair, OtherCharactersStop) {
+TEST(ThreeColumnPair, OtherCharactersFail) {
   for (const char* line : {"5.5", "5\t5", "5-", "a,1", "1,5x", "5,+-1"})
-    EXPECT_EXIT(listinput::threecolumnpair(line), testing::ExitedWithCode(127),
-                "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::threecolumnpair(line); }))
         << "'" << line << "'";
 }
 
@@ -148,8 +157,8 @@ TEST(FreeFormInt, BlankAndNoValue) {
   }
 }
 
-TEST(FreeFormInt, UnreadableValuesStop) {
-  static const char* const conversion[] = {
+TEST(FreeFormInt, UnreadableValuesFail) {
+  static const char* const unreadable[] = {
       "5x",
       "1.5a",
       "5\r",  // no terminator after it
@@ -179,23 +188,18 @@ TEST(FreeFormInt, UnreadableValuesStop) {
       "inf",
       "nan",  // no integer holds them
   };
-  for (const char* line : conversion)
-    EXPECT_EXIT(
-        {
-          std::int32_t v = 0;
-          listinput::freeformint(line, v);
-        },
-        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+  for (const char* line : unreadable) {
+    std::int32_t v = 77;
+    EXPECT_EQ(conversion, failure([&] { listinput::freeformint(line, v); }))
         << "'" << line << "'";
-  for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"})
-    EXPECT_EXIT(
-        {
-          std::int32_t v = 0;
-          listinput::freeformint(line, v);
-        },
-        testing::ExitedWithCode(127),
-        "zembrak: lexical error-- unknown token type")
+    EXPECT_EQ(77, v) << "'" << line << "'";
+  }
+  for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"}) {
+    std::int32_t v = 77;
+    EXPECT_EQ(lexical, failure([&] { listinput::freeformint(line, v); }))
         << "'" << line << "'";
+    EXPECT_EQ(77, v) << "'" << line << "'";
+  }
 }
 
 TEST(FreeFormFloat, Values) {
@@ -241,23 +245,13 @@ TEST(FreeFormFloat, Values) {
   }
 }
 
-TEST(FreeFormFloat, UnreadableValuesStop) {
+TEST(FreeFormFloat, UnreadableValuesFail) {
+  float v = 0.0f;
   for (const char* line :
        {"infx", "infinit", "-nan", "nan(xyz)", "nan(", "nanx", "1.5a"})
-    EXPECT_EXIT(
-        {
-          float v = 0.0f;
-          listinput::freeformfloat(line, v);
-        },
-        testing::ExitedWithCode(127), "zembrak: error on data conversion")
+    EXPECT_EQ(conversion, failure([&] { listinput::freeformfloat(line, v); }))
         << "'" << line << "'";
-  EXPECT_EXIT(
-      {
-        float v = 0.0f;
-        listinput::freeformfloat("no", v);
-      },
-      testing::ExitedWithCode(127),
-      "zembrak: lexical error-- unknown token type");
+  EXPECT_EQ(lexical, failure([&] { listinput::freeformfloat("no", v); }));
 }
 
 TEST(Text, FirstTwoHundredCharactersPadded) {
@@ -295,8 +289,57 @@ TEST(ReadLine, LineEnds) {
     listinput::readline(in, line);
     EXPECT_EQ(w, line);
   }
-  EXPECT_EXIT(listinput::readline(in, line), testing::ExitedWithCode(127),
-              "zembrak: attempt to read past end of file");
+  EXPECT_EQ(endofinput, failure([&] { listinput::readline(in, line); }));
+}
+
+// Gives `text`, then fails to read, as a disk or a pipe can.
+class failingbuffer : public std::streambuf {
+ public:
+  explicit failingbuffer(std::string given) : text(std::move(given)) {}
+
+ protected:
+  int_type underflow() override {
+    if (text.empty() || gptr() != nullptr)
+      throw std::runtime_error("read error");
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text[0]);
+  }
+
+ private:
+  std::string text;
+};
+
+TEST(ReadLine, InputThatFailsToReadIsNotItsEnd) {
+  std::string line;
+  for (const char* before : {"", "12", "5\n"}) {
+    failingbuffer buffer(before);
+    std::istream in(&buffer);
+    if (std::string(before) == "5\n") {
+      listinput::readline(in, line);  // a whole line before the failure
+      EXPECT_EQ("5", line);
+    }
+    EXPECT_EQ("input: cannot read standard input: Input/output error",
+              failure([&] { listinput::readline(in, line); }))
+        << "'" << before << "'";
+  }
+}
+
+TEST(ReadLine, StandardInputThatIsADirectory) {
+  // Descriptor 0 on a directory: the read fails with EISDIR, which the
+  // standard input's buffer passes on as the end of the input.
+  const int saved = dup(0);
+  const int directory = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(0, dup2(directory, 0));
+  std::string line;
+  const std::string got = failure([&] { listinput::readline(std::cin, line); });
+  dup2(saved, 0);
+  close(saved);
+  close(directory);
+  std::clearerr(stdin);
+  std::cin.clear();
+  EXPECT_EQ("input: cannot read standard input: Is a directory", got);
 }
 
 TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
@@ -310,15 +353,10 @@ TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
             listinput::readtext(in));
 }
 
-TEST(ReadFreeForm, EndOfInputAmongBlankLinesStops) {
+TEST(ReadFreeForm, EndOfInputAmongBlankLinesFails) {
   std::istringstream in("\n  \n");
-  EXPECT_EXIT(
-      {
-        float v = 0.0f;
-        listinput::readfreeformfloat(in, v);
-      },
-      testing::ExitedWithCode(127),
-      "zembrak: attempt to read past end of file");
+  float v = 0.0f;
+  EXPECT_EQ(endofinput, failure([&] { listinput::readfreeformfloat(in, v); }));
 }
 
 }  // namespace

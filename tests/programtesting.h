@@ -1,6 +1,8 @@
 // tests/programtesting.h: what the dialog and program tests share: the
-// console texts of the dialog, whole files read and written, and the built
-// program run on typed answers in a fresh directory.
+// console texts of the dialog, the console captured for a dialog run in the
+// test's process, a failure told by its kind and reason, whole files read
+// and written, and the built program run on typed answers in a fresh
+// directory.
 #ifndef ZEMBRAK_TESTS_PROGRAMTESTING_H_
 #define ZEMBRAK_TESTS_PROGRAMTESTING_H_
 
@@ -16,10 +18,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zembrak/error.h"
 
 namespace programtesting {
 
@@ -76,6 +82,61 @@ inline const std::string fileprompt =
     "reference\n"
     "Please set the filename for the output data (default = tubes.xyz)\n";
 
+// A dialog run on typed answers: std::cin reads `in`, std::cout writes to
+// `out`, both given back after the test.
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::cin.clear();
+    oldin = std::cin.rdbuf(in.rdbuf());
+    oldout = std::cout.rdbuf(out.rdbuf());
+  }
+  void TearDown() override {
+    std::cin.rdbuf(oldin);
+    std::cout.rdbuf(oldout);
+  }
+  // Starts over with `typed` as the whole input and nothing printed; the
+  // end of an earlier input is forgotten by std::cin too.
+  void type(const std::string& typed) {
+    in.str(typed);
+    std::cin.clear();
+    out.str("");
+  }
+  std::istringstream in;   // the typed answers
+  std::ostringstream out;  // what the dialog printed
+  std::streambuf *oldin = nullptr, *oldout = nullptr;
+};
+
+// The name of a failure's kind, as failure() shows it.
+inline const char* kindname(zembrak::error::kind k) {
+  using kind = zembrak::error::kind;
+  switch (k) {
+    case kind::input:
+      return "input";
+    case kind::endofinput:
+      return "endofinput";
+    case kind::file:
+      return "file";
+    case kind::memory:
+      return "memory";
+    case kind::invalid:
+      return "invalid";
+  }
+  return "unknown kind";
+}
+
+// Returns what `call` threw as "<kind>: <reason>" ("input: error on data
+// conversion"), or "no failure" when it returned.
+template <class Call>
+std::string failure(Call&& call) {
+  try {
+    call();
+  } catch (const zembrak::error& e) {
+    return std::string(kindname(e.what_kind)) + ": " + e.what();
+  }
+  return "no failure";
+}
+
 inline std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -95,6 +156,7 @@ struct limits {
   rlim_t filesize = 0;              // RLIMIT_FSIZE, with SIGXFSZ ignored
   rlim_t addressspace = 0;          // RLIMIT_AS
   const char* stdinfrom = nullptr;  // read this file instead of the input
+  rlim_t openfiles = 0;             // RLIMIT_NOFILE
 };
 
 struct result {
@@ -133,6 +195,8 @@ class ProgramTest : public testing::Test {
       if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
           dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
         _exit(126);
+      // The program starts with the three standard descriptors only.
+      close_range(3, ~0u, 0);
       const struct rlimit cpu = {30, 30};
       setrlimit(RLIMIT_CPU, &cpu);
       if (limit.filesize != 0) {
@@ -143,6 +207,10 @@ class ProgramTest : public testing::Test {
       if (limit.addressspace != 0) {
         const struct rlimit r = {limit.addressspace, limit.addressspace};
         setrlimit(RLIMIT_AS, &r);
+      }
+      if (limit.openfiles != 0) {
+        const struct rlimit r = {limit.openfiles, limit.openfiles};
+        setrlimit(RLIMIT_NOFILE, &r);
       }
       execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
       _exit(126);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
@@ -22,7 +22,7 @@ namespace {
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 
-using generator = void (*)(nanotube&, xyzarray&);
+using generator = std::vector<std::string> (*)(nanotube&, xyzarray&);
 
 const struct {
   int material;
@@ -31,16 +31,6 @@ const struct {
     {class_nanotube::carbon, HexagonalStructure::gethexatomsxyz},
     {class_nanotube::silicon, PrismicStructure::getprismicatomsxyz},
     {class_nanotube::boron, HexagonalHolesStructure::gethexholesatomsxyz},
-};
-
-// The root finder's messages are console output; keep them out of the
-// test log and let the tests read them.
-class DegenerateTubes : public testing::Test {
- protected:
-  void SetUp() override { oldout = std::cout.rdbuf(out.rdbuf()); }
-  void TearDown() override { std::cout.rdbuf(oldout); }
-  std::ostringstream out;
-  std::streambuf* oldout = nullptr;
 };
 
 bool samebits(const xyzarray& a, const xyzarray& b) {
@@ -77,6 +67,29 @@ TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
   EXPECT_NE(radii[1], radii[2]);
 }
 
+// The root finder speaks through the returned list, never on a stream: an
+// n = 1 tube whose bracket end at pi rounds to the wrong sign.
+TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
+  std::ostringstream out, err;
+  std::streambuf* oldout = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* olderr = std::cerr.rdbuf(err.rdbuf());
+  std::vector<std::vector<std::string>> said;
+  for (const auto& lattice : kLattices) {
+    nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
+    xyzarray xyz;
+    class_nanotube::allocatexyzarray(tube, xyz);
+    said.push_back(tubebuilder::getatomsxyzbytube(tube, xyz));
+  }
+  std::cout.rdbuf(oldout);
+  std::cerr.rdbuf(olderr);
+  for (const auto& messages : said) {
+    EXPECT_EQ(std::vector<std::string>{"root must be bracketed in rtsafe"},
+              messages);
+  }
+  EXPECT_EQ("", out.str());
+  EXPECT_EQ("", err.str());
+}
+
 TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
   for (int material : {0, 4, -1, INT_MAX}) {
     nanotube tube = class_nanotube::make_nanotube(material, 5, 5);
@@ -86,7 +99,7 @@ TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
     class_nanotube::sizexyzarray(xyz, 2, 5, 31);
     std::fill_n(xyz.data.get(), xyz.size(),
                 std::bit_cast<float>(tubetesting::sentinelbits));
-    tubebuilder::getatomsxyzbytube(tube, xyz);
+    EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
     EXPECT_EQ(-7.0f, tube.radius) << material;
     EXPECT_EQ(xyz.size(), tubetesting::unwritten(xyz)) << material;
   }
@@ -94,7 +107,7 @@ TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
 
 // Tubes too thin for a lattice still get every element written, without a
 // crash; only the root finder may speak, and only when n is 1.
-TEST_F(DegenerateTubes, AreWrittenWhole) {
+TEST(DegenerateTubes, AreWrittenWhole) {
   static const struct {
     int n, m, length;
   } shapes[] = {
@@ -106,16 +119,17 @@ TEST_F(DegenerateTubes, AreWrittenWhole) {
     for (const auto& s : shapes) {
       SCOPED_TRACE(testing::Message() << "material " << lattice.material << " ("
                                       << s.n << "," << s.m << ")");
-      out.str("");
       nanotube tube =
           tubetesting::maketube(lattice.material, s.n, s.m, s.length);
       xyzarray xyz;
       tubetesting::sentinelarray(tube, xyz);
-      tubebuilder::getatomsxyzbytube(tube, xyz);
+      const auto said = tubebuilder::getatomsxyzbytube(tube, xyz);
       EXPECT_EQ(0u, tubetesting::unwritten(xyz));
-      EXPECT_EQ(std::string::npos, out.str().find("maximum iterations"));
+      for (const auto& message : said) {
+        EXPECT_EQ("root must be bracketed in rtsafe", message);
+      }
       if (s.n != 1) {
-        EXPECT_EQ("", out.str());
+        EXPECT_TRUE(said.empty());
       }
       // Only the boron (1, 0) tube has values that are not numbers.
       const bool nanz =
@@ -127,7 +141,7 @@ TEST_F(DegenerateTubes, AreWrittenWhole) {
   }
 }
 
-TEST_F(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
+TEST(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
   // psi = pi and sin(pi) = -8.742278e-08 in single precision: the boron and
   // silicon radii are huge and negative.
   nanotube boron = tubetesting::maketube(class_nanotube::boron, 1, 0, 3);
@@ -135,8 +149,8 @@ TEST_F(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
   xyzarray bxyz, sxyz;
   class_nanotube::allocatexyzarray(boron, bxyz);
   class_nanotube::allocatexyzarray(silicon, sxyz);
-  tubebuilder::getatomsxyzbytube(boron, bxyz);
-  tubebuilder::getatomsxyzbytube(silicon, sxyz);
+  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(boron, bxyz).empty());
+  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(silicon, sxyz).empty());
   EXPECT_EQ("-9.55", tubetesting::fixed(boron.radius * 1e-6f, 2));
   EXPECT_EQ("-1.34", tubetesting::fixed(silicon.radius * 1e-7f, 2));
   for (int i = 1; i <= 4; ++i) {
@@ -147,7 +161,6 @@ TEST_F(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
     EXPECT_EQ(silicon.radius, sxyz(1, 1, i, 1)) << i;
     EXPECT_EQ(sharedtypes::fl(i - 1) * silicon.bondlength, sxyz(1, 1, i, 3));
   }
-  EXPECT_EQ("", out.str());
 }
 
 // Every length is a product with the bond length and every angle is free of
@@ -178,20 +191,18 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
 
 // 2j + i of a zigzag azimuth passes 2^31 for the last layers of the longest
 // tubes; it is formed in 64 bits before its conversion.
-TEST(SingleAtomOperations, ZigzagAzimuthIndexIsNotWrapped) {
+TEST(SiteFunctions, ZigzagAzimuthIndexIsNotWrapped) {
   const int j = 998, i = INT_MAX;
-  const float psi = 0.3f, radius = 2.0f;
+  const float psi = 0.3f;
   const float azimuth = sharedtypes::fl(2LL * j + i) * psi;
-  std::array<float, 3> hex{}, holes{};
-  HexagonalStructure::getbaseatomszigzag(hex, j, i, radius, psi, 0.9f, 1.42f,
-                                         0.1f);
-  HexagonalHolesStructure::getbaseatomszigzag(holes, j, i, radius, psi, 1.67f);
-  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, hex[0]);
-  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, hex[1]);
-  EXPECT_EQ(sharedtypes::fcos(azimuth) * radius, holes[0]);
-  EXPECT_EQ(sharedtypes::fsin(azimuth) * radius, holes[1]);
-  EXPECT_TRUE(std::isfinite(hex[2]));
-  EXPECT_TRUE(std::isfinite(holes[2]));
+  const auto hex =
+      HexagonalStructure::getbaseatomszigzag(j, i, psi, 0.9f, 1.42f, 0.99f);
+  const auto holes = HexagonalHolesStructure::getbaseatomszigzag(
+      j, i, psi, 1.67f, 0.99f, 0.866f);
+  EXPECT_EQ(azimuth, hex.angle);
+  EXPECT_EQ(azimuth, holes.angle);
+  EXPECT_TRUE(std::isfinite(hex.height));
+  EXPECT_TRUE(std::isfinite(holes.height));
 }
 
 }  // namespace

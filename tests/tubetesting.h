@@ -1,14 +1,12 @@
-// tests/tubetesting.h: small helpers that the lattice tests share: a tube
+// tests/tubetesting.h: small helpers that the geometry tests share: a tube
 // record of a given shape, an array pre-filled with a sentinel, decimals as
-// the tables print them, a comparison of the array with the single-atom
-// operations, and a brute-force neighbour count.
+// the tables print them, and a brute-force neighbour count.
 #ifndef ZEMBRAK_TESTS_TUBETESTING_H_
 #define ZEMBRAK_TESTS_TUBETESTING_H_
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -58,23 +56,6 @@ inline std::string fixed(float x, int decimals) {
     s.erase(0, 1);
   }
   return s;
-}
-
-// Expects that atom 1 of every site (j, i) of `xyz` holds, bit for bit, the
-// point that `place(j, i)` returns (j and i counted from 0).
-template <class Place>
-void expectplaced(const class_nanotube::xyzarray& xyz, Place place) {
-  for (int i = 0; i < xyz.layers; ++i) {
-    for (int j = 0; j < xyz.positions; ++j) {
-      const std::array<float, 3> atom = place(j, i);
-      for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(
-            std::bit_cast<std::uint32_t>(atom[static_cast<std::size_t>(k)]),
-            std::bit_cast<std::uint32_t>(xyz(1, j + 1, i + 1, k + 1)))
-            << "atom " << j << "," << i << " coordinate " << k;
-      }
-    }
-  }
 }
 
 // Expects that every atom at least `margin` away from both tube ends has

@@ -2,7 +2,9 @@
 #ifdef ZEMBRAK_PROGRAM
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -193,6 +195,71 @@ TEST_F(ProgramRun, AnswersWithCrLfLineEndsGiveTheSameRun) {
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
   EXPECT_EQ(0u, file("out.xyz").rfind("496\r\n", 0));
+}
+
+TEST_F(ProgramRun, StandardInputThatFailsToReadIsNamed) {
+  result r = run("", {.stdinfrom = "/"});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ(banner + modemenu, r.out);
+  EXPECT_EQ("zembrak: cannot read standard input: Is a directory\n", r.err);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ProgramRun, OneFreeDescriptorIsEnoughToCheckMemory) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers' check of a virtual call opens a pipe, so "
+                  "they fail themselves with no descriptor free";
+#endif
+  // Standard input, output and error take three of the four descriptors;
+  // the memory check reads its limit files through the fourth. A tube
+  // beyond the machine's memory is still refused, and a possible one built.
+  constexpr std::uint64_t carbonlayer = 2 * 999 * 3 * 4;
+  const std::uint64_t memory =
+      static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+      static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t layers = memory / carbonlayer + 1;
+  result r = run("\n\n999,999\n\n2\n" + std::to_string(layers - 1) + "\n",
+                 {.openfiles = 4});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: out of memory: " + std::to_string(layers * carbonlayer) +
+                " bytes requested\n",
+            r.err);
+  r = run("\n\n\n\n\n", {.openfiles = 4});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: attempt to read past end of file\n", r.err);
+  EXPECT_TRUE(r.out.ends_with(programtesting::fileprompt));
+  EXPECT_TRUE(files().empty());
+}
+
+// A tube that is not what its indices promise is written as generated, and
+// a warning after it says why; standard output, the files and the status
+// stay those of any run.
+TEST_F(ProgramRun, WarningsAfterTubesThatMissTheirPromise) {
+  static const struct {
+    const char* tube;  // material and chiral vector answers
+    const char* err;
+  } cases[] = {
+      {"\n7,2",
+       "zembrak: warning: carbon (7,2): 2 does not divide 7, so the "
+       "helices of this construction do not join into a closed tube\n"},
+      {"2\n1,1",
+       "zembrak: warning: silicon (1,1): atoms 1 and 3 of this tube "
+       "lie at the same place, and so do their copies in the layers "
+       "above\n"},
+      {"\n5,5", ""},   // armchair
+      {"\n8,4", ""},   // m divides n
+      {"\n9,0", ""},   // zigzag
+      {"2\n7,3", ""},  // every silicon and boron tube from n = 2 on
+      {"3\n6,5", ""},
+  };
+  for (const auto& c : cases) {
+    const result r = run(std::string("\n") + c.tube + "\n\n\nout.xyz\n");
+    EXPECT_EQ(0, r.status) << c.tube;
+    EXPECT_EQ(c.err, r.err) << c.tube;
+    EXPECT_TRUE(r.out.ends_with(programtesting::fileprompt)) << c.tube;
+    EXPECT_EQ(2u, files().size()) << c.tube;
+    std::system(("rm -f '" + work + "'/out.xyz*").c_str());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// driver/tubecheck.h: whether a generated tube is what its indices promise.
+// The coordinates are kept as generated; the program only reports what is
+// wrong with them, after the tube is generated.
+#ifndef ZEMBRAK_DRIVER_TUBECHECK_H_
+#define ZEMBRAK_DRIVER_TUBECHECK_H_
+
+#include <string>
+#include <vector>
+
+#include "driver/class_nanotube.h"
+
+namespace tubecheck {
+
+// Returns one plain sentence per fault of the generated tube, each naming
+// the material and (n,m), without the program's "zembrak: warning: "
+// prefix; none for a sound tube. In this order: a carbon tube with m > 0
+// where m does not divide n (every m > n included), whose helices do not
+// join; a radius that is not a positive finite number; coordinates that are
+// NaN or infinite; two atoms closer than a thousandth of the bond length.
+// Reads the first layers and the last; every coordinate only for a tube
+// that has some that are not finite.
+std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
+                                  const class_nanotube::xyzarray& xyz);
+
+}  // namespace tubecheck
+
+#endif  // ZEMBRAK_DRIVER_TUBECHECK_H_

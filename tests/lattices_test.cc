@@ -1,0 +1,423 @@
+// The three lattice generators side by side: their parameters, worked
+// atoms, every site against its site function, and the neighbourhood of
+// every interior atom.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/tubebuilder.h"
+#include "geometry/HexagonalHolesStructure.h"
+#include "geometry/HexagonalStructure.h"
+#include "geometry/PrismicStructure.h"
+#include "geometry/sharedtypes.h"
+#include "tests/tubetesting.h"
+
+namespace {
+
+using class_nanotube::boron;
+using class_nanotube::carbon;
+using class_nanotube::nanotube;
+using class_nanotube::silicon;
+using class_nanotube::xyzarray;
+using sharedtypes::fl;
+using tubetesting::fixed;
+
+// The parameters of a tube in the order its generator computes them; a
+// lattice leaves the ones it has not at 0.
+struct parameters {
+  float psi, costheta, sinomega, k, b, radius, bondscale;
+};
+
+parameters compute(const nanotube& tube) {
+  const int n = tube.n, m = tube.m;
+  const float d = tube.bondlength;
+  std::vector<std::string> said;
+  parameters p{};
+  switch (tube.material) {
+    case carbon:
+      p.psi = HexagonalStructure::getpsi(n, m, said);
+      p.costheta = HexagonalStructure::getcostheta(p.psi, n, m);
+      p.sinomega = HexagonalStructure::getsinomega(p.psi, p.costheta);
+      p.k = HexagonalStructure::getk(p.psi, p.costheta, p.sinomega);
+      p.radius = HexagonalStructure::getradius(tube, n, m, p.psi, p.costheta,
+                                               p.sinomega, p.k);
+      p.bondscale = sharedtypes::fsqrt(3.0f / ((p.k * p.k) + 4.0f));
+      break;
+    case silicon:
+      p.psi = PrismicStructure::getpsi(n, m, said);
+      p.costheta = m != 0 ? PrismicStructure::getcostheta(p.psi, n, m) : 1.0f;
+      p.radius = PrismicStructure::getradius(tube, m, p.psi, p.costheta);
+      p.b = m != 0 ? PrismicStructure::getb(d, n, m, p.psi) : 0.0f;
+      break;
+    case boron:
+      p.psi = HexagonalHolesStructure::getpsi(n, m, said);
+      p.costheta = HexagonalHolesStructure::getcostheta(p.psi, n, m);
+      p.radius = HexagonalHolesStructure::getradius(tube, p.psi, p.costheta);
+      p.b = HexagonalHolesStructure::getb(d, p.costheta);
+      break;
+  }
+  EXPECT_TRUE(said.empty()) << n << "," << m;
+  return p;
+}
+
+xyzarray generate(nanotube& tube) {
+  xyzarray xyz;
+  tubetesting::sentinelarray(tube, xyz);
+  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+  EXPECT_EQ(0u, tubetesting::unwritten(xyz));
+  return xyz;
+}
+
+std::string atomtext(const xyzarray& xyz, int a, int j, int i, int decimals) {
+  return fixed(xyz(a, j, i, 1), decimals) + " " +
+         fixed(xyz(a, j, i, 2), decimals) + " " +
+         fixed(xyz(a, j, i, 3), decimals);
+}
+
+TEST(LatticeParameters, MatchTable) {
+  // nullptr: not a parameter of the lattice, or not needed for m = 0.
+  static const struct {
+    int material, n, m, decimals;
+    const char *psi, *costheta, *sinomega, *k, *b, *radius;
+  } cases[] = {
+      {carbon, 5, 5, 5, "0.31416", "0.86603", "0.00000", nullptr, nullptr,
+       nullptr},
+      {carbon, 10, 10, 5, "0.15708", "0.86603", "0.00000", nullptr, nullptr,
+       nullptr},
+      {carbon, 10, 5, 5, "0.22457", "0.94499", "0.03962", nullptr, nullptr,
+       nullptr},
+      {carbon, 7, 2, 5, "0.37560", "0.97754", "0.09288", nullptr, nullptr,
+       nullptr},
+      {carbon, 10, 0, 5, "0.31416", "1.00000", "0.09144", nullptr, nullptr,
+       nullptr},
+      {carbon, 8, 0, 5, "0.39270", "1.00000", "0.11484", nullptr, nullptr,
+       nullptr},
+      {silicon, 8, 0, 6, "0.392699", nullptr, nullptr, nullptr, nullptr,
+       "3.070423"},
+      {silicon, 5, 5, 6, "0.314159", "0.724617", nullptr, nullptr, "1.619506",
+       "2.755269"},
+      {silicon, 6, 3, 6, "0.415143", "0.898599", nullptr, nullptr, "1.031111",
+       "2.617903"},
+      {silicon, 5, 2, 6, "0.535177", "0.931905", nullptr, nullptr, "0.852349",
+       "2.147066"},
+      {silicon, 7, 2, 6, "0.413194", "0.962085", nullptr, nullptr, "0.640962",
+       "2.815310"},
+      {silicon, 10, 1, 6, "0.310947", "0.995042", nullptr, nullptr, "0.233714",
+       "3.821331"},  // F(0) > 0
+      {silicon, 3, 5, 6, "0.286495", "0.555710", nullptr, nullptr, "1.953733",
+       "2.310610"},  // n < m
+      {boron, 8, 0, 6, "0.392699", "1.000000", nullptr, nullptr, "0.000000",
+       "2.181960"},
+      {boron, 5, 5, 6, "0.314159", "0.866025", nullptr, nullptr, "0.835000",
+       "2.340101"},
+      {boron, 6, 3, 6, "0.374793", "0.945141", nullptr, nullptr, "0.545525",
+       "2.155795"},
+      {boron, 7, 2, 6, "0.375599", "0.977544", nullptr, nullptr, "0.351919",
+       "2.225145"},
+      {boron, 10, 1, 6, "0.297221", "0.996640", nullptr, nullptr, "0.136788",
+       "2.841574"},  // F(0) < 0
+      {boron, 3, 5, 6, "0.350772", "0.786492", nullptr, nullptr, "1.031392",
+       "1.911169"},  // n < m
+  };
+  // The carbon table gives k and the radius to four decimals.
+  static const struct {
+    int n, m;
+    const char *k, *radius;
+  } carbon4[] = {{5, 5, "0.2118", "3.4273"},  {10, 10, "0.1050", "6.7986"},
+                 {10, 5, "0.1379", "5.2063"}, {7, 2, "0.2253", "3.2565"},
+                 {10, 0, "0.1837", "3.9627"}, {8, 0, "0.2312", "3.1919"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
+                                    << "," << c.m << ")");
+    const parameters p =
+        compute(tubetesting::maketube(c.material, c.n, c.m, 30));
+    const int d = c.decimals;
+    EXPECT_EQ(c.psi, fixed(p.psi, d));
+    if (c.costheta) {
+      EXPECT_EQ(c.costheta, fixed(p.costheta, d));
+    }
+    if (c.sinomega) {
+      EXPECT_EQ(c.sinomega, fixed(p.sinomega, d));
+    }
+    if (c.k) {
+      EXPECT_EQ(c.k, fixed(p.k, d));
+    }
+    if (c.b) {
+      EXPECT_EQ(c.b, fixed(p.b, d));
+    }
+    if (c.radius) {
+      EXPECT_EQ(c.radius, fixed(p.radius, d));
+    }
+  }
+  for (const auto& c : carbon4) {
+    const parameters p = compute(tubetesting::maketube(carbon, c.n, c.m, 30));
+    EXPECT_EQ(c.k, fixed(p.k, 4)) << c.n << "," << c.m;
+    EXPECT_EQ(c.radius, fixed(p.radius, 4)) << c.n << "," << c.m;
+  }
+}
+
+TEST(LatticeParameters, HoneycombArmchairAndZigzagClosedForms) {
+  for (int n : {2, 5, 10, 37, 999}) {
+    parameters p = compute(tubetesting::maketube(carbon, n, n, 30));
+    // lambda 1 and nu -2 follow from sinomega 0 and costheta^2 = 3/4.
+    EXPECT_NEAR(0.0f, p.sinomega, 1e-5f) << n;
+    EXPECT_NEAR(1.0f, HexagonalStructure::getlambda(p.sinomega, p.costheta),
+                1e-5f)
+        << n;
+    EXPECT_NEAR(-2.0f, HexagonalStructure::getnu(p.psi, p.sinomega, p.costheta),
+                1e-4f)
+        << n;
+    EXPECT_NEAR(static_cast<double>(sharedtypes::pi) / (2.0 * n), p.psi,
+                1e-6 / n)
+        << n;
+
+    parameters z = compute(tubetesting::maketube(carbon, n, 0, 30));
+    // Two roundings, (2n pi) / (2n^2), not the single pi / n.
+    EXPECT_EQ((fl(2LL * n) * sharedtypes::pi) / fl(2LL * n * n), z.psi) << n;
+    EXPECT_EQ(1.0f, z.costheta) << n;
+  }
+}
+
+TEST(LatticeAtoms, MatchTable) {
+  static const struct {
+    int material, n, m, a, j, i;  // one-based atom, position and layer
+    int decimals;
+    const char* atom;
+  } cases[] = {
+      {carbon, 5, 5, 1, 1, 1, 4, "3.4273 0.0000 0.0000"},
+      {carbon, 5, 5, 2, 1, 1, 4, "3.3513 -0.7177 1.2229"},
+      {carbon, 5, 5, 1, 2, 1, 4, "1.0591 -3.2595 0.0000"},
+      {carbon, 5, 5, 2, 2, 1, 4, "0.3530 -3.4090 1.2229"},
+      {carbon, 10, 5, 1, 1, 1, 4, "5.2063 0.0000 0.0000"},
+      {carbon, 10, 5, 2, 1, 1, 4, "5.1854 -0.4657 1.3413"},
+      {carbon, 10, 0, 1, 1, 1, 4, "3.9627 0.0000 0.0000"},
+      {carbon, 10, 0, 2, 1, 1, 4, "3.9627 0.0000 1.4141"},
+      {carbon, 10, 0, 1, 2, 1, 4, "3.2059 2.3292 0.0000"},
+      {carbon, 10, 0, 2, 2, 1, 4, "3.2059 2.3292 1.4141"},
+      {silicon, 5, 5, 1, 1, 1, 6, "0.000000 2.755269 0.000000"},  // sine to x
+      {silicon, 5, 5, 1, 2, 1, 6, "-2.620416 0.851425 0.000000"},
+      {silicon, 5, 5, 1, 3, 1, 6, "-1.619506 -2.229059 0.000000"},
+      {silicon, 5, 5, 1, 4, 1, 6, "1.619507 -2.229059 0.000000"},
+      {silicon, 5, 5, 1, 5, 1, 6, "2.620416 0.851425 0.000000"},
+      {silicon, 5, 5, 1, 1, 2, 6, "1.619506 2.229059 1.619506"},
+      {silicon, 8, 0, 1, 1, 1, 6, "3.070423 0.000000 0.000000"},
+      {silicon, 8, 0, 1, 2, 1, 6, "2.171117 2.171117 0.000000"},
+      {silicon, 8, 0, 1, 1, 2, 6, "3.070423 0.000000 2.350000"},  // unturned
+      {silicon, 8, 0, 1, 2, 4, 6, "2.171117 2.171117 7.050000"},
+      {silicon, 5, 2, 1, 1, 1, 6, "0.000000 2.147066 0.000000"},
+      {silicon, 5, 2, 1, 2, 1, 6, "1.094989 -1.846860 -0.426175"},  // q = 3
+      {silicon, 5, 2, 1, 1, 2, 6, "1.883771 1.030193 0.852349"},
+      {silicon, 5, 2, 1, 2, 2, 6, "-1.094988 -1.846860 0.426175"},
+      {boron, 5, 5, 1, 1, 1, 6, "2.340101 0.000000 0.000000"},
+      {boron, 5, 5, 1, 2, 1, 6, "0.723131 -2.225569 0.000000"},
+      {boron, 5, 5, 1, 3, 1, 6, "-1.893182 -1.375477 0.000000"},
+      {boron, 5, 5, 1, 4, 1, 6, "-1.893182 1.375477 0.000000"},
+      {boron, 5, 5, 1, 5, 1, 6, "0.723131 2.225569 0.000000"},
+      {boron, 5, 5, 1, 1, 2, 6, "1.893182 1.375477 0.835000"},
+      {boron, 8, 0, 1, 1, 1, 6, "2.181960 0.000000 0.000000"},
+      {boron, 8, 0, 1, 2, 1, 6, "1.542879 1.542879 0.000000"},
+      {boron, 8, 0, 1, 1, 2, 6, "2.015868 0.835000 1.436694"},  // pi/8 turn
+      {boron, 7, 2, 1, 1, 1, 6, "2.225145 0.000000 0.000000"},
+      {boron, 7, 2, 1, 2, 1, 6, "-2.070026 -0.816249 0.175959"},  // u = 1/2
+      {boron, 7, 2, 1, 1, 2, 6, "1.626295 1.518694 0.351919"},
+      {boron, 7, 2, 1, 2, 2, 6, "-0.955821 -2.009397 0.527878"},
+  };
+  for (const auto& c : cases) {
+    nanotube tube = tubetesting::maketube(c.material, c.n, c.m, 30);
+    const xyzarray xyz = generate(tube);
+    EXPECT_EQ(c.atom, atomtext(xyz, c.a, c.j, c.i, c.decimals))
+        << "material " << c.material << " (" << c.n << "," << c.m << ") atom "
+        << c.a << "," << c.j << "," << c.i;
+  }
+}
+
+// Layer 1 stands one layer step above layer 0; the outstanding atom of
+// site (0, 0) is turned back and raised against its base atom at (R, 0).
+TEST(LatticeAtoms, HoneycombMotif) {
+  static const struct {
+    int n, m;
+    const char *layerstep, *outstandingrise, *outstandingangle;
+  } cases[] = {{5, 5, "1.2229", "1.2229", "0.2110"},
+               {10, 5, "0.8026", "1.3413", "0.0896"}};
+  for (const auto& c : cases) {
+    nanotube tube = tubetesting::maketube(carbon, c.n, c.m, 30);
+    const xyzarray xyz = generate(tube);
+    EXPECT_EQ(c.layerstep, fixed(xyz(1, 1, 2, 3), 4));
+    EXPECT_EQ(c.outstandingrise, fixed(xyz(2, 1, 1, 3), 4));
+    EXPECT_EQ(c.outstandingangle,
+              fixed(-std::atan2(xyz(2, 1, 1, 2), xyz(2, 1, 1, 1)), 4));
+  }
+}
+
+TEST(LatticeAtoms, HelicesStartWhereTheirOffsetSays) {
+  static const struct {
+    int material, n, m;
+    const char* z[3];  // z of helices 0, 1, 2 in layer 0
+  } cases[] = {
+      // q = 3 lies above 8/3: the helices start below z = 0.
+      {silicon, 8, 3, {"0.000000", "-0.272912", "-0.545824"}},
+      // q = 2 lies below 7/3: they start above it, at u = 1/3 and 2/3.
+      {silicon, 7, 3, {"0.000000", "0.304888", "0.609776"}},
+      // j n / m is whole for every helix.
+      {boron, 6, 3, {"0.000000", "0.000000", "0.000000"}},
+  };
+  for (const auto& c : cases) {
+    nanotube tube = tubetesting::maketube(c.material, c.n, c.m, 2);
+    const xyzarray xyz = generate(tube);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(c.z[j], fixed(xyz(1, j + 1, 1, 3), 6))
+          << c.material << " (" << c.n << "," << c.m << ") helix " << j;
+    }
+  }
+}
+
+// Returns the site function of the generated `tube`, with the parameters
+// its generator computes, and whether its x takes the sine.
+std::function<sharedtypes::siteatoms(int, int)> sitefunction(
+    const nanotube& tube, bool& sinetox) {
+  const parameters p = compute(tube);
+  const int n = tube.n, m = tube.m;
+  const float d = tube.bondlength;
+  sinetox = tube.material == silicon && m != 0;
+  switch (tube.material) {
+    case carbon: {
+      if (m == 0) {
+        const float cosomega =
+            sharedtypes::fcos(sharedtypes::fasin(p.sinomega));
+        const float rise = ((p.bondscale + p.bondscale) * d) * 0.577350259f;
+        return [=](int j, int i) {
+          auto base = HexagonalStructure::getbaseatomszigzag(
+              j, i, p.psi, p.bondscale, d, cosomega);
+          return sharedtypes::siteatoms{
+              {base, {base.angle, base.height + rise}}};
+        };
+      }
+      const auto f = HexagonalStructure::getmotif(d, p.costheta, p.sinomega,
+                                                  p.k, p.radius, p.bondscale);
+      return [=](int j, int i) {
+        return sharedtypes::siteatoms{
+            {HexagonalStructure::getbaseatoms(j, i, f.layerstep, m, p.psi),
+             HexagonalStructure::getoutstandingatoms(j, i, f.layerstep, m,
+                                                     p.psi, f.outstandingangle,
+                                                     f.outstandingrise)}};
+      };
+    }
+    case silicon: {
+      if (m == 0) {
+        return [=](int j, int i) {
+          return sharedtypes::siteatoms{
+              {PrismicStructure::getbaseatomszigzag(j, i, p.psi, d)}};
+        };
+      }
+      const auto q =
+          static_cast<int>(std::lround(static_cast<double>(fl(n) / fl(m))));
+      return [=](int j, int i) {
+        return sharedtypes::siteatoms{
+            {PrismicStructure::getbaseatoms(j, i, n, m, q, p.b, p.psi)}};
+      };
+    }
+    default: {
+      if (m == 0) {
+        const float cosalpha = HexagonalHolesStructure::getcosalpha(p.psi);
+        const float s = sharedtypes::fsin(sharedtypes::pi * 0.333333343f);
+        return [=](int j, int i) {
+          return sharedtypes::siteatoms{
+              {HexagonalHolesStructure::getbaseatomszigzag(j, i, p.psi, d,
+                                                           cosalpha, s)}};
+        };
+      }
+      return [=](int j, int i) {
+        return sharedtypes::siteatoms{
+            {HexagonalHolesStructure::getbaseatoms(j, i, n, m, p.b, p.psi)}};
+      };
+    }
+  }
+}
+
+// Every atom of the array, read the way the XYZ writer reads it, is bit for
+// bit the atom that the site function gives for its (j, i), placed with the
+// library's sine and cosine: the batches, the quick sine and cosine and the
+// copies of repeated azimuths change nothing.
+TEST(LatticeAtoms, EverySiteIsWhereItsSiteFunctionPutsIt) {
+  static const struct {
+    int n, m, length;
+  } shapes[] = {
+      {5, 5, 3},     {7, 2, 4}, {3, 5, 2}, {5, 2, 4}, {9, 0, 5},
+      {8, 0, 5},     {1, 0, 4}, {2, 0, 3},  // zigzag, copied azimuths
+      {270, 260, 1},                        // layers wider than one batch
+      {300, 0, 4},                          // zigzag rings wider than one batch
+  };
+  for (int material : {carbon, silicon, boron}) {
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
+                                      << "," << s.m << ")");
+      nanotube tube = tubetesting::maketube(material, s.n, s.m, s.length);
+      const xyzarray xyz = generate(tube);
+      EXPECT_EQ(compute(tube).radius, tube.radius);
+      bool sinetox = false;
+      const auto site = sitefunction(tube, sinetox);
+      for (int i = 0; i < xyz.layers; ++i) {
+        for (int j = 0; j < xyz.positions; ++j) {
+          const sharedtypes::siteatoms want = site(j, i);
+          for (int a = 0; a < xyz.atoms; ++a) {
+            const auto& atom = want.atom[a];
+            const float sine = sharedtypes::fsin(atom.angle);
+            const float cosine = sharedtypes::fcos(atom.angle);
+            const float point[3] = {(sinetox ? sine : cosine) * tube.radius,
+                                    (sinetox ? cosine : sine) * tube.radius,
+                                    atom.height};
+            for (int c = 0; c < 3; ++c) {
+              ASSERT_EQ(
+                  std::bit_cast<std::uint32_t>(point[c]),
+                  std::bit_cast<std::uint32_t>(xyz(a + 1, j + 1, i + 1, c + 1)))
+                  << "atom " << a << " site " << j << "," << i << " coordinate "
+                  << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LatticeAtoms, InteriorAtomsHaveTheirNeighboursAtBondLength) {
+  static const struct {
+    int material, n, m, length, want;
+    double tolerance, margin;  // margin in bond lengths
+  } cases[] = {
+      {carbon, 5, 5, 14, 3, 1e-5, 2.5},   // armchair
+      {carbon, 6, 3, 20, 3, 1e-5, 2.5},   // m divides n
+      {carbon, 10, 5, 24, 3, 1e-5, 2.5},  // the table's chiral tube
+      {carbon, 12, 4, 30, 3, 1e-5, 2.5},
+      {carbon, 9, 0, 10, 3, 1e-2, 2.5},  // zigzag: the radius is a closed form
+      {carbon, 12, 0, 10, 3, 1e-2, 2.5},
+      {silicon, 5, 5, 14, 4, 1e-5, 2.0},
+      {silicon, 6, 3, 20, 4, 1e-5, 2.0},
+      {silicon, 5, 2, 30, 4, 1e-5, 2.0},
+      {silicon, 7, 2, 30, 4, 1e-5, 2.0},
+      {silicon, 10, 1, 80, 4, 1e-5, 2.0},
+      {silicon, 3, 5, 12, 4, 1e-5, 2.0},
+      {silicon, 8, 0, 10, 4, 1e-5, 2.0},
+      {boron, 5, 5, 14, 6, 1e-5, 2.0},
+      {boron, 6, 3, 20, 6, 1e-5, 2.0},
+      {boron, 7, 2, 30, 6, 1e-5, 2.0},
+      {boron, 10, 1, 60, 6, 3e-5, 2.0},  // bonds across helix turns 1.5e-5 off
+      {boron, 3, 5, 12, 6, 1e-5, 2.0},
+      {boron, 8, 0, 10, 6, 1e-5, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
+                                    << "," << c.m << ")");
+    nanotube tube = tubetesting::maketube(c.material, c.n, c.m, c.length);
+    const xyzarray xyz = generate(tube);
+    const double d = tube.bondlength;
+    tubetesting::expectneighbours(xyz, d, c.want, c.tolerance, c.margin * d);
+  }
+}
+
+}  // namespace
