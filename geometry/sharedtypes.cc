@@ -106,10 +106,13 @@ void fsincos(float x, float& sine, float& cosine) {
   if (!quicksincos(x, sine, cosine)) librarysincos(x, sine, cosine);
 }
 
+namespace {
+
 // The quick route over the whole batch first, then the library for the few
-// arguments it leaves open.
-void fsincosmany(const float* x, float* sine, float* cosine,
-                 std::size_t count) {
+// arguments it leaves open. Inlined into each instruction set's entry point.
+[[gnu::always_inline]] inline void sincosbatches(const float* x, float* sine,
+                                                 float* cosine,
+                                                 std::size_t count) {
   constexpr std::size_t block = 256;
   bool known[block];
   for (std::size_t start = 0; start < count; start += block) {
@@ -124,6 +127,33 @@ void fsincosmany(const float* x, float* sine, float* cosine,
       if (!known[k]) librarysincos(xs[k], sines[k], cosines[k]);
     }
   }
+}
+
+}  // namespace
+
+void fsincosmanybaseline(const float* x, float* sine, float* cosine,
+                         std::size_t count) {
+  sincosbatches(x, sine, cosine, count);
+}
+
+// Four doubles to an instruction instead of two. AVX2 brings no fused
+// multiply-add (that is the separate "fma" feature) and -ffp-contract=off
+// holds here too, so every operation rounds as in the baseline build.
+[[gnu::target("avx2")]] void fsincosmanyavx2(const float* x, float* sine,
+                                             float* cosine, std::size_t count) {
+  sincosbatches(x, sine, cosine, count);
+}
+
+void fsincosmany(const float* x, float* sine, float* cosine,
+                 std::size_t count) {
+  // The one place where the processor's features pick the instruction set,
+  // once, at the first batch.
+  static const auto route = [] {
+    __builtin_cpu_init();  // before libgcc's own initialiser may have run
+    return __builtin_cpu_supports("avx2") ? fsincosmanyavx2
+                                          : fsincosmanybaseline;
+  }();
+  route(x, sine, cosine, count);
 }
 
 void writeatoms(atombatch& batch, const placement& how) {
