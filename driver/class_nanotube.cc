@@ -1,6 +1,9 @@
 #include "driver/class_nanotube.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "driver/memorylimit.h"
 
@@ -22,8 +25,21 @@ std::string_view elementsymbol(const nanotube& tube) {
                                        : text.substr(0, end + 1);
 }
 
+namespace {
+
+// Blocks of a mebibyte or more are mapped with their pages already in
+// place: the kernel fills them in one call instead of taking a page fault
+// for every 4 KiB at the generator's first touch. Smaller ones come from
+// the heap, which does not round them up to whole pages.
+bool mapped(std::uint64_t bytes) { return bytes >= (std::uint64_t{1} << 20); }
+
+}  // namespace
+
 void xyzfree::operator()(float* block) const {
-  delete[] block;
+  if (mapped(bytes))
+    ::munmap(block, static_cast<std::size_t>(bytes));
+  else
+    delete[] block;
   memorylimit::release(bytes);
 }
 
@@ -35,8 +51,14 @@ void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
       {static_cast<std::uint64_t>(atoms), static_cast<std::uint64_t>(positions),
        static_cast<std::uint64_t>(layers), 3});
   // The block's source; xyzfree gives it back the matching way.
-  float* block = memorylimit::obtain(
-      bytes, [bytes] { return new float[bytes / sizeof(float)]; });
+  float* block = memorylimit::obtain(bytes, [bytes] {
+    if (!mapped(bytes)) return new float[bytes / sizeof(float)];
+    void* mapping =
+        ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<float*>(mapping);
+  });
   xyz.data = std::unique_ptr<float[], xyzfree>(block, xyzfree{bytes});
   xyz.atoms = atoms;
   xyz.positions = positions;
