@@ -1,0 +1,65 @@
+// output/safefile.h: a file written so that its name holds either the older
+// file, byte for byte, or the complete new one, never a mixture, and so that
+// a failed or interrupted write leaves no file of its own behind.
+#ifndef ZEMBRAK_OUTPUT_SAFEFILE_H_
+#define ZEMBRAK_OUTPUT_SAFEFILE_H_
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+namespace safefile {
+
+// How the new bytes reach the name (the `how` of a file).
+constexpr int replacing = 1;   // a new file that takes the name once complete
+constexpr int inplace = 2;     // the file itself, truncated and rewritten
+constexpr int descriptor = 3;  // an open descriptor the name designates
+
+// One file being written. Movable, not copyable; destroying a file that was
+// not committed abandons it.
+struct file {
+  std::string name;       // the name as given, for reports
+  std::string target;     // the file the new one replaces or becomes
+  std::string temporary;  // the new file's name while it has one, else empty
+  int fd = -1;
+  int how = 0;
+  bool existed = false;  // `target` existed when the file was opened
+  struct stat older {};  // the file replaced, when `existed`
+  int slot = -1;         // the signal handler's record of `temporary`
+  bool signalsset = false;
+
+  file() = default;
+  file(file&& other) noexcept;
+  file& operator=(file&& other) noexcept;
+  file(const file&) = delete;
+  file& operator=(const file&) = delete;
+  ~file();
+};
+
+// Returns `name` opened for writing. A symbolic link is followed, so the
+// file it points to is the one replaced. Throws zembrak::error of kind file
+// ("cannot open"/"cannot create"/"cannot replace" with the system's reason)
+// when it cannot be opened, touching nothing.
+file open(const std::string& name);
+
+// Writes all `size` bytes; throws "cannot write" with the system's reason.
+void write(file& f, const char* data, std::size_t size);
+
+// Closes the file and gives the new one its name. On failure removes the
+// new file, so an older file of the name stays as it was, and throws.
+void commit(file& f);
+
+// Closes the file and removes the new one; never throws.
+void abandon(file& f) noexcept;
+
+// Returns true when the file's bytes are held in memory by the system
+// (tmpfs, ramfs), so that writing it takes memory from the run.
+bool memorybacked(const file& f);
+
+// The name as a report shows it: a NUL byte is written \0.
+std::string shown(const std::string& name);
+
+}  // namespace safefile
+
+#endif  // ZEMBRAK_OUTPUT_SAFEFILE_H_
