@@ -80,6 +80,22 @@ int createtemporary(file& f) {
   return EEXIST;
 }
 
+void ignoresignals(file& f) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &f.oldpipe);
+  ::sigaction(SIGXFSZ, &ignore, &f.oldfilesize);
+  f.signalsset = true;
+}
+
+void restoresignals(file& f) noexcept {
+  if (!f.signalsset) return;
+  ::sigaction(SIGPIPE, &f.oldpipe, nullptr);
+  ::sigaction(SIGXFSZ, &f.oldfilesize, nullptr);
+  f.signalsset = false;
+}
+
 }  // namespace
 
 file::file(file&& other) noexcept { *this = std::move(other); }
@@ -96,6 +112,8 @@ file& file::operator=(file&& other) noexcept {
     older = other.older;
     slot = std::exchange(other.slot, -1);
     signalsset = std::exchange(other.signalsset, false);
+    oldpipe = other.oldpipe;
+    oldfilesize = other.oldfilesize;
   }
   return *this;
 }
@@ -120,6 +138,7 @@ file open(const std::string& name) {
   // The system would see the name only up to the NUL, a different file,
   // and the info file's name would end there too.
   if (name.find('\0') != std::string::npos) fail(f, "open", EINVAL);
+  ignoresignals(f);
   struct stat info;
   if (::stat(name.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
@@ -167,6 +186,7 @@ void commit(file& f) {
       ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
     fail(f, "replace", errno);
   f.temporary.clear();
+  restoresignals(f);
 }
 
 void abandon(file& f) noexcept {
@@ -174,6 +194,7 @@ void abandon(file& f) noexcept {
   f.fd = -1;
   if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
   f.temporary.clear();
+  restoresignals(f);
 }
 
 bool memorybacked(const file& f) {

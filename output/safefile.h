@@ -4,6 +4,7 @@
 #ifndef ZEMBRAK_OUTPUT_SAFEFILE_H_
 #define ZEMBRAK_OUTPUT_SAFEFILE_H_
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -24,10 +25,12 @@ struct file {
   std::string temporary;  // the new file's name while it has one, else empty
   int fd = -1;
   int how = 0;
-  bool existed = false;  // `target` existed when the file was opened
-  struct stat older {};  // the file replaced, when `existed`
-  int slot = -1;         // the signal handler's record of `temporary`
-  bool signalsset = false;
+  bool existed = false;     // `target` existed when the file was opened
+  struct stat older {};     // the file replaced, when `existed`
+  int slot = -1;            // the signal handler's record of `temporary`
+  bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
+  struct sigaction oldpipe {
+  }, oldfilesize{};
 
   file() = default;
   file(file&& other) noexcept;
@@ -38,7 +41,11 @@ struct file {
 };
 
 // Returns `name` opened for writing. A symbolic link is followed, so the
-// file it points to is the one replaced. Throws zembrak::error of kind file
+// file it points to is the one replaced. Until the file is committed or
+// abandoned, SIGPIPE and SIGXFSZ are ignored, so that a reader gone away or
+// the limit of the file's size is a failure to write, not the end of the
+// process; their dispositions are restored after. Throws zembrak::error of kind
+// file
 // ("cannot open"/"cannot create"/"cannot replace" with the system's reason)
 // when it cannot be opened, touching nothing.
 file open(const std::string& name);

@@ -365,33 +365,39 @@ TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
 }
 
 // Sets the soft limit on the size of files the process writes for the
-// life of the object.
+// life of the object. SIGXFSZ keeps its default, which ends the process.
 struct filesizelimit {
   explicit filesizelimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved);
     const struct rlimit limit = {bytes, saved.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    oldxfsz = ::signal(SIGXFSZ, SIG_IGN);
   }
-  ~filesizelimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldxfsz);
-  }
+  ~filesizelimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
   struct rlimit saved {};
-  sighandler_t oldxfsz;
 };
+
+sighandler_t disposition(int signal) {
+  struct sigaction action;
+  ::sigaction(signal, nullptr, &action);
+  return action.sa_handler;
+}
 
 TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   const std::string old(3000, 'o');
   writefile(path("t.xyz"), old);
   std::vector<nanotubecontainer> tubes;
   tubes.push_back(tube(1, 100, 100, 300, 3.0f));  // 60200 atoms, about 1.8 MB
+  ASSERT_EQ(SIG_DFL, disposition(SIGXFSZ));
+  ASSERT_EQ(SIG_DFL, disposition(SIGPIPE));
   const zembrak::error e = failureof([&] {
     filesizelimit limit(100000);
     OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
   });
   expectfilefailure(e, "cannot write \"" + path("t.xyz") + "\": File too large",
                     path("t.xyz"), EFBIG);
+  // Ignored only while the file was written.
+  EXPECT_EQ(SIG_DFL, disposition(SIGXFSZ));
+  EXPECT_EQ(SIG_DFL, disposition(SIGPIPE));
   EXPECT_EQ(old, readfile(path("t.xyz")));
   EXPECT_EQ(std::vector<std::string>{"t.xyz"}, names());
 }

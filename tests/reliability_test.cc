@@ -5,12 +5,17 @@
 // and must leave no output file and no temporary file behind.
 #ifdef ZEMBRAK_PROGRAM
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,7 +85,52 @@ using programtesting::readfile;
 using programtesting::result;
 using programtesting::writefile;
 
-class Reliability : public programtesting::ProgramTest {};
+class Reliability : public programtesting::ProgramTest {
+ public:
+  // Starts the program in `work` on `input`, its standard output to
+  // `outfd` when that is set, after `stage` has run in the child (limits,
+  // another user, signal dispositions); finish() waits for it.
+  pid_t start(const std::string& input, const std::function<void()>& stage,
+              int outfd = -1) {
+    writefile(root + "/in", input);
+    const std::string in = root + "/in", out = root + "/out",
+                      err = root + "/err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fdin = open(in.c_str(), O_RDONLY);
+      const int fdout =
+          outfd >= 0 ? outfd
+                     : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
+          dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
+        _exit(126);
+      const struct rlimit cpu = {30, 30};
+      setrlimit(RLIMIT_CPU, &cpu);
+      stage();
+      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    return pid;
+  }
+  result finish(pid_t pid) {
+    result r;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
+    if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
+    r.out = readfile(root + "/out");
+    r.err = readfile(root + "/err");
+    return r;
+  }
+  result runstaged(const std::string& input,
+                   const std::function<void()>& stage) {
+    return finish(start(input, stage));
+  }
+};
+
+// A carbon (100,100) tube of 300 layers: an XYZ file of about 2 MB.
+const std::string largetube = "\n\n100,100\n\n2\n300\n";
 
 // A two-tube run in which every question of the dialog is asked once: mode,
 // count, and for each tube material, vector, bond-length menu, typed bond
@@ -259,6 +309,35 @@ TEST_F(Reliability, WriteFailingMidwayKeepsTheOlderFiles) {
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
   EXPECT_EQ(oldxyz, readfile(path("t.xyz")));
   EXPECT_EQ(oldinfo, readfile(path("t.xyz.info")));
+}
+
+TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
+  // The limit with SIGXFSZ at its default, as a shell's ulimit -f sets it.
+  result r = runstaged(largetube + "t.xyz\n", [] {
+    const struct rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+  });
+  SKIP_IF_UNREPORTED(r);
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
+  EXPECT_TRUE(files().empty());
+
+  // A FIFO whose reader takes one byte and goes away.
+  ASSERT_EQ(0, mkfifo(path("pipe.xyz").c_str(), 0644));
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char byte;
+    const int fd = open(path("pipe.xyz").c_str(), O_RDONLY);
+    _exit(fd >= 0 && read(fd, &byte, 1) == 1 ? 0 : 1);
+  }
+  r = runstaged(largetube + "pipe.xyz\n", [] { signal(SIGPIPE, SIG_DFL); });
+  int status = 0;
+  waitpid(reader, &status, 0);
+  SKIP_IF_UNREPORTED(r);
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"pipe.xyz\": Broken pipe\n", r.err);
+  EXPECT_EQ(std::vector<std::string>{"pipe.xyz"}, files());
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
