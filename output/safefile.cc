@@ -157,9 +157,12 @@ file open(const std::string& name) {
   f.target = resolvelinks(f, name);
   f.how = replacing;
   if (const int error = createtemporary(f); error != 0) {
-    if (!f.existed) fail(f, "create", error);
-    // A file that may be written in a directory that takes no new file
-    // can only be written in place.
+    // A file that may be written in a directory that refuses new files by
+    // permission can only be written in place. Any other reason (no space,
+    // no inode, a read-only filesystem) would fail the write in place as
+    // well, after the older file is already gone.
+    if (!f.existed || (error != EACCES && error != EPERM))
+      fail(f, "create", error);
     f.how = inplace;
     f.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (f.fd < 0) fail(f, "open", errno);

@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -338,6 +340,42 @@ TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ("zembrak: cannot write \"pipe.xyz\": Broken pipe\n", r.err);
   EXPECT_EQ(std::vector<std::string>{"pipe.xyz"}, files());
+}
+
+// Mounts a fresh tmpfs of `options` over `dir` in a mount namespace of the
+// test's own; returns false where the machine does not allow it.
+bool mounttmpfs(const std::string& dir, const std::string& options) {
+  static const bool own =
+      unshare(CLONE_NEWNS) == 0 &&
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return own && mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
+  if (!mounttmpfs(work, "size=4m,nr_inodes=16"))
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::string old;
+  while (old.size() < 1500000)
+    old += "old line " + std::to_string(old.size()) + "\n";
+  writefile(path("out.xyz"), old);
+  // Every inode taken.
+  for (int k = 0; k < 16; ++k) {
+    const int fd = open(path("filler" + std::to_string(k)).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) break;
+    close(fd);
+  }
+  const std::vector<std::string> before = files();
+  result r = run("\n\n\n\n\nout.xyz\n");
+  const std::vector<std::string> after = files();
+  const std::string kept = readfile(path("out.xyz"));
+  umount2(work.c_str(), MNT_DETACH);
+  SKIP_IF_UNREPORTED(r);
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot create \"out.xyz\": No space left on device\n",
+            r.err);
+  EXPECT_EQ(before, after);
+  EXPECT_TRUE(old == kept) << "the older out.xyz was changed";
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
