@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "zembrak/error.h"
@@ -54,30 +57,170 @@ std::string resolvelinks(file& f, std::string path) {
   fail(f, "open", ELOOP);
 }
 
-// Creates the new file beside `f.target` under a name no other file has;
-// it gets the permissions any newly created file gets. Returns 0, or the
-// system's reason when the directory takes no new file.
-int createtemporary(file& f) {
-  const std::string directory = directoryof(f.target);
-  std::string base = f.target.substr(f.target.rfind('/') + 1);
+// A named temporary file is removed by the handler of SIGINT, SIGTERM and
+// SIGHUP, which then lets the signal take its usual effect. The handler
+// may only read what was formed before: each record holds a complete path
+// once `armed` is set.
+struct pending {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> armed{false};
+  char path[4096];
+};
+constexpr int pendingcount = 8;
+pending pendingfiles[pendingcount];
+constexpr int cleanupsignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousactions[3];
+std::mutex handlerlock;
+int handlerusers = 0;
+
+extern "C" void removependingfiles(int signal) {
+  for (auto& p : pendingfiles)
+    if (p.armed.load(std::memory_order_acquire)) ::unlink(p.path);
+  for (int k = 0; k < 3; ++k)
+    if (cleanupsignals[k] == signal)
+      ::sigaction(signal, &previousactions[k], nullptr);
+  // Blocked until the handler returns, then delivered as it would have been.
+  ::raise(signal);
+}
+
+// Records `path` for the handler and returns its record, or -1 when the
+// path is too long or every record is taken (the file is then not removed
+// on a signal).
+int arm(const std::string& path) {
+  if (path.size() >= sizeof pendingfiles[0].path) return -1;
+  for (int k = 0; k < pendingcount; ++k) {
+    bool expected = false;
+    if (!pendingfiles[k].claimed.compare_exchange_strong(expected, true))
+      continue;
+    std::memcpy(pendingfiles[k].path, path.c_str(), path.size() + 1);
+    {
+      std::lock_guard<std::mutex> lock(handlerlock);
+      if (handlerusers++ == 0) {
+        for (int s = 0; s < 3; ++s) {
+          ::sigaction(cleanupsignals[s], nullptr, &previousactions[s]);
+          // A signal the process ignores (nohup) stays ignored.
+          if (previousactions[s].sa_handler == SIG_IGN) continue;
+          struct sigaction action {};
+          action.sa_handler = removependingfiles;
+          ::sigemptyset(&action.sa_mask);
+          for (int blocked : cleanupsignals)
+            ::sigaddset(&action.sa_mask, blocked);
+          ::sigaction(cleanupsignals[s], &action, nullptr);
+        }
+      }
+    }
+    pendingfiles[k].armed.store(true, std::memory_order_release);
+    return k;
+  }
+  return -1;
+}
+
+void disarm(file& f) noexcept {
+  if (f.slot < 0) return;
+  pendingfiles[f.slot].armed.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(handlerlock);
+    if (--handlerusers == 0)
+      for (int s = 0; s < 3; ++s)
+        if (previousactions[s].sa_handler != SIG_IGN)
+          ::sigaction(cleanupsignals[s], &previousactions[s], nullptr);
+  }
+  pendingfiles[f.slot].claimed.store(false, std::memory_order_release);
+  f.slot = -1;
+}
+
+// Returns a name beside `target` that no file is likely to have:
+// ".NAME.XXXXXXXXXXXX~", the name cut to 100 characters.
+std::string temporaryname(const std::string& target) {
+  static std::atomic<unsigned long long> counter{0};
+  std::string base = target.substr(target.rfind('/') + 1);
   base.resize(std::min<std::size_t>(base.size(), 100));
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
-                            (static_cast<unsigned long long>(::getpid()) << 32);
+  unsigned long long seed =
+      (static_cast<unsigned long long>(now.tv_nsec) ^
+       (static_cast<unsigned long long>(::getpid()) << 32)) +
+      counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL;
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%012llx~", seed >> 16);
+  return directoryof(target) + "/." + base + suffix;
+}
+
+// The permissions a newly created file gets from the process's umask.
+mode_t newfilemode() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return 0666 & ~static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Creates the new file in the directory of `f.target`: unnamed where the
+// filesystem allows it, so that nothing is left whatever ends the run; else
+// under a temporary name, created 0600 and removed on failure or signal.
+// An unnamed file for a new name gets the permissions any new file gets;
+// the others get theirs once written. Returns 0, or the system's reason
+// when the directory takes no new file.
+int createtemporary(file& f) {
+  // The unnamed file gets its name through /proc.
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  const std::string directory = directoryof(f.target);
+  f.fd = linkable ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                           f.existed ? 0600 : 0666)
+                  : -1;
+  if (f.fd >= 0) {
+    f.anonymous = true;
+    return 0;
+  }
+  // EISDIR: a kernel that does not know O_TMPFILE.
+  if (linkable && errno != EOPNOTSUPP && errno != EISDIR) return errno;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx~", seed >> 16);
-    f.temporary = directory + "/." + base + suffix;
-    f.fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0666);
-    if (f.fd >= 0) return 0;
-    const int error = errno;
-    f.temporary.clear();
-    if (error != EEXIST) return error;
+    const std::string name = temporaryname(f.target);
+    f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (f.fd >= 0) {
+      f.temporary = name;
+      f.slot = arm(name);
+      if (!f.existed && ::fchmod(f.fd, newfilemode()) != 0) return errno;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+// Gives the complete, closed unnamed file the target's name: straight when
+// the name is free, else through a temporary name renamed over it.
+void linkanonymous(file& f, int pathfd) {
+  const std::string from = "/proc/self/fd/" + std::to_string(pathfd);
+  if (!f.existed) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, f.target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+      return;
+    // Another run took the name meanwhile: replace its file.
+    if (errno != EEXIST) fail(f, "create", errno);
+  }
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = temporaryname(f.target);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+      f.temporary = name;
+      f.slot = arm(name);
+      break;
+    }
+    if (errno != EEXIST || attempt == 1000) fail(f, "replace", errno);
+  }
+  if (::rename(f.temporary.c_str(), f.target.c_str()) != 0)
+    fail(f, "replace", errno);
+  disarm(f);
+  f.temporary.clear();
 }
 
 void ignoresignals(file& f) {
@@ -111,6 +254,7 @@ file& file::operator=(file&& other) noexcept {
     existed = other.existed;
     older = other.older;
     slot = std::exchange(other.slot, -1);
+    anonymous = other.anonymous;
     signalsset = std::exchange(other.signalsset, false);
     oldpipe = other.oldpipe;
     oldfilesize = other.oldfilesize;
@@ -183,13 +327,25 @@ void write(file& f, const char* data, std::size_t size) {
 }
 
 void commit(file& f) {
-  const int fd = std::exchange(f.fd, -1);
-  if (::close(fd) != 0) fail(f, "write", errno);
-  if (!f.temporary.empty() &&
-      ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
-    fail(f, "replace", errno);
-  f.temporary.clear();
-  restoresignals(f);
+  if (f.anonymous) {
+    // A descriptor that only names the file, so that the one for writing
+    // is closed, and its errors seen, before the file has a name.
+    const std::string self = "/proc/self/fd/" + std::to_string(f.fd);
+    const int pathfd = ::open(self.c_str(), O_PATH | O_CLOEXEC);
+    if (pathfd < 0) fail(f, "write", errno);
+    const int fd = std::exchange(f.fd, pathfd);
+    if (::close(fd) != 0) fail(f, "write", errno);
+    linkanonymous(f, pathfd);
+  } else {
+    const int fd = std::exchange(f.fd, -1);
+    if (::close(fd) != 0) fail(f, "write", errno);
+    if (!f.temporary.empty() &&
+        ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
+      fail(f, "replace", errno);
+    disarm(f);
+    f.temporary.clear();
+  }
+  abandon(f);
 }
 
 void abandon(file& f) noexcept {
@@ -197,6 +353,7 @@ void abandon(file& f) noexcept {
   f.fd = -1;
   if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
   f.temporary.clear();
+  disarm(f);
   restoresignals(f);
 }
 

@@ -27,6 +27,7 @@ struct file {
   int how = 0;
   bool existed = false;     // `target` existed when the file was opened
   struct stat older {};     // the file replaced, when `existed`
+  bool anonymous = false;   // created without a name (O_TMPFILE)
   int slot = -1;            // the signal handler's record of `temporary`
   bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
   struct sigaction oldpipe {

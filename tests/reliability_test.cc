@@ -5,16 +5,22 @@
 // and must leave no output file and no temporary file behind.
 #ifdef ZEMBRAK_PROGRAM
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -376,6 +382,95 @@ TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
             r.err);
   EXPECT_EQ(before, after);
   EXPECT_TRUE(old == kept) << "the older out.xyz was changed";
+}
+
+// In the calling process from now on, creating an unnamed file fails as on
+// a filesystem that does not support it. Returns false where the machine
+// cannot filter system calls.
+bool refuseunnamedfiles() {
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The low word of the flags: the third argument of openat, the second of
+  // open.
+  constexpr unsigned args = offsetof(struct seccomp_data, args);
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 8),
+      BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 16),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, __O_TMPFILE & ~O_DIRECTORY),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  struct sock_fprog program = {sizeof code / sizeof code[0], code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+// Waits until process `pid` holds open a file in `dir` other than `besides`
+// and stops it there; returns false when the process ends first.
+bool stopwhilewriting(pid_t pid, const std::string& dir,
+                      const std::string& besides) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (;;) {
+    DIR* list = opendir(fds.c_str());
+    if (list == nullptr) return false;
+    bool found = false;
+    while (dirent* e = readdir(list)) {
+      char link[4096];
+      const ssize_t n =
+          readlink((fds + "/" + e->d_name).c_str(), link, sizeof link - 1);
+      if (n <= 0) continue;
+      const std::string target(link, static_cast<std::size_t>(n));
+      found = found || (target.starts_with(dir + "/") && target != besides);
+    }
+    closedir(list);
+    if (found) return kill(pid, SIGSTOP) == 0;
+    int raw;
+    if (waitpid(pid, &raw, WNOHANG) == pid) return false;
+  }
+}
+
+TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
+  // About 65 MB, long enough to be caught while being written.
+  const std::string input = "\n\n300,300\n\n2\n3000\nout.xyz\n";
+  const std::string old = "the older file\n";
+  const struct {
+    const char* what;
+    int signal;
+    bool unnamed;  // the filesystem lets the new file be created unnamed
+  } cases[] = {
+      {"SIGKILL", SIGKILL, true},         {"SIGTERM", SIGTERM, true},
+      {"SIGINT", SIGINT, true},           {"SIGHUP", SIGHUP, true},
+      {"SIGTERM, named", SIGTERM, false}, {"SIGINT, named", SIGINT, false},
+      {"SIGHUP, named", SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writefile(path("out.xyz"), old);
+    const pid_t pid = start(input, [&] {
+      if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
+    });
+    if (!stopwhilewriting(pid, work, path("out.xyz"))) {
+      result r = finish(pid);
+      if (r.status == 125) GTEST_SKIP() << "system calls cannot be filtered";
+      FAIL() << "the run ended before it was caught writing: " << r.status
+             << " " << r.err;
+    }
+    kill(pid, c.signal);
+    kill(pid, SIGCONT);
+    result r = finish(pid);
+    EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
+    EXPECT_EQ(old, readfile(path("out.xyz")));
+  }
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
