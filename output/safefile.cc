@@ -1,6 +1,8 @@
 #include "output/safefile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -239,6 +242,92 @@ void restoresignals(file& f) noexcept {
   f.signalsset = false;
 }
 
+// Returns whether `path` is a directory of descriptors, /proc/PID/fd or
+// /proc/PID/task/TID/fd, and its PID.
+bool descriptordirectory(const std::string& path, pid_t& pid) {
+  char real[PATH_MAX];
+  if (::realpath(path.c_str(), real) == nullptr) return false;
+  unsigned long owner = 0, task = 0;
+  int end = 0;
+  if ((std::sscanf(real, "/proc/%lu/fd%n", &owner, &end) == 1 &&
+       real[end] == '\0') ||
+      (std::sscanf(real, "/proc/%lu/task/%lu/fd%n", &owner, &task, &end) == 2 &&
+       real[end] == '\0')) {
+    pid = static_cast<pid_t>(owner);
+    return true;
+  }
+  return false;
+}
+
+// Finds whether `name`, its symbolic links in the last component followed
+// (/dev/stdout, /dev/fd/N), designates an open descriptor; sets `pid` and
+// `number` and returns the name through /proc when it does.
+std::string designateddescriptor(const std::string& name, pid_t& pid,
+                                 int& number) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t slash = path.rfind('/');
+    const std::string base = path.substr(slash + 1);
+    if (!base.empty() && base.size() < 10 &&
+        base.find_first_not_of("0123456789") == std::string::npos &&
+        descriptordirectory(
+            slash == std::string::npos
+                ? std::string(".")
+                : path.substr(0, std::max<std::size_t>(slash, 1)),
+            pid)) {
+      number = std::stoi(base);
+      return path;
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) break;
+    std::string next(link, static_cast<std::size_t>(length));
+    if (next[0] != '/' && slash != std::string::npos)
+      next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return {};
+}
+
+// Opens the descriptor `number` of process `pid` for writing as it is
+// open: the process's own descriptor shared (its offset, its O_APPEND),
+// another's reopened at its position or appending as it does.
+int opendescriptor(const std::string& path, pid_t pid, int number) {
+  if (pid == ::getpid()) {
+    const int flags = ::fcntl(number, F_GETFL);
+    if (flags < 0) return -1;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return -1;
+    }
+    // What the program wrote to its console stays ahead of the file.
+    if (number == 1) {
+      std::cout.flush();
+      std::fflush(stdout);
+    }
+    return ::fcntl(number, F_DUPFD_CLOEXEC, 0);
+  }
+  long long position = 0;
+  unsigned flags = 0;
+  const std::string info =
+      "/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(number);
+  if (std::FILE* in = std::fopen(info.c_str(), "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) {
+      std::sscanf(line, "pos: %lld", &position);
+      std::sscanf(line, "flags: %o", &flags);
+    }
+    std::fclose(in);
+  }
+  const bool append = (flags & O_APPEND) != 0;
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+  if (fd >= 0 && !append) ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
+  return fd;
+}
+
 }  // namespace
 
 file::file(file&& other) noexcept { *this = std::move(other); }
@@ -283,6 +372,15 @@ file open(const std::string& name) {
   // and the info file's name would end there too.
   if (name.find('\0') != std::string::npos) fail(f, "open", EINVAL);
   ignoresignals(f);
+  pid_t pid = 0;
+  int number = -1;
+  if (const std::string path = designateddescriptor(name, pid, number);
+      !path.empty()) {
+    f.how = descriptor;
+    f.fd = opendescriptor(path, pid, number);
+    if (f.fd < 0) fail(f, "open", errno);
+    return f;
+  }
   struct stat info;
   if (::stat(name.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -471,6 +472,51 @@ TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
     EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
     EXPECT_EQ(old, readfile(path("out.xyz")));
   }
+}
+
+TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
+  result plain = run("\n\n\n\n\nref.xyz\n");
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::string xyz = readfile(path("ref.xyz"));
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // The run's standard output appended to a log, as `>> run.log` opens it.
+  const std::string log = root + "/run.log";
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    writefile(log, "before\n");
+    struct stat old;
+    ASSERT_EQ(0, stat(log.c_str(), &old));
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    result r = finish(start(
+        "\n\n\n\n\n" + std::string(name) + "\n", [] {}, fd));
+    close(fd);
+    // The info file's name designates nothing; where /dev takes new files
+    // it is written there.
+    unlink("/dev/stdout.info");
+    std::ofstream(log, std::ios::app) << "after\n";
+    const std::string text = readfile(log);
+    EXPECT_TRUE(text.starts_with("before\n" + programtesting::banner));
+    EXPECT_TRUE(text.ends_with(programtesting::fileprompt + xyz + "after\n"))
+        << r.err;
+    struct stat now;
+    ASSERT_EQ(0, stat(log.c_str(), &now));
+    EXPECT_EQ(old.st_ino, now.st_ino);
+    EXPECT_TRUE(files().empty());
+  }
+
+  // A descriptor of a file removed from its directory.
+  const int scratch = open(path("scratch").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_LE(0, scratch);
+  unlink(path("scratch").c_str());
+  result r =
+      runstaged("\n\n\n\n\n/proc/self/fd/3\n", [&] { dup2(scratch, 3); });
+  std::string written(xyz.size() + 1, '\0');
+  const ssize_t n = pread(scratch, written.data(), written.size(), 0);
+  close(scratch);
+  written.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  EXPECT_EQ(xyz, written) << r.err;
+  EXPECT_TRUE(files().empty());
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
