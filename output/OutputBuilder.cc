@@ -83,6 +83,22 @@ std::string xyzfilename(const std::string& filename) {
   return name;
 }
 
+namespace {
+
+// The name writetofile opens: leading blanks are skipped.
+std::string openedname(const std::string& filename) {
+  const std::string name = xyzfilename(filename);
+  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
+}
+
+}  // namespace
+
+std::optional<std::string> cutfilename(const std::string& filename) {
+  const std::size_t last = filename.find_last_not_of(' ');
+  if (last == std::string::npos || last < 100) return std::nullopt;
+  return openedname(filename);
+}
+
 void relocatetubes(std::vector<nanotubecontainer>& tubecontainers) {
   float offset = 0.0f;
   for (auto& currenttubecontainer : tubecontainers) {
@@ -261,9 +277,7 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
                  const std::string& filename) {
-  const std::string name = xyzfilename(filename);
-  writetubes(pointers(tubecontainers),
-             name.substr(std::min(name.find_first_not_of(' '), name.size())));
+  writetubes(pointers(tubecontainers), openedname(filename));
 }
 
 }  // namespace OutputBuilder

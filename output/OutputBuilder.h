@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ void closeoutputfile(outputfile& file);
 // Returns the XYZ file's name from the dialog's text: its first 100
 // characters without trailing blanks (leading blanks kept).
 std::string xyzfilename(const std::string& filename);
+
+// Returns the name of the file actually written (without its leading
+// blanks) when the dialog's `filename`, without its trailing blanks, is
+// longer than 100 characters and so is cut; else nothing.
+std::optional<std::string> cutfilename(const std::string& filename);
 
 // Moves every tube after the first along +x by four times the sum of the
 // radii of the tubes before it; y, z and the records stay as they are.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -257,6 +258,29 @@ TEST_F(OutputTest, NameIsFirstHundredCharactersTrimmed) {
   OutputBuilder::writetofile(tubes, padded(name));
   EXPECT_EQ((std::vector<std::string>{stem, stem + ".info"}), names());
   EXPECT_EQ("  " + dir + "/" + stem, OutputBuilder::xyzfilename(padded(name)));
+}
+
+TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
+  const std::string hundred(100, 'h');
+  const struct {
+    std::string typed;  // the dialog's text, before its padding
+    std::optional<std::string> written;
+  } cases[] = {
+      {"tubes.xyz", std::nullopt},
+      {hundred, std::nullopt},
+      {"", std::nullopt},
+      {hundred + "x", hundred},
+      {"  " + hundred, std::string(98, 'h')},
+      {std::string(95, 'a') + "     ignored", std::string(95, 'a')},
+      {std::string(150, 'z'), std::string(100, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string dialog =
+        c.typed.size() < 200 ? padded(c.typed) : c.typed.substr(0, 200);
+    EXPECT_EQ(c.written, OutputBuilder::cutfilename(dialog));
+    EXPECT_EQ(c.written, OutputBuilder::cutfilename(c.typed));
+  }
 }
 
 TEST_F(OutputTest, SymbolicLinkIsFollowed) {
