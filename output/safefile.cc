@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +134,24 @@ void disarm(file& f) noexcept {
   f.slot = -1;
 }
 
+// Blocks the signals whose handler removes a named temporary file, so that
+// the name is recorded before one can end the run.
+void blockcleanupsignals(sigset_t& blocked, sigset_t& previous) {
+  ::sigemptyset(&blocked);
+  for (int signal : cleanupsignals) ::sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+}
+
+// Closes the file and removes the new one, if it has a name.
+void dropnew(file& f) noexcept {
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+  f.temporary.clear();
+  disarm(f);
+  f.anonymous = false;
+}
+
 // Returns a name beside `target` that no file is likely to have:
 // ".NAME.XXXXXXXXXXXX~", the name cut to 100 characters.
 std::string temporaryname(const std::string& target) {
@@ -187,14 +207,24 @@ int createtemporary(file& f) {
   if (linkable && errno != EOPNOTSUPP && errno != EISDIR) return errno;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string name = temporaryname(f.target);
+    sigset_t blocked, previous;
+    blockcleanupsignals(blocked, previous);
     f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int opened = errno;
     if (f.fd >= 0) {
       f.temporary = name;
       f.slot = arm(name);
-      if (!f.existed && ::fchmod(f.fd, newfilemode()) != 0) return errno;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (f.fd >= 0) {
+      if (!f.existed && ::fchmod(f.fd, newfilemode()) != 0) {
+        const int error = errno;
+        dropnew(f);
+        return error;
+      }
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (opened != EEXIST) return opened;
   }
   return EEXIST;
 }
@@ -212,13 +242,18 @@ void linkanonymous(file& f, int pathfd) {
   }
   for (int attempt = 0;; ++attempt) {
     const std::string name = temporaryname(f.target);
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0) {
+    sigset_t blocked, previous;
+    blockcleanupsignals(blocked, previous);
+    const bool linked = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(),
+                                 AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    if (linked) {
       f.temporary = name;
       f.slot = arm(name);
-      break;
     }
-    if (errno != EEXIST || attempt == 1000) fail(f, "replace", errno);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (linked) break;
+    if (error != EEXIST || attempt == 1000) fail(f, "replace", error);
   }
   if (::rename(f.temporary.c_str(), f.target.c_str()) != 0)
     fail(f, "replace", errno);
@@ -328,6 +363,42 @@ int opendescriptor(const std::string& path, pid_t pid, int number) {
   return fd;
 }
 
+// Gives the new file the identity of the one it replaces: owner and group,
+// permissions, ACL and every other extended attribute. Returns false when
+// some of it cannot be kept.
+bool keepidentity(file& f) {
+  const struct stat& older = f.older;
+  if ((older.st_uid != ::geteuid() || older.st_gid != ::getegid()) &&
+      ::fchown(f.fd, older.st_uid, older.st_gid) != 0)
+    ::fchown(f.fd, static_cast<uid_t>(-1), older.st_gid);
+  struct stat now;
+  if (::fstat(f.fd, &now) != 0 || now.st_uid != older.st_uid ||
+      now.st_gid != older.st_gid)
+    return false;
+  // After the owner: a change of owner clears the set-user-ID bits.
+  if (::fchmod(f.fd, older.st_mode & 07777) != 0) return false;
+  const ssize_t size = ::listxattr(f.target.c_str(), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t listed =
+      ::listxattr(f.target.c_str(), names.data(), names.size());
+  if (listed < 0) return false;
+  names.resize(static_cast<std::size_t>(listed));
+  // The ACL (system.posix_acl_access) is one of them.
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* attribute = names.c_str() + at;
+    const ssize_t length = ::getxattr(f.target.c_str(), attribute, nullptr, 0);
+    if (length < 0) return false;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    const ssize_t got =
+        ::getxattr(f.target.c_str(), attribute, value.data(), value.size());
+    if (got < 0 || ::fsetxattr(f.fd, attribute, value.data(),
+                               static_cast<std::size_t>(got), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 file::file(file&& other) noexcept { *this = std::move(other); }
@@ -398,7 +469,10 @@ file open(const std::string& name) {
   }
   f.target = resolvelinks(f, name);
   f.how = replacing;
-  if (const int error = createtemporary(f); error != 0) {
+  // A file of several names keeps its bytes under the others if replaced.
+  if (f.existed && f.older.st_nlink > 1) {
+    f.how = inplace;
+  } else if (const int error = createtemporary(f); error != 0) {
     // A file that may be written in a directory that refuses new files by
     // permission can only be written in place. Any other reason (no space,
     // no inode, a read-only filesystem) would fail the write in place as
@@ -406,10 +480,14 @@ file open(const std::string& name) {
     if (!f.existed || (error != EACCES && error != EPERM))
       fail(f, "create", error);
     f.how = inplace;
+  } else if (f.existed && !keepidentity(f)) {
+    // As a shell's redirection would: the file stays whose it is.
+    dropnew(f);
+    f.how = inplace;
+  }
+  if (f.how == inplace) {
     f.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (f.fd < 0) fail(f, "open", errno);
-  } else if (f.existed && ::fchmod(f.fd, f.older.st_mode & 07777) != 0) {
-    fail(f, "create", errno);
   }
   return f;
 }
@@ -447,11 +525,7 @@ void commit(file& f) {
 }
 
 void abandon(file& f) noexcept {
-  if (f.fd >= 0) ::close(f.fd);
-  f.fd = -1;
-  if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
-  f.temporary.clear();
-  disarm(f);
+  dropnew(f);
   restoresignals(f);
 }
 

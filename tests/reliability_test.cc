@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -454,23 +456,34 @@ TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    writefile(path("out.xyz"), old);
-    const pid_t pid = start(input, [&] {
-      if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
-    });
-    if (!stopwhilewriting(pid, work, path("out.xyz"))) {
+    // A busy machine may let the XYZ file be written before it is caught;
+    // the run is then caught at the info file and tried again.
+    for (int attempt = 0;; ++attempt) {
+      for (const auto& name : files()) unlink(path(name).c_str());
+      writefile(path("out.xyz"), old);
+      const pid_t pid = start(input, [&] {
+        if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
+      });
+      if (!stopwhilewriting(pid, work, path("out.xyz"))) {
+        result r = finish(pid);
+        if (r.status == 125) GTEST_SKIP() << "system calls cannot be filtered";
+        FAIL() << "the run ended before it was caught writing: " << r.status
+               << " " << r.err;
+      }
+      if (readfile(path("out.xyz")) != old && attempt < 5) {
+        kill(pid, SIGKILL);
+        finish(pid);
+        continue;
+      }
+      kill(pid, c.signal);
+      kill(pid, SIGCONT);
       result r = finish(pid);
-      if (r.status == 125) GTEST_SKIP() << "system calls cannot be filtered";
-      FAIL() << "the run ended before it was caught writing: " << r.status
-             << " " << r.err;
+      EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
+      EXPECT_EQ(old, readfile(path("out.xyz")));
+      break;
     }
-    kill(pid, c.signal);
-    kill(pid, SIGCONT);
-    result r = finish(pid);
-    EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
-    EXPECT_EQ(old, readfile(path("out.xyz")));
   }
 }
 
@@ -517,6 +530,92 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
   written.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   EXPECT_EQ(xyz, written) << r.err;
   EXPECT_TRUE(files().empty());
+}
+
+std::string attribute(const std::string& file, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(file.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// The access ACL u::rw-,u:65534:r--,g::r--,m::r--,o::--- as the kernel
+// stores it.
+std::string accessacl() {
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, ~0u},
+                 {0x02, 4, 65534},
+                 {0x04, 4, ~0u},
+                 {0x10, 4, ~0u},
+                 {0x20, 0, ~0u}};
+  std::string value("\x02\0\0\0", 4);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return value;
+}
+
+TEST_F(Reliability, ReplacedFileKeepsItsIdentity) {
+  const std::string input = "\n\n\n\n\nout.xyz\n";
+  const std::string old = "the older file\n";
+  ASSERT_EQ(0, chmod(root.c_str(), 0755));
+  ASSERT_EQ(0, chmod(work.c_str(), 0777));
+
+  // Another user's private file, with an ACL and an attribute of its own:
+  // replaced, and all of it kept.
+  writefile(path("out.xyz"), old);
+  ASSERT_EQ(0, chown(path("out.xyz").c_str(), 65534, 65534));
+  ASSERT_EQ(0, chmod(path("out.xyz").c_str(), 0600));
+  const std::string acl = accessacl();
+  if (setxattr(path("out.xyz").c_str(), "user.origin", "lab 3", 5, 0) != 0 ||
+      setxattr(path("out.xyz").c_str(), "system.posix_acl_access", acl.data(),
+               acl.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes or ACLs on this filesystem";
+  struct stat before, after;
+  ASSERT_EQ(0, stat(path("out.xyz").c_str(), &before));
+  result r = run(input);
+  ASSERT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(0, stat(path("out.xyz").c_str(), &after));
+  EXPECT_TRUE(readfile(path("out.xyz")).starts_with("310\r\n"));
+  EXPECT_EQ(65534u, after.st_uid);
+  EXPECT_EQ(65534u, after.st_gid);
+  EXPECT_EQ(before.st_mode, after.st_mode);
+  EXPECT_EQ("lab 3", attribute(path("out.xyz"), "user.origin"));
+  EXPECT_EQ(acl, attribute(path("out.xyz"), "system.posix_acl_access"));
+  EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // A file the writer may write but cannot give back to its owner, and a
+  // file of two names: written in place.
+  const struct {
+    const char* what;
+    bool asnobody;
+    bool linked;
+  } cases[] = {{"root's file written by nobody", true, false},
+               {"a file of two names", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writefile(path("out.xyz"), old);
+    ASSERT_EQ(0, chmod(path("out.xyz").c_str(), 0666));
+    if (c.linked) {
+      ASSERT_EQ(0, link(path("out.xyz").c_str(), path("other").c_str()));
+    }
+    ASSERT_EQ(0, stat(path("out.xyz").c_str(), &before));
+    r = runstaged(input, [&] {
+      if (c.asnobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                         setuid(65534) != 0))
+        _exit(125);
+    });
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_EQ(0, stat(path("out.xyz").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(0u, after.st_uid);
+    EXPECT_EQ(0666u, after.st_mode & 07777);
+    EXPECT_TRUE(readfile(path("out.xyz")).starts_with("310\r\n"));
+    if (c.linked) {
+      EXPECT_EQ(readfile(path("out.xyz")), readfile(path("other")));
+    }
+    std::system(("rm -f '" + work + "'/*").c_str());
+  }
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
