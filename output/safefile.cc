@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -399,6 +401,17 @@ bool keepidentity(file& f) {
   return true;
 }
 
+// Returns whether `directory` only takes new names (chattr +a): a name in
+// it cannot be renamed over or removed.
+bool appendonly(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return got && (flags & FS_APPEND_FL) != 0;
+}
+
 }  // namespace
 
 file::file(file&& other) noexcept { *this = std::move(other); }
@@ -485,6 +498,10 @@ file open(const std::string& name) {
     dropnew(f);
     f.how = inplace;
   }
+  // Caught before writing: the temporary name could neither be renamed
+  // over the file nor removed.
+  if (f.how == replacing && f.existed && appendonly(directoryof(f.target)))
+    fail(f, "replace", EPERM);
   if (f.how == inplace) {
     f.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (f.fd < 0) fail(f, "open", errno);

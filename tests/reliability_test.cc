@@ -10,9 +10,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -616,6 +619,56 @@ TEST_F(Reliability, ReplacedFileKeepsItsIdentity) {
     }
     std::system(("rm -f '" + work + "'/*").c_str());
   }
+}
+
+// Sets or clears the append-only attribute of `dir`: names can be added to
+// it then, even by root, but none renamed or removed.
+bool setappendonly(const std::string& dir, bool on) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return done;
+}
+
+std::vector<std::string> namesin(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* list = opendir(dir.c_str());
+  while (dirent* e = list ? readdir(list) : nullptr) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (list) closedir(list);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Reliability, AppendOnlyDirectoryLeavesNothingBehind) {
+  const std::string dir = path("log");
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+  writefile(dir + "/out.xyz", "the older file\n");
+  if (!setappendonly(dir, true))
+    GTEST_SKIP() << "no append-only attribute on this filesystem";
+  result replaced = run("\n\n\n\n\nlog/out.xyz\n");
+  const std::vector<std::string> afterreplace = namesin(dir);
+  const std::string kept = readfile(dir + "/out.xyz");
+  result added = run("\n\n\n\n\nlog/new.xyz\n");
+  const std::vector<std::string> afteradd = namesin(dir);
+  setappendonly(dir, false);
+
+  EXPECT_EQ(0, added.status) << added.err;
+  EXPECT_EQ((std::vector<std::string>{"new.xyz", "new.xyz.info", "out.xyz"}),
+            afteradd);
+  EXPECT_TRUE(readfile(dir + "/new.xyz").starts_with("310\r\n"));
+  SKIP_IF_UNREPORTED(replaced);
+  EXPECT_EQ(127, replaced.status) << "signal " << replaced.signal;
+  EXPECT_EQ(
+      "zembrak: cannot replace \"log/out.xyz\": Operation not permitted\n",
+      replaced.err);
+  EXPECT_EQ(std::vector<std::string>{"out.xyz"}, afterreplace);
+  EXPECT_EQ("the older file\n", kept);
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
