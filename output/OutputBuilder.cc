@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver/memorylimit.h"
 #include "output/fieldformat.h"
 
 namespace OutputBuilder {
@@ -259,6 +260,10 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   const std::vector<float> offsets = relocationoffsets(tubes);
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
+  // A file held in memory counts against the run's memory before any of it
+  // is written, so that writing it cannot get the run killed.
+  if (safefile::memorybacked(path))
+    memorylimit::check(xyzfilebound(tubes, offsets));
   outputfile xyz = openoutputfile(path);
   fieldformat::integer(xyz.line, atoms);
   putline(xyz);
@@ -267,6 +272,9 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
     writespecifictubetofile(xyz, *tubes[t], offsets[t]);
   closeoutputfile(xyz);
 
+  // The header and rows are 49 columns and a line end each.
+  if (safefile::memorybacked(path + ".info"))
+    memorylimit::check(64 * (tubes.size() + 3));
   outputfile info = openoutputfile(path + ".info");
   printtubestableheaders(info);
   std::int32_t k = 0;

@@ -546,10 +546,12 @@ void abandon(file& f) noexcept {
   restoresignals(f);
 }
 
-bool memorybacked(const file& f) {
+bool memorybacked(const std::string& name) {
   constexpr long tmpfsmagic = 0x01021994, ramfsmagic = 0x858458f6;
   struct statfs info;
-  if (f.fd < 0 || ::fstatfs(f.fd, &info) != 0) return false;
+  if (::statfs(name.c_str(), &info) != 0 &&
+      ::statfs(directoryof(name).c_str(), &info) != 0)
+    return false;
   const auto type = static_cast<long>(info.f_type);
   return type == tmpfsmagic || type == ramfsmagic;
 }

@@ -61,9 +61,10 @@ void commit(file& f);
 // Closes the file and removes the new one; never throws.
 void abandon(file& f) noexcept;
 
-// Returns true when the file's bytes are held in memory by the system
-// (tmpfs, ramfs), so that writing it takes memory from the run.
-bool memorybacked(const file& f);
+// Returns true when a file written to `name` (the file it names, else its
+// directory) would be held in memory by the system (tmpfs, ramfs), so that
+// writing it takes memory from the run.
+bool memorybacked(const std::string& name);
 
 // The name as a report shows it: a NUL byte is written \0.
 std::string shown(const std::string& name);

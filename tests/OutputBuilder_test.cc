@@ -477,6 +477,39 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   EXPECT_EQ(readfile(path("a.xyz.info")), readfile(path("b.xyz.info")));
 }
 
+TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {
+  // Coordinates of every width: negative, of many integer digits, beyond
+  // the field's 24 digits, not a number; and a shift larger than all.
+  const float values[] = {-0.0f,   -123.456f, 9.9999999f, 99999.5f,
+                          -1.0e9f, 3.0e30f,   NAN,        -INFINITY};
+  std::vector<nanotubecontainer> tubes;
+  for (float radius : {1.0f, 2.5e7f, 0.5f}) {
+    tubes.push_back(tube(3, 4, 1, 5, radius));
+    tubes.push_back(tube(1, 3, 3, 7, radius));
+  }
+  std::size_t k = 0;
+  for (auto& c : tubes)
+    for (std::size_t v = 0; v < c.xyz.size(); ++v)
+      if (k++ % 5 == 0) c.xyz.data[v] = values[k % 8];
+  std::vector<const nanotubecontainer*> list;
+  for (const auto& c : tubes) list.push_back(&c);
+  for (std::size_t n = 0; n <= list.size(); ++n) {
+    const std::span<const nanotubecontainer* const> some(list.data(), n);
+    OutputBuilder::writetubes(some, path("t.xyz"));
+    const std::uint64_t size = fs::file_size(path("t.xyz"));
+    const std::uint64_t bound = OutputBuilder::xyzfilebound(
+        some, OutputBuilder::relocationoffsets(some));
+    EXPECT_LE(size, bound) << n;
+  }
+  // Coordinates of a few digits: within twice the size.
+  std::vector<nanotubecontainer> plain;
+  plain.push_back(tube(1, 5, 5, 30, 3.42725563f));
+  const std::vector<const nanotubecontainer*> one = {&plain[0]};
+  OutputBuilder::writetubes(one, path("p.xyz"));
+  EXPECT_LE(OutputBuilder::xyzfilebound(one, std::vector<float>{0.0f}),
+            2 * fs::file_size(path("p.xyz")));
+}
+
 TEST_F(OutputTest, WriteTubesTakesThePathAsItStands) {
   // 150 characters, the last ones blank: the dialog's rule would cut it
   // to 100 and drop the blanks.

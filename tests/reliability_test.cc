@@ -671,6 +671,35 @@ TEST_F(Reliability, AppendOnlyDirectoryLeavesNothingBehind) {
   EXPECT_EQ("the older file\n", kept);
 }
 
+TEST_F(Reliability, FileHeldInMemoryCountsAgainstTheRunsMemory) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
+                  "small enough for this test";
+#else
+  if (!mounttmpfs(work, "size=512m"))
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  // Silicon (999,0) of 2700 layers: 32 MB of coordinates fit in 96 MiB of
+  // address space, its XYZ file of about 100 MB beside them does not.
+  const auto limited = [] {
+    const struct rlimit limit = {96u << 20, 96u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  result large = runstaged("\n2\n999,0\n\n2\n2700\nout.xyz\n", limited);
+  const std::vector<std::string> afterlarge = files();
+  result small = runstaged("\n\n\n\n\nsmall.xyz\n", limited);
+  const std::vector<std::string> aftersmall = files();
+  umount2(work.c_str(), MNT_DETACH);
+  EXPECT_EQ(127, large.status) << "signal " << large.signal;
+  EXPECT_TRUE(large.err.starts_with("zembrak: out of memory: ") &&
+              endswith(large.err, " bytes requested\n"))
+      << large.err;
+  EXPECT_TRUE(afterlarge.empty());
+  EXPECT_EQ(0, small.status) << small.err;
+  EXPECT_EQ((std::vector<std::string>{"small.xyz", "small.xyz.info"}),
+            aftersmall);
+#endif
+}
+
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
   using class_nanotubecontainer::nanotubecontainer;
   // Carbon (999,999): 2 x 999 positions x 3 floats of 4 bytes per layer.
