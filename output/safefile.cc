@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <linux/fs.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -263,19 +264,31 @@ void linkanonymous(file& f, int pathfd) {
   f.temporary.clear();
 }
 
+// SIGPIPE and SIGXFSZ are ignored while any file is open, and get back
+// what they had when the last one is closed.
+std::mutex ignorelock;
+int ignoreusers = 0;
+struct sigaction previouspipe, previousfilesize;
+
 void ignoresignals(file& f) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &f.oldpipe);
-  ::sigaction(SIGXFSZ, &ignore, &f.oldfilesize);
+  std::lock_guard<std::mutex> lock(ignorelock);
+  if (ignoreusers++ == 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previouspipe);
+    ::sigaction(SIGXFSZ, &ignore, &previousfilesize);
+  }
   f.signalsset = true;
 }
 
 void restoresignals(file& f) noexcept {
   if (!f.signalsset) return;
-  ::sigaction(SIGPIPE, &f.oldpipe, nullptr);
-  ::sigaction(SIGXFSZ, &f.oldfilesize, nullptr);
+  std::lock_guard<std::mutex> lock(ignorelock);
+  if (--ignoreusers == 0) {
+    ::sigaction(SIGPIPE, &previouspipe, nullptr);
+    ::sigaction(SIGXFSZ, &previousfilesize, nullptr);
+  }
   f.signalsset = false;
 }
 
@@ -429,8 +442,6 @@ file& file::operator=(file&& other) noexcept {
     slot = std::exchange(other.slot, -1);
     anonymous = other.anonymous;
     signalsset = std::exchange(other.signalsset, false);
-    oldpipe = other.oldpipe;
-    oldfilesize = other.oldfilesize;
   }
   return *this;
 }

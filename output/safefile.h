@@ -4,7 +4,6 @@
 #ifndef ZEMBRAK_OUTPUT_SAFEFILE_H_
 #define ZEMBRAK_OUTPUT_SAFEFILE_H_
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -30,8 +29,6 @@ struct file {
   bool anonymous = false;   // created without a name (O_TMPFILE)
   int slot = -1;            // the signal handler's record of `temporary`
   bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
-  struct sigaction oldpipe {
-  }, oldfilesize{};
 
   file() = default;
   file(file&& other) noexcept;
