@@ -38,14 +38,16 @@ struct file {
   ~file();
 };
 
-// Returns `name` opened for writing. A symbolic link is followed, so the
-// file it points to is the one replaced. Until the file is committed or
-// abandoned, SIGPIPE and SIGXFSZ are ignored, so that a reader gone away or
-// the limit of the file's size is a failure to write, not the end of the
-// process; their dispositions are restored after. Throws zembrak::error of kind
-// file
-// ("cannot open"/"cannot create"/"cannot replace" with the system's reason)
-// when it cannot be opened, touching nothing.
+// Returns `name` opened for writing. A name that designates an open
+// descriptor (/dev/stdout, /dev/fd/N, /proc/PID/fd/N) is written through
+// it; a device or pipe is written in place; a regular file, or a name not
+// taken yet, gets a new file that takes the name once complete, the file
+// a symbolic link points to being the one replaced. A file that has other
+// names, or whose owner cannot be given back, is written in place. Until
+// the file is committed or abandoned, SIGPIPE and SIGXFSZ are ignored, so
+// that a reader gone away or the limit of a file's size is a failure to
+// write. Throws zembrak::error of kind file ("cannot open", "cannot
+// create", "cannot replace" and the system's reason), touching nothing.
 file open(const std::string& name);
 
 // Writes all `size` bytes; throws "cannot write" with the system's reason.
