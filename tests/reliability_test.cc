@@ -83,17 +83,6 @@ std::string outofmemory(std::uint64_t bytes) {
          " bytes requested\n";
 }
 
-// A failure of the library that the program's main lets through ends the
-// run by std::terminate; such a run cannot show the report yet.
-bool unreported(const programtesting::result& r) {
-  return r.signal == SIGABRT &&
-         r.err.find("zembrak::error") != std::string::npos;
-}
-#define SKIP_IF_UNREPORTED(r)                                           \
-  if (unreported(r))                                                    \
-  GTEST_SKIP() << "the program's main does not yet turn the library's " \
-                  "failures into its report"
-
 using programtesting::limits;
 using programtesting::readfile;
 using programtesting::result;
@@ -295,7 +284,6 @@ TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     result r = run("\n\n\n\n\n" + c.typed + "\n");
-    SKIP_IF_UNREPORTED(r);
     EXPECT_EQ(127, r.status) << "signal " << r.signal;
     EXPECT_TRUE(r.err.starts_with("zembrak: ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("\"" + c.shown + "\"")) << r.err;
@@ -317,7 +305,6 @@ TEST_F(Reliability, WriteFailingMidwayKeepsTheOlderFiles) {
   writefile(path("t.xyz"), oldxyz);
   writefile(path("t.xyz.info"), oldinfo);
   result r = run("\n\n100,100\n\n2\n300\nt.xyz\n", {.filesize = 100000});
-  SKIP_IF_UNREPORTED(r);
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
@@ -332,7 +319,6 @@ TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_DFL);
   });
-  SKIP_IF_UNREPORTED(r);
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
   EXPECT_TRUE(files().empty());
@@ -348,7 +334,6 @@ TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
   r = runstaged(largetube + "pipe.xyz\n", [] { signal(SIGPIPE, SIG_DFL); });
   int status = 0;
   waitpid(reader, &status, 0);
-  SKIP_IF_UNREPORTED(r);
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ("zembrak: cannot write \"pipe.xyz\": Broken pipe\n", r.err);
   EXPECT_EQ(std::vector<std::string>{"pipe.xyz"}, files());
@@ -382,7 +367,6 @@ TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
   const std::vector<std::string> after = files();
   const std::string kept = readfile(path("out.xyz"));
   umount2(work.c_str(), MNT_DETACH);
-  SKIP_IF_UNREPORTED(r);
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ("zembrak: cannot create \"out.xyz\": No space left on device\n",
             r.err);
@@ -662,7 +646,6 @@ TEST_F(Reliability, AppendOnlyDirectoryLeavesNothingBehind) {
   EXPECT_EQ((std::vector<std::string>{"new.xyz", "new.xyz.info", "out.xyz"}),
             afteradd);
   EXPECT_TRUE(readfile(dir + "/new.xyz").starts_with("310\r\n"));
-  SKIP_IF_UNREPORTED(replaced);
   EXPECT_EQ(127, replaced.status) << "signal " << replaced.signal;
   EXPECT_EQ(
       "zembrak: cannot replace \"log/out.xyz\": Operation not permitted\n",
