@@ -1,7 +1,6 @@
 #include "driver/fatal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 namespace fatal {
@@ -10,11 +9,6 @@ void report(const std::string& reason) {
   std::cout.flush();
   std::fprintf(stderr, "zembrak: %s\n", reason.c_str());
   std::fflush(stderr);
-}
-
-void stop(const std::string& reason) {
-  report(reason);
-  std::exit(127);
 }
 
 }  // namespace fatal

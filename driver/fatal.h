@@ -13,10 +13,6 @@ namespace fatal {
 // error.
 void report(const std::string& reason);
 
-// report(), then the end of the process with status 127. Only the file
-// writer still calls it, until its failures are thrown like every other.
-[[noreturn]] void stop(const std::string& reason);
-
 }  // namespace fatal
 
 #endif  // ZEMBRAK_DRIVER_FATAL_H_

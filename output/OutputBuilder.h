@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/NanoTubeContainer.h"
+#include "output/safefile.h"
 
 namespace OutputBuilder {
 
@@ -19,54 +22,76 @@ using class_nanotubecontainer::nanotubecontainer;
 // Bytes gathered before they are handed to the file in one write.
 constexpr std::size_t buffersize = std::size_t{1} << 20;
 
-// One output file being written through one bounded buffer. A regular file,
-// or a name that does not exist yet, is written as a new file beside it
-// that replaces it only once complete; anything else (a terminal, a pipe, a
-// device) is written in place.
+// One output file being written through one bounded buffer; how the bytes
+// reach the name is the safe file's business.
 struct outputfile {
-  std::string name;       // the name as opened, for reports
-  std::string target;     // the file the new one replaces; empty in place
-  std::string temporary;  // the new file until it is renamed; empty in place
-  int fd = -1;
+  safefile::file out;
   std::unique_ptr<char[]> buffer;  // buffersize bytes
   std::size_t used = 0;            // bytes of `buffer` not yet written
   std::string line;                // scratch for assembling one line
 };
 
-// Returns `name` opened for writing; a symbolic link is followed, so the
-// file it points to is the one replaced. Stops the run, naming the file and
-// the system's reason, when it cannot be opened or created.
+// Returns `name` opened for writing (safefile::open). Throws zembrak::error
+// of kind file, naming the file and the system's reason.
 outputfile openoutputfile(const std::string& name);
+
+// Returns room for `bytes` (at most buffersize) bytes after what is
+// buffered, writing the buffer out first when it has less room.
+char* reserve(outputfile& file, std::size_t bytes);
+
+// Counts the bytes put in the room reserve() returned, up to `end`.
+void filled(outputfile& file, char* end);
 
 // Appends `bytes` to the file, writing the buffer out whenever it fills.
 void put(outputfile& file, std::string_view bytes);
 
 // Writes out what is buffered, closes the file and puts a new file in
 // place of its name. On any failure removes the new file, so an older file
-// of that name stays as it was, and stops the run.
+// of that name stays as it was, and throws zembrak::error of kind file.
 void closeoutputfile(outputfile& file);
 
 // Returns the XYZ file's name from the dialog's text: its first 100
 // characters without trailing blanks (leading blanks kept).
 std::string xyzfilename(const std::string& filename);
 
+// Returns the name of the file actually written (without its leading
+// blanks) when the dialog's `filename`, without its trailing blanks, is
+// longer than 100 characters and so is cut; else nothing.
+std::optional<std::string> cutfilename(const std::string& filename);
+
 // Moves every tube after the first along +x by four times the sum of the
 // radii of the tubes before it; y, z and the records stay as they are.
 void relocatetubes(std::vector<nanotubecontainer>& tubecontainers);
 
+// Returns the shift along +x of each tube in the row relocatetubes makes:
+// 0 for the first, then four times the sum of the radii before it.
+std::vector<float> relocationoffsets(
+    std::span<const nanotubecontainer* const> tubes);
+
 // Returns the number of atoms of all tubes together.
 std::int64_t countatomsinalltubes(
     const std::vector<nanotubecontainer>& tubecontainers);
+std::int64_t countatomsinalltubes(
+    std::span<const nanotubecontainer* const> tubes);
+
+// Returns a bound of the XYZ file's size in bytes for the tubes shifted by
+// `offsets`, from the atom count and the largest coordinate of each tube.
+std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
+                           std::span<const float> offsets);
 
 // Writes the XYZ remark line: the one tube's chiral vector, element, radius
 // and bond length, or, for none or several, the number of tubes.
 void printtubeinfoasremark(
     outputfile& file, const std::vector<nanotubecontainer>& tubecontainers);
+void printtubeinfoasremark(outputfile& file,
+                           std::span<const nanotubecontainer* const> tubes);
 
 // Writes one line per atom of the tube, symbol and x, y, z with six
-// decimals, layer by layer and within a layer by position.
+// decimals, layer by layer and within a layer by position; x is written as
+// `offset` + x, the tube standing where the relocation puts it.
 void writespecifictubetofile(outputfile& file,
-                             const nanotubecontainer& currenttubecontainer);
+                             const nanotubecontainer& currenttubecontainer,
+                             float offset = 0.0f);
 
 // Writes the info table's header line and the two empty lines after it.
 void printtubestableheaders(outputfile& file);
@@ -76,9 +101,17 @@ void writetubestablerow(outputfile& file,
                         const nanotubecontainer& currenttubecontainer,
                         std::int32_t k);
 
-// Relocates the tubes, then writes the XYZ file named by the dialog's
-// `filename` and, once that is complete, its info file (the name with
-// ".info" appended). Any failure stops the run.
+// Writes the XYZ file `path`, the tubes side by side as relocatetubes puts
+// them (their own coordinates untouched), and once that is complete its
+// info file, `path` + ".info". The path is taken as it stands. Throws
+// zembrak::error of kind file (and of kind memory when the file would be
+// held in memory the run does not have).
+void writetubes(std::span<const nanotubecontainer* const> tubes,
+                const std::string& path);
+
+// Writes the tubes as writetubes does to the XYZ file named by the dialog's
+// `filename` (the first 100 characters, trailing blanks dropped, leading
+// blanks skipped) and its info file. The tubes are not changed.
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
                  const std::string& filename);
 

@@ -10,14 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "zembrak/error.h"
 
 namespace {
 
@@ -41,17 +46,6 @@ void writefile(const std::string& path, const std::string& bytes) {
 // The dialog hands the name over blank-padded to 200 characters.
 std::string padded(const std::string& name) {
   return name + std::string(200 - name.size(), ' ');
-}
-
-// Escapes `text` for the regular expression of a death test.
-std::string literally(const std::string& text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-      pattern.push_back('\\');
-    pattern.push_back(c);
-  }
-  return pattern;
 }
 
 // A tube record with its array, every atom set to one of three triples
@@ -266,6 +260,29 @@ TEST_F(OutputTest, NameIsFirstHundredCharactersTrimmed) {
   EXPECT_EQ("  " + dir + "/" + stem, OutputBuilder::xyzfilename(padded(name)));
 }
 
+TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
+  const std::string hundred(100, 'h');
+  const struct {
+    std::string typed;  // the dialog's text, before its padding
+    std::optional<std::string> written;
+  } cases[] = {
+      {"tubes.xyz", std::nullopt},
+      {hundred, std::nullopt},
+      {"", std::nullopt},
+      {hundred + "x", hundred},
+      {"  " + hundred, std::string(98, 'h')},
+      {std::string(95, 'a') + "     ignored", std::string(95, 'a')},
+      {std::string(150, 'z'), std::string(100, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string dialog =
+        c.typed.size() < 200 ? padded(c.typed) : c.typed.substr(0, 200);
+    EXPECT_EQ(c.written, OutputBuilder::cutfilename(dialog));
+    EXPECT_EQ(c.written, OutputBuilder::cutfilename(c.typed));
+  }
+}
+
 TEST_F(OutputTest, SymbolicLinkIsFollowed) {
   fs::create_directory(path("real"));
   writefile(path("real/target.xyz"), "old contents\n");
@@ -318,74 +335,193 @@ TEST_F(OutputTest, FileInClosedDirectoryIsWrittenInPlace) {
   EXPECT_EQ(header, readfile(path("closed/t.xyz.info")));
 }
 
-using OutputDeathTest = OutputTest;
-
-// Writes as a process whose files may not grow past `bytes`, with the
-// signal for that ignored, so that a write fails with EFBIG instead.
-void writeunderfilesizelimit(std::vector<nanotubecontainer>& tubes,
-                             const std::string& name, rlim_t bytes) {
-  const struct rlimit limit = {bytes, bytes};
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::signal(SIGXFSZ, SIG_IGN);
-  OutputBuilder::writetofile(tubes, padded(name));
+// Returns the failure `write` throws; fails the test when it throws none.
+template <typename Write>
+zembrak::error failureof(Write write) {
+  try {
+    write();
+  } catch (const zembrak::error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no failure";
+  return zembrak::error(zembrak::error::kind::invalid, "");
 }
 
-TEST_F(OutputDeathTest, UnwritableNamesStopTheRun) {
+void expectfilefailure(const zembrak::error& e, const std::string& reason,
+                       const std::string& name, int errnum) {
+  EXPECT_EQ(zembrak::error::kind::file, e.what_kind);
+  EXPECT_EQ(reason, e.what());
+  EXPECT_EQ(name, e.filename);
+  EXPECT_EQ(errnum, e.errnum);
+}
+
+TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
   writefile(path("plain"), "a regular file\n");
+  const std::string nul(1, '\0');
   const struct {
     std::string name, reason;
+    int errnum;
   } cases[] = {
-      {path("missing/t.xyz"), "No such file or directory"},
-      {path("plain/t.xyz"), "Not a directory"},
-      {"/dev/full", "No space left on device"},
+      {path("missing/t.xyz"),
+       "cannot create \"" + path("missing/t.xyz") +
+           "\": No such file or directory",
+       ENOENT},
+      {path("plain/t.xyz"),
+       "cannot open \"" + path("plain/t.xyz") + "\": Not a directory", ENOTDIR},
+      {"/dev/full", "cannot write \"/dev/full\": No space left on device",
+       ENOSPC},
+      // The system would take the name only up to the NUL: both files
+      // would be written to "ab".
+      {path("ab") + nul + "cd.xyz",
+       "cannot open \"" + path("ab") + "\\0cd.xyz\": Invalid argument", EINVAL},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
     std::vector<nanotubecontainer> tubes;
     tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
-    EXPECT_EXIT(OutputBuilder::writetofile(tubes, padded(c.name)),
-                testing::ExitedWithCode(127),
-                "zembrak: .*" + literally(c.name) + ".*" + literally(c.reason))
-        << c.name;
+    expectfilefailure(
+        failureof([&] { OutputBuilder::writetofile(tubes, padded(c.name)); }),
+        c.reason, c.name, c.errnum);
     EXPECT_EQ(std::vector<std::string>{"plain"}, names());
     EXPECT_EQ("a regular file\n", readfile(path("plain")));
   }
   EXPECT_FALSE(fs::exists("/dev/full.info"));
 }
 
-TEST_F(OutputDeathTest, NameWithNulByteStopsTheRun) {
-  // The system would take the name only up to the NUL: the XYZ file and
-  // then the info table would both be written to "ab".
-  const std::string name = path("ab") + std::string(1, '\0') + "cd.xyz";
-  std::vector<nanotubecontainer> tubes;
-  tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
-  EXPECT_EXIT(OutputBuilder::writetofile(tubes, padded(name)),
-              testing::ExitedWithCode(127),
-              "zembrak: cannot open \".*/ab\\\\0cd\\.xyz\": Invalid argument");
-  EXPECT_TRUE(names().empty());
+// Sets the soft limit on the size of files the process writes for the
+// life of the object. SIGXFSZ keeps its default, which ends the process.
+struct filesizelimit {
+  explicit filesizelimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const struct rlimit limit = {bytes, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~filesizelimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+  struct rlimit saved {};
+};
+
+sighandler_t disposition(int signal) {
+  struct sigaction action;
+  ::sigaction(signal, nullptr, &action);
+  return action.sa_handler;
 }
 
-TEST_F(OutputDeathTest, FailedWriteKeepsTheOlderFile) {
+TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   const std::string old(3000, 'o');
   writefile(path("t.xyz"), old);
   std::vector<nanotubecontainer> tubes;
   tubes.push_back(tube(1, 100, 100, 300, 3.0f));  // 60200 atoms, about 1.8 MB
-  EXPECT_EXIT(writeunderfilesizelimit(tubes, path("t.xyz"), 100000),
-              testing::ExitedWithCode(127),
-              "zembrak: .*" + literally(path("t.xyz")) + ".*File too large");
+  ASSERT_EQ(SIG_DFL, disposition(SIGXFSZ));
+  ASSERT_EQ(SIG_DFL, disposition(SIGPIPE));
+  const zembrak::error e = failureof([&] {
+    filesizelimit limit(100000);
+    OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  });
+  expectfilefailure(e, "cannot write \"" + path("t.xyz") + "\": File too large",
+                    path("t.xyz"), EFBIG);
+  // Ignored only while the file was written.
+  EXPECT_EQ(SIG_DFL, disposition(SIGXFSZ));
+  EXPECT_EQ(SIG_DFL, disposition(SIGPIPE));
   EXPECT_EQ(old, readfile(path("t.xyz")));
   EXPECT_EQ(std::vector<std::string>{"t.xyz"}, names());
 }
 
-TEST_F(OutputDeathTest, InfoFailureLeavesCompleteXyzFile) {
+TEST_F(OutputTest, InfoFailureLeavesCompleteXyzFile) {
   fs::create_directory(path("t.xyz.info"));
   std::vector<nanotubecontainer> tubes;
-  EXPECT_EXIT(
-      OutputBuilder::writetofile(tubes, padded(path("t.xyz"))),
-      testing::ExitedWithCode(127),
-      "zembrak: .*" + literally(path("t.xyz.info")) + ".*Is a directory");
+  const zembrak::error e = failureof(
+      [&] { OutputBuilder::writetofile(tubes, padded(path("t.xyz"))); });
+  expectfilefailure(
+      e, "cannot open \"" + path("t.xyz.info") + "\": Is a directory",
+      path("t.xyz.info"), EISDIR);
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("t.xyz")));
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), names());
+}
+
+// The shifts are applied while writing; the caller's tubes keep their x.
+TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
+  std::vector<nanotubecontainer> tubes;
+  tubes.push_back(tube(1, 5, 5, 3, 3.42725563f));
+  tubes.push_back(tube(2, 6, 0, 3, 2.34999990f));
+  tubes.push_back(tube(3, 4, 2, 3, 0.1f));
+  tubes[0].xyz.data[0] = -0.0f;
+  std::vector<std::vector<float>> before;
+  for (const auto& c : tubes)
+    before.emplace_back(c.xyz.data.get(), c.xyz.data.get() + c.xyz.size());
+  OutputBuilder::writetofile(tubes, padded(path("a.xyz")));
+  const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
+                                                      &tubes[2]};
+  OutputBuilder::writetubes(list, path("b.xyz"));
+  for (std::size_t t = 0; t < tubes.size(); ++t)
+    EXPECT_EQ(0, std::memcmp(before[t].data(), tubes[t].xyz.data.get(),
+                             before[t].size() * sizeof(float)))
+        << t;
+
+  // The same bytes as the tubes moved by the relocation, then written
+  // without a shift; the first tube's x = -0 is 0.000000 either way.
+  OutputBuilder::relocatetubes(tubes);
+  EXPECT_FALSE(std::signbit(tubes[0].xyz.data[0]));
+  {
+    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path("c"));
+    OutputBuilder::put(file, "72\r\n");
+    OutputBuilder::printtubeinfoasremark(file, tubes);
+    for (const auto& c : tubes) OutputBuilder::writespecifictubetofile(file, c);
+    OutputBuilder::closeoutputfile(file);
+  }
+  const std::string relocated = readfile(path("c"));
+  EXPECT_EQ(0u, relocated.find("72\r\n#multiple tubes in file total number "
+                               "of tubes is: 003\r\nC 0.000000 -0.717699"));
+  EXPECT_EQ(relocated, readfile(path("a.xyz")));
+  EXPECT_EQ(relocated, readfile(path("b.xyz")));
+  EXPECT_EQ(readfile(path("a.xyz.info")), readfile(path("b.xyz.info")));
+}
+
+TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {
+  // Coordinates of every width: negative, of many integer digits, beyond
+  // the field's 24 digits, not a number; and a shift larger than all.
+  const float values[] = {-0.0f,   -123.456f, 9.9999999f, 99999.5f,
+                          -1.0e9f, 3.0e30f,   NAN,        -INFINITY};
+  std::vector<nanotubecontainer> tubes;
+  for (float radius : {1.0f, 2.5e7f, 0.5f}) {
+    tubes.push_back(tube(3, 4, 1, 5, radius));
+    tubes.push_back(tube(1, 3, 3, 7, radius));
+  }
+  std::size_t k = 0;
+  for (auto& c : tubes)
+    for (std::size_t v = 0; v < c.xyz.size(); ++v)
+      if (k++ % 5 == 0) c.xyz.data[v] = values[k % 8];
+  std::vector<const nanotubecontainer*> list;
+  for (const auto& c : tubes) list.push_back(&c);
+  for (std::size_t n = 0; n <= list.size(); ++n) {
+    const std::span<const nanotubecontainer* const> some(list.data(), n);
+    OutputBuilder::writetubes(some, path("t.xyz"));
+    const std::uint64_t size = fs::file_size(path("t.xyz"));
+    const std::uint64_t bound = OutputBuilder::xyzfilebound(
+        some, OutputBuilder::relocationoffsets(some));
+    EXPECT_LE(size, bound) << n;
+  }
+  // Coordinates of a few digits: within twice the size.
+  std::vector<nanotubecontainer> plain;
+  plain.push_back(tube(1, 5, 5, 30, 3.42725563f));
+  const std::vector<const nanotubecontainer*> one = {&plain[0]};
+  OutputBuilder::writetubes(one, path("p.xyz"));
+  EXPECT_LE(OutputBuilder::xyzfilebound(one, std::vector<float>{0.0f}),
+            2 * fs::file_size(path("p.xyz")));
+}
+
+TEST_F(OutputTest, WriteTubesTakesThePathAsItStands) {
+  // 150 characters, the last ones blank: the dialog's rule would cut it
+  // to 100 and drop the blanks.
+  std::string base(150, 'p');
+  base.front() = ' ';
+  base.replace(146, 4, "    ");
+  std::vector<nanotubecontainer> tubes;
+  tubes.push_back(tube(2, 6, 0, 30, 2.34999990f));
+  const std::vector<const nanotubecontainer*> list = {&tubes[0]};
+  OutputBuilder::writetubes(list, path(base));
+  EXPECT_EQ((std::vector<std::string>{base, base + ".info"}), names());
+  EXPECT_EQ(0u, readfile(path(base)).find("186\r\n#A (6,0)"));
 }
 
 }  // namespace

@@ -5,11 +5,31 @@
 // and must leave no output file and no temporary file behind.
 #ifdef ZEMBRAK_PROGRAM
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +88,52 @@ using programtesting::readfile;
 using programtesting::result;
 using programtesting::writefile;
 
-class Reliability : public programtesting::ProgramTest {};
+class Reliability : public programtesting::ProgramTest {
+ public:
+  // Starts the program in `work` on `input`, its standard output to
+  // `outfd` when that is set, after `stage` has run in the child (limits,
+  // another user, signal dispositions); finish() waits for it.
+  pid_t start(const std::string& input, const std::function<void()>& stage,
+              int outfd = -1) {
+    writefile(root + "/in", input);
+    const std::string in = root + "/in", out = root + "/out",
+                      err = root + "/err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fdin = open(in.c_str(), O_RDONLY);
+      const int fdout =
+          outfd >= 0 ? outfd
+                     : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
+          dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
+        _exit(126);
+      const struct rlimit cpu = {30, 30};
+      setrlimit(RLIMIT_CPU, &cpu);
+      stage();
+      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    return pid;
+  }
+  result finish(pid_t pid) {
+    result r;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
+    if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
+    r.out = readfile(root + "/out");
+    r.err = readfile(root + "/err");
+    return r;
+  }
+  result runstaged(const std::string& input,
+                   const std::function<void()>& stage) {
+    return finish(start(input, stage));
+  }
+};
+
+// A carbon (100,100) tube of 300 layers: an XYZ file of about 2 MB.
+const std::string largetube = "\n\n100,100\n\n2\n300\n";
 
 // A two-tube run in which every question of the dialog is asked once: mode,
 // count, and for each tube material, vector, bond-length menu, typed bond
@@ -245,6 +310,377 @@ TEST_F(Reliability, WriteFailingMidwayKeepsTheOlderFiles) {
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
   EXPECT_EQ(oldxyz, readfile(path("t.xyz")));
   EXPECT_EQ(oldinfo, readfile(path("t.xyz.info")));
+}
+
+TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
+  // The limit with SIGXFSZ at its default, as a shell's ulimit -f sets it.
+  result r = runstaged(largetube + "t.xyz\n", [] {
+    const struct rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+  });
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
+  EXPECT_TRUE(files().empty());
+
+  // A FIFO whose reader takes one byte and goes away.
+  ASSERT_EQ(0, mkfifo(path("pipe.xyz").c_str(), 0644));
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char byte;
+    const int fd = open(path("pipe.xyz").c_str(), O_RDONLY);
+    _exit(fd >= 0 && read(fd, &byte, 1) == 1 ? 0 : 1);
+  }
+  r = runstaged(largetube + "pipe.xyz\n", [] { signal(SIGPIPE, SIG_DFL); });
+  int status = 0;
+  waitpid(reader, &status, 0);
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"pipe.xyz\": Broken pipe\n", r.err);
+  EXPECT_EQ(std::vector<std::string>{"pipe.xyz"}, files());
+}
+
+// Mounts a fresh tmpfs of `options` over `dir` in a mount namespace of the
+// test's own; returns false where the machine does not allow it.
+bool mounttmpfs(const std::string& dir, const std::string& options) {
+  static const bool own =
+      unshare(CLONE_NEWNS) == 0 &&
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return own && mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
+  if (!mounttmpfs(work, "size=4m,nr_inodes=16"))
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::string old;
+  while (old.size() < 1500000)
+    old += "old line " + std::to_string(old.size()) + "\n";
+  writefile(path("out.xyz"), old);
+  // Every inode taken.
+  for (int k = 0; k < 16; ++k) {
+    const int fd = open(path("filler" + std::to_string(k)).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) break;
+    close(fd);
+  }
+  const std::vector<std::string> before = files();
+  result r = run("\n\n\n\n\nout.xyz\n");
+  const std::vector<std::string> after = files();
+  const std::string kept = readfile(path("out.xyz"));
+  umount2(work.c_str(), MNT_DETACH);
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot create \"out.xyz\": No space left on device\n",
+            r.err);
+  EXPECT_EQ(before, after);
+  EXPECT_TRUE(old == kept) << "the older out.xyz was changed";
+}
+
+// In the calling process from now on, creating an unnamed file fails as on
+// a filesystem that does not support it. Returns false where the machine
+// cannot filter system calls.
+bool refuseunnamedfiles() {
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The low word of the flags: the third argument of openat, the second of
+  // open.
+  constexpr unsigned args = offsetof(struct seccomp_data, args);
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 8),
+      BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 16),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, __O_TMPFILE & ~O_DIRECTORY),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  struct sock_fprog program = {sizeof code / sizeof code[0], code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+// Waits until process `pid` holds open a file in `dir` other than `besides`
+// and stops it there; returns false when the process ends first.
+bool stopwhilewriting(pid_t pid, const std::string& dir,
+                      const std::string& besides) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (;;) {
+    DIR* list = opendir(fds.c_str());
+    if (list == nullptr) return false;
+    bool found = false;
+    while (dirent* e = readdir(list)) {
+      char link[4096];
+      const ssize_t n =
+          readlink((fds + "/" + e->d_name).c_str(), link, sizeof link - 1);
+      if (n <= 0) continue;
+      const std::string target(link, static_cast<std::size_t>(n));
+      found = found || (target.starts_with(dir + "/") && target != besides);
+    }
+    closedir(list);
+    if (found) return kill(pid, SIGSTOP) == 0;
+    int raw;
+    if (waitpid(pid, &raw, WNOHANG) == pid) return false;
+  }
+}
+
+TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
+  // About 65 MB, long enough to be caught while being written.
+  const std::string input = "\n\n300,300\n\n2\n3000\nout.xyz\n";
+  const std::string old = "the older file\n";
+  const struct {
+    const char* what;
+    int signal;
+    bool unnamed;  // the filesystem lets the new file be created unnamed
+  } cases[] = {
+      {"SIGKILL", SIGKILL, true},         {"SIGTERM", SIGTERM, true},
+      {"SIGINT", SIGINT, true},           {"SIGHUP", SIGHUP, true},
+      {"SIGTERM, named", SIGTERM, false}, {"SIGINT, named", SIGINT, false},
+      {"SIGHUP, named", SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A busy machine may let the XYZ file be written before it is caught;
+    // the run is then caught at the info file and tried again.
+    for (int attempt = 0;; ++attempt) {
+      for (const auto& name : files()) unlink(path(name).c_str());
+      writefile(path("out.xyz"), old);
+      const pid_t pid = start(input, [&] {
+        if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
+      });
+      if (!stopwhilewriting(pid, work, path("out.xyz"))) {
+        result r = finish(pid);
+        if (r.status == 125) GTEST_SKIP() << "system calls cannot be filtered";
+        FAIL() << "the run ended before it was caught writing: " << r.status
+               << " " << r.err;
+      }
+      if (readfile(path("out.xyz")) != old && attempt < 5) {
+        kill(pid, SIGKILL);
+        finish(pid);
+        continue;
+      }
+      kill(pid, c.signal);
+      kill(pid, SIGCONT);
+      result r = finish(pid);
+      EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
+      EXPECT_EQ(old, readfile(path("out.xyz")));
+      break;
+    }
+  }
+}
+
+TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
+  result plain = run("\n\n\n\n\nref.xyz\n");
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::string xyz = readfile(path("ref.xyz"));
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // The run's standard output appended to a log, as `>> run.log` opens it.
+  const std::string log = root + "/run.log";
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    writefile(log, "before\n");
+    struct stat old;
+    ASSERT_EQ(0, stat(log.c_str(), &old));
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    result r = finish(start(
+        "\n\n\n\n\n" + std::string(name) + "\n", [] {}, fd));
+    close(fd);
+    // The info file's name designates nothing; where /dev takes new files
+    // it is written there.
+    unlink("/dev/stdout.info");
+    std::ofstream(log, std::ios::app) << "after\n";
+    const std::string text = readfile(log);
+    EXPECT_TRUE(text.starts_with("before\n" + programtesting::banner));
+    EXPECT_TRUE(text.ends_with(programtesting::fileprompt + xyz + "after\n"))
+        << r.err;
+    struct stat now;
+    ASSERT_EQ(0, stat(log.c_str(), &now));
+    EXPECT_EQ(old.st_ino, now.st_ino);
+    EXPECT_TRUE(files().empty());
+  }
+
+  // A descriptor of a file removed from its directory.
+  const int scratch = open(path("scratch").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_LE(0, scratch);
+  unlink(path("scratch").c_str());
+  result r =
+      runstaged("\n\n\n\n\n/proc/self/fd/3\n", [&] { dup2(scratch, 3); });
+  std::string written(xyz.size() + 1, '\0');
+  const ssize_t n = pread(scratch, written.data(), written.size(), 0);
+  close(scratch);
+  written.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  EXPECT_EQ(xyz, written) << r.err;
+  EXPECT_TRUE(files().empty());
+}
+
+std::string attribute(const std::string& file, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(file.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// The access ACL u::rw-,u:65534:r--,g::r--,m::r--,o::--- as the kernel
+// stores it.
+std::string accessacl() {
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, ~0u},
+                 {0x02, 4, 65534},
+                 {0x04, 4, ~0u},
+                 {0x10, 4, ~0u},
+                 {0x20, 0, ~0u}};
+  std::string value("\x02\0\0\0", 4);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return value;
+}
+
+TEST_F(Reliability, ReplacedFileKeepsItsIdentity) {
+  const std::string input = "\n\n\n\n\nout.xyz\n";
+  const std::string old = "the older file\n";
+  ASSERT_EQ(0, chmod(root.c_str(), 0755));
+  ASSERT_EQ(0, chmod(work.c_str(), 0777));
+
+  // Another user's private file, with an ACL and an attribute of its own:
+  // replaced, and all of it kept.
+  writefile(path("out.xyz"), old);
+  ASSERT_EQ(0, chown(path("out.xyz").c_str(), 65534, 65534));
+  ASSERT_EQ(0, chmod(path("out.xyz").c_str(), 0600));
+  const std::string acl = accessacl();
+  if (setxattr(path("out.xyz").c_str(), "user.origin", "lab 3", 5, 0) != 0 ||
+      setxattr(path("out.xyz").c_str(), "system.posix_acl_access", acl.data(),
+               acl.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes or ACLs on this filesystem";
+  struct stat before, after;
+  ASSERT_EQ(0, stat(path("out.xyz").c_str(), &before));
+  result r = run(input);
+  ASSERT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(0, stat(path("out.xyz").c_str(), &after));
+  EXPECT_TRUE(readfile(path("out.xyz")).starts_with("310\r\n"));
+  EXPECT_EQ(65534u, after.st_uid);
+  EXPECT_EQ(65534u, after.st_gid);
+  EXPECT_EQ(before.st_mode, after.st_mode);
+  EXPECT_EQ("lab 3", attribute(path("out.xyz"), "user.origin"));
+  EXPECT_EQ(acl, attribute(path("out.xyz"), "system.posix_acl_access"));
+  EXPECT_EQ((std::vector<std::string>{"out.xyz", "out.xyz.info"}), files());
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // A file the writer may write but cannot give back to its owner, and a
+  // file of two names: written in place.
+  const struct {
+    const char* what;
+    bool asnobody;
+    bool linked;
+  } cases[] = {{"root's file written by nobody", true, false},
+               {"a file of two names", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writefile(path("out.xyz"), old);
+    ASSERT_EQ(0, chmod(path("out.xyz").c_str(), 0666));
+    if (c.linked) {
+      ASSERT_EQ(0, link(path("out.xyz").c_str(), path("other").c_str()));
+    }
+    ASSERT_EQ(0, stat(path("out.xyz").c_str(), &before));
+    r = runstaged(input, [&] {
+      if (c.asnobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                         setuid(65534) != 0))
+        _exit(125);
+    });
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_EQ(0, stat(path("out.xyz").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(0u, after.st_uid);
+    EXPECT_EQ(0666u, after.st_mode & 07777);
+    EXPECT_TRUE(readfile(path("out.xyz")).starts_with("310\r\n"));
+    if (c.linked) {
+      EXPECT_EQ(readfile(path("out.xyz")), readfile(path("other")));
+    }
+    std::system(("rm -f '" + work + "'/*").c_str());
+  }
+}
+
+// Sets or clears the append-only attribute of `dir`: names can be added to
+// it then, even by root, but none renamed or removed.
+bool setappendonly(const std::string& dir, bool on) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return done;
+}
+
+std::vector<std::string> namesin(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* list = opendir(dir.c_str());
+  while (dirent* e = list ? readdir(list) : nullptr) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (list) closedir(list);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Reliability, AppendOnlyDirectoryLeavesNothingBehind) {
+  const std::string dir = path("log");
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+  writefile(dir + "/out.xyz", "the older file\n");
+  if (!setappendonly(dir, true))
+    GTEST_SKIP() << "no append-only attribute on this filesystem";
+  result replaced = run("\n\n\n\n\nlog/out.xyz\n");
+  const std::vector<std::string> afterreplace = namesin(dir);
+  const std::string kept = readfile(dir + "/out.xyz");
+  result added = run("\n\n\n\n\nlog/new.xyz\n");
+  const std::vector<std::string> afteradd = namesin(dir);
+  setappendonly(dir, false);
+
+  EXPECT_EQ(0, added.status) << added.err;
+  EXPECT_EQ((std::vector<std::string>{"new.xyz", "new.xyz.info", "out.xyz"}),
+            afteradd);
+  EXPECT_TRUE(readfile(dir + "/new.xyz").starts_with("310\r\n"));
+  EXPECT_EQ(127, replaced.status) << "signal " << replaced.signal;
+  EXPECT_EQ(
+      "zembrak: cannot replace \"log/out.xyz\": Operation not permitted\n",
+      replaced.err);
+  EXPECT_EQ(std::vector<std::string>{"out.xyz"}, afterreplace);
+  EXPECT_EQ("the older file\n", kept);
+}
+
+TEST_F(Reliability, FileHeldInMemoryCountsAgainstTheRunsMemory) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
+                  "small enough for this test";
+#else
+  if (!mounttmpfs(work, "size=512m"))
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  // Silicon (999,0) of 2700 layers: 32 MB of coordinates fit in 96 MiB of
+  // address space, its XYZ file of about 100 MB beside them does not.
+  const auto limited = [] {
+    const struct rlimit limit = {96u << 20, 96u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  result large = runstaged("\n2\n999,0\n\n2\n2700\nout.xyz\n", limited);
+  const std::vector<std::string> afterlarge = files();
+  result small = runstaged("\n\n\n\n\nsmall.xyz\n", limited);
+  const std::vector<std::string> aftersmall = files();
+  umount2(work.c_str(), MNT_DETACH);
+  EXPECT_EQ(127, large.status) << "signal " << large.signal;
+  EXPECT_TRUE(large.err.starts_with("zembrak: out of memory: ") &&
+              endswith(large.err, " bytes requested\n"))
+      << large.err;
+  EXPECT_TRUE(afterlarge.empty());
+  EXPECT_EQ(0, small.status) << small.err;
+  EXPECT_EQ((std::vector<std::string>{"small.xyz", "small.xyz.info"}),
+            aftersmall);
+#endif
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {

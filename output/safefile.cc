@@ -1,0 +1,570 @@
+#include "output/safefile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/fs.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "zembrak/error.h"
+
+namespace safefile {
+
+namespace {
+
+// Removes the unfinished new file first, so that nothing half-written is
+// left and an older file of the name stays as it was.
+[[noreturn]] void fail(file& f, const char* what, int error) {
+  abandon(f);
+  throw zembrak::error(zembrak::error::kind::file,
+                       std::string("cannot ") + what + " \"" + shown(f.name) +
+                           "\": " + std::strerror(error),
+                       error, f.name);
+}
+
+std::string directoryof(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links in the last component of `path` and returns the
+// file they end at, which need not exist yet.
+std::string resolvelinks(file& f, std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return path;
+    std::string link(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) fail(f, "open", errno);
+    link.resize(static_cast<std::size_t>(length));
+    if (link.empty() || link[0] != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    }
+    path = link;
+  }
+  fail(f, "open", ELOOP);
+}
+
+// A named temporary file is removed by the handler of SIGINT, SIGTERM and
+// SIGHUP, which then lets the signal take its usual effect. The handler
+// may only read what was formed before: each record holds a complete path
+// once `armed` is set.
+struct pending {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> armed{false};
+  char path[4096];
+};
+constexpr int pendingcount = 8;
+pending pendingfiles[pendingcount];
+constexpr int cleanupsignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousactions[3];
+std::mutex handlerlock;
+int handlerusers = 0;
+
+extern "C" void removependingfiles(int signal) {
+  for (auto& p : pendingfiles)
+    if (p.armed.load(std::memory_order_acquire)) ::unlink(p.path);
+  for (int k = 0; k < 3; ++k)
+    if (cleanupsignals[k] == signal)
+      ::sigaction(signal, &previousactions[k], nullptr);
+  // Blocked until the handler returns, then delivered as it would have been.
+  ::raise(signal);
+}
+
+// Records `path` for the handler and returns its record, or -1 when the
+// path is too long or every record is taken (the file is then not removed
+// on a signal).
+int arm(const std::string& path) {
+  if (path.size() >= sizeof pendingfiles[0].path) return -1;
+  for (int k = 0; k < pendingcount; ++k) {
+    bool expected = false;
+    if (!pendingfiles[k].claimed.compare_exchange_strong(expected, true))
+      continue;
+    std::memcpy(pendingfiles[k].path, path.c_str(), path.size() + 1);
+    {
+      std::lock_guard<std::mutex> lock(handlerlock);
+      if (handlerusers++ == 0) {
+        for (int s = 0; s < 3; ++s) {
+          ::sigaction(cleanupsignals[s], nullptr, &previousactions[s]);
+          // A signal the process ignores (nohup) stays ignored.
+          if (previousactions[s].sa_handler == SIG_IGN) continue;
+          struct sigaction action {};
+          action.sa_handler = removependingfiles;
+          ::sigemptyset(&action.sa_mask);
+          for (int blocked : cleanupsignals)
+            ::sigaddset(&action.sa_mask, blocked);
+          ::sigaction(cleanupsignals[s], &action, nullptr);
+        }
+      }
+    }
+    pendingfiles[k].armed.store(true, std::memory_order_release);
+    return k;
+  }
+  return -1;
+}
+
+void disarm(file& f) noexcept {
+  if (f.slot < 0) return;
+  pendingfiles[f.slot].armed.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(handlerlock);
+    if (--handlerusers == 0)
+      for (int s = 0; s < 3; ++s)
+        if (previousactions[s].sa_handler != SIG_IGN)
+          ::sigaction(cleanupsignals[s], &previousactions[s], nullptr);
+  }
+  pendingfiles[f.slot].claimed.store(false, std::memory_order_release);
+  f.slot = -1;
+}
+
+// Blocks the signals whose handler removes a named temporary file, so that
+// the name is recorded before one can end the run.
+void blockcleanupsignals(sigset_t& blocked, sigset_t& previous) {
+  ::sigemptyset(&blocked);
+  for (int signal : cleanupsignals) ::sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+}
+
+// Closes the file and removes the new one, if it has a name.
+void dropnew(file& f) noexcept {
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+  f.temporary.clear();
+  disarm(f);
+  f.anonymous = false;
+}
+
+// Returns a name beside `target` that no file is likely to have:
+// ".NAME.XXXXXXXXXXXX~", the name cut to 100 characters.
+std::string temporaryname(const std::string& target) {
+  static std::atomic<unsigned long long> counter{0};
+  std::string base = target.substr(target.rfind('/') + 1);
+  base.resize(std::min<std::size_t>(base.size(), 100));
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long seed =
+      (static_cast<unsigned long long>(now.tv_nsec) ^
+       (static_cast<unsigned long long>(::getpid()) << 32)) +
+      counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL;
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%012llx~", seed >> 16);
+  return directoryof(target) + "/." + base + suffix;
+}
+
+// The permissions a newly created file gets from the process's umask.
+mode_t newfilemode() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return 0666 & ~static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Creates the new file in the directory of `f.target`: unnamed where the
+// filesystem allows it, so that nothing is left whatever ends the run; else
+// under a temporary name, created 0600 and removed on failure or signal.
+// An unnamed file for a new name gets the permissions any new file gets;
+// the others get theirs once written. Returns 0, or the system's reason
+// when the directory takes no new file.
+int createtemporary(file& f) {
+  // The unnamed file gets its name through /proc.
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  const std::string directory = directoryof(f.target);
+  f.fd = linkable ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                           f.existed ? 0600 : 0666)
+                  : -1;
+  if (f.fd >= 0) {
+    f.anonymous = true;
+    return 0;
+  }
+  // EISDIR: a kernel that does not know O_TMPFILE.
+  if (linkable && errno != EOPNOTSUPP && errno != EISDIR) return errno;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string name = temporaryname(f.target);
+    sigset_t blocked, previous;
+    blockcleanupsignals(blocked, previous);
+    f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int opened = errno;
+    if (f.fd >= 0) {
+      f.temporary = name;
+      f.slot = arm(name);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (f.fd >= 0) {
+      if (!f.existed && ::fchmod(f.fd, newfilemode()) != 0) {
+        const int error = errno;
+        dropnew(f);
+        return error;
+      }
+      return 0;
+    }
+    if (opened != EEXIST) return opened;
+  }
+  return EEXIST;
+}
+
+// Gives the complete, closed unnamed file the target's name: straight when
+// the name is free, else through a temporary name renamed over it.
+void linkanonymous(file& f, int pathfd) {
+  const std::string from = "/proc/self/fd/" + std::to_string(pathfd);
+  if (!f.existed) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, f.target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+      return;
+    // Another run took the name meanwhile: replace its file.
+    if (errno != EEXIST) fail(f, "create", errno);
+  }
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = temporaryname(f.target);
+    sigset_t blocked, previous;
+    blockcleanupsignals(blocked, previous);
+    const bool linked = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(),
+                                 AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    if (linked) {
+      f.temporary = name;
+      f.slot = arm(name);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (linked) break;
+    if (error != EEXIST || attempt == 1000) fail(f, "replace", error);
+  }
+  if (::rename(f.temporary.c_str(), f.target.c_str()) != 0)
+    fail(f, "replace", errno);
+  disarm(f);
+  f.temporary.clear();
+}
+
+// SIGPIPE and SIGXFSZ are ignored while any file is open, and get back
+// what they had when the last one is closed.
+std::mutex ignorelock;
+int ignoreusers = 0;
+struct sigaction previouspipe, previousfilesize;
+
+void ignoresignals(file& f) {
+  std::lock_guard<std::mutex> lock(ignorelock);
+  if (ignoreusers++ == 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previouspipe);
+    ::sigaction(SIGXFSZ, &ignore, &previousfilesize);
+  }
+  f.signalsset = true;
+}
+
+void restoresignals(file& f) noexcept {
+  if (!f.signalsset) return;
+  std::lock_guard<std::mutex> lock(ignorelock);
+  if (--ignoreusers == 0) {
+    ::sigaction(SIGPIPE, &previouspipe, nullptr);
+    ::sigaction(SIGXFSZ, &previousfilesize, nullptr);
+  }
+  f.signalsset = false;
+}
+
+// Returns whether `path` is a directory of descriptors, /proc/PID/fd or
+// /proc/PID/task/TID/fd, and its PID.
+bool descriptordirectory(const std::string& path, pid_t& pid) {
+  char real[PATH_MAX];
+  if (::realpath(path.c_str(), real) == nullptr) return false;
+  unsigned long owner = 0, task = 0;
+  int end = 0;
+  if ((std::sscanf(real, "/proc/%lu/fd%n", &owner, &end) == 1 &&
+       real[end] == '\0') ||
+      (std::sscanf(real, "/proc/%lu/task/%lu/fd%n", &owner, &task, &end) == 2 &&
+       real[end] == '\0')) {
+    pid = static_cast<pid_t>(owner);
+    return true;
+  }
+  return false;
+}
+
+// Finds whether `name`, its symbolic links in the last component followed
+// (/dev/stdout, /dev/fd/N), designates an open descriptor; sets `pid` and
+// `number` and returns the name through /proc when it does.
+std::string designateddescriptor(const std::string& name, pid_t& pid,
+                                 int& number) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t slash = path.rfind('/');
+    const std::string base = path.substr(slash + 1);
+    if (!base.empty() && base.size() < 10 &&
+        base.find_first_not_of("0123456789") == std::string::npos &&
+        descriptordirectory(
+            slash == std::string::npos
+                ? std::string(".")
+                : path.substr(0, std::max<std::size_t>(slash, 1)),
+            pid)) {
+      number = std::stoi(base);
+      return path;
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof link) break;
+    std::string next(link, static_cast<std::size_t>(length));
+    if (next[0] != '/' && slash != std::string::npos)
+      next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return {};
+}
+
+// Opens the descriptor `number` of process `pid` for writing as it is
+// open: the process's own descriptor shared (its offset, its O_APPEND),
+// another's reopened at its position or appending as it does.
+int opendescriptor(const std::string& path, pid_t pid, int number) {
+  if (pid == ::getpid()) {
+    const int flags = ::fcntl(number, F_GETFL);
+    if (flags < 0) return -1;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return -1;
+    }
+    // What the program wrote to its console stays ahead of the file.
+    if (number == 1) {
+      std::cout.flush();
+      std::fflush(stdout);
+    }
+    return ::fcntl(number, F_DUPFD_CLOEXEC, 0);
+  }
+  long long position = 0;
+  unsigned flags = 0;
+  const std::string info =
+      "/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(number);
+  if (std::FILE* in = std::fopen(info.c_str(), "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) {
+      std::sscanf(line, "pos: %lld", &position);
+      std::sscanf(line, "flags: %o", &flags);
+    }
+    std::fclose(in);
+  }
+  const bool append = (flags & O_APPEND) != 0;
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+  if (fd >= 0 && !append) ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
+  return fd;
+}
+
+// Gives the new file the identity of the one it replaces: owner and group,
+// permissions, ACL and every other extended attribute. Returns false when
+// some of it cannot be kept.
+bool keepidentity(file& f) {
+  const struct stat& older = f.older;
+  if ((older.st_uid != ::geteuid() || older.st_gid != ::getegid()) &&
+      ::fchown(f.fd, older.st_uid, older.st_gid) != 0)
+    ::fchown(f.fd, static_cast<uid_t>(-1), older.st_gid);
+  struct stat now;
+  if (::fstat(f.fd, &now) != 0 || now.st_uid != older.st_uid ||
+      now.st_gid != older.st_gid)
+    return false;
+  // After the owner: a change of owner clears the set-user-ID bits.
+  if (::fchmod(f.fd, older.st_mode & 07777) != 0) return false;
+  const ssize_t size = ::listxattr(f.target.c_str(), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t listed =
+      ::listxattr(f.target.c_str(), names.data(), names.size());
+  if (listed < 0) return false;
+  names.resize(static_cast<std::size_t>(listed));
+  // The ACL (system.posix_acl_access) is one of them.
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* attribute = names.c_str() + at;
+    const ssize_t length = ::getxattr(f.target.c_str(), attribute, nullptr, 0);
+    if (length < 0) return false;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    const ssize_t got =
+        ::getxattr(f.target.c_str(), attribute, value.data(), value.size());
+    if (got < 0 || ::fsetxattr(f.fd, attribute, value.data(),
+                               static_cast<std::size_t>(got), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Returns whether `directory` only takes new names (chattr +a): a name in
+// it cannot be renamed over or removed.
+bool appendonly(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return got && (flags & FS_APPEND_FL) != 0;
+}
+
+}  // namespace
+
+file::file(file&& other) noexcept { *this = std::move(other); }
+
+file& file::operator=(file&& other) noexcept {
+  if (this != &other) {
+    abandon(*this);
+    name = std::move(other.name);
+    target = std::move(other.target);
+    temporary = std::exchange(other.temporary, {});
+    fd = std::exchange(other.fd, -1);
+    how = other.how;
+    existed = other.existed;
+    older = other.older;
+    slot = std::exchange(other.slot, -1);
+    anonymous = other.anonymous;
+    signalsset = std::exchange(other.signalsset, false);
+  }
+  return *this;
+}
+
+file::~file() { abandon(*this); }
+
+std::string shown(const std::string& name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '\0')
+      text += "\\0";
+    else
+      text.push_back(c);
+  }
+  return text;
+}
+
+file open(const std::string& name) {
+  file f;
+  f.name = name;
+  if (name.empty()) fail(f, "open", ENOENT);
+  // The system would see the name only up to the NUL, a different file,
+  // and the info file's name would end there too.
+  if (name.find('\0') != std::string::npos) fail(f, "open", EINVAL);
+  ignoresignals(f);
+  pid_t pid = 0;
+  int number = -1;
+  if (const std::string path = designateddescriptor(name, pid, number);
+      !path.empty()) {
+    f.how = descriptor;
+    f.fd = opendescriptor(path, pid, number);
+    if (f.fd < 0) fail(f, "open", errno);
+    return f;
+  }
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      f.how = inplace;
+      f.fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (f.fd < 0) fail(f, "open", errno);
+      return f;
+    }
+    // Renaming would succeed where writing the file itself is refused.
+    if (::access(name.c_str(), W_OK) != 0) fail(f, "open", errno);
+    f.existed = true;
+    f.older = info;
+  } else if (errno != ENOENT) {
+    fail(f, "open", errno);
+  }
+  f.target = resolvelinks(f, name);
+  f.how = replacing;
+  // A file of several names keeps its bytes under the others if replaced.
+  if (f.existed && f.older.st_nlink > 1) {
+    f.how = inplace;
+  } else if (const int error = createtemporary(f); error != 0) {
+    // A file that may be written in a directory that refuses new files by
+    // permission can only be written in place. Any other reason (no space,
+    // no inode, a read-only filesystem) would fail the write in place as
+    // well, after the older file is already gone.
+    if (!f.existed || (error != EACCES && error != EPERM))
+      fail(f, "create", error);
+    f.how = inplace;
+  } else if (f.existed && !keepidentity(f)) {
+    // As a shell's redirection would: the file stays whose it is.
+    dropnew(f);
+    f.how = inplace;
+  }
+  // Caught before writing: the temporary name could neither be renamed
+  // over the file nor removed.
+  if (f.how == replacing && f.existed && appendonly(directoryof(f.target)))
+    fail(f, "replace", EPERM);
+  if (f.how == inplace) {
+    f.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (f.fd < 0) fail(f, "open", errno);
+  }
+  return f;
+}
+
+void write(file& f, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(f.fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fail(f, "write", written < 0 ? errno : EIO);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void commit(file& f) {
+  if (f.anonymous) {
+    // A descriptor that only names the file, so that the one for writing
+    // is closed, and its errors seen, before the file has a name.
+    const std::string self = "/proc/self/fd/" + std::to_string(f.fd);
+    const int pathfd = ::open(self.c_str(), O_PATH | O_CLOEXEC);
+    if (pathfd < 0) fail(f, "write", errno);
+    const int fd = std::exchange(f.fd, pathfd);
+    if (::close(fd) != 0) fail(f, "write", errno);
+    linkanonymous(f, pathfd);
+  } else {
+    const int fd = std::exchange(f.fd, -1);
+    if (::close(fd) != 0) fail(f, "write", errno);
+    if (!f.temporary.empty() &&
+        ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
+      fail(f, "replace", errno);
+    disarm(f);
+    f.temporary.clear();
+  }
+  abandon(f);
+}
+
+void abandon(file& f) noexcept {
+  dropnew(f);
+  restoresignals(f);
+}
+
+bool memorybacked(const std::string& name) {
+  constexpr long tmpfsmagic = 0x01021994, ramfsmagic = 0x858458f6;
+  struct statfs info;
+  if (::statfs(name.c_str(), &info) != 0 &&
+      ::statfs(directoryof(name).c_str(), &info) != 0)
+    return false;
+  const auto type = static_cast<long>(info.f_type);
+  return type == tmpfsmagic || type == ramfsmagic;
+}
+
+}  // namespace safefile

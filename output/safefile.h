@@ -1,0 +1,73 @@
+// output/safefile.h: a file written so that its name holds either the older
+// file, byte for byte, or the complete new one, never a mixture, and so that
+// a failed or interrupted write leaves no file of its own behind.
+#ifndef ZEMBRAK_OUTPUT_SAFEFILE_H_
+#define ZEMBRAK_OUTPUT_SAFEFILE_H_
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+namespace safefile {
+
+// How the new bytes reach the name (the `how` of a file).
+constexpr int replacing = 1;   // a new file that takes the name once complete
+constexpr int inplace = 2;     // the file itself, truncated and rewritten
+constexpr int descriptor = 3;  // an open descriptor the name designates
+
+// One file being written. Movable, not copyable; destroying a file that was
+// not committed abandons it.
+struct file {
+  std::string name;       // the name as given, for reports
+  std::string target;     // the file the new one replaces or becomes
+  std::string temporary;  // the new file's name while it has one, else empty
+  int fd = -1;
+  int how = 0;
+  bool existed = false;     // `target` existed when the file was opened
+  struct stat older {};     // the file replaced, when `existed`
+  bool anonymous = false;   // created without a name (O_TMPFILE)
+  int slot = -1;            // the signal handler's record of `temporary`
+  bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
+
+  file() = default;
+  file(file&& other) noexcept;
+  file& operator=(file&& other) noexcept;
+  file(const file&) = delete;
+  file& operator=(const file&) = delete;
+  ~file();
+};
+
+// Returns `name` opened for writing. A name that designates an open
+// descriptor (/dev/stdout, /dev/fd/N, /proc/PID/fd/N) is written through
+// it; a device or pipe is written in place; a regular file, or a name not
+// taken yet, gets a new file that takes the name once complete, the file
+// a symbolic link points to being the one replaced. A file that has other
+// names, or whose owner cannot be given back, is written in place. Until
+// the file is committed or abandoned, SIGPIPE and SIGXFSZ are ignored, so
+// that a reader gone away or the limit of a file's size is a failure to
+// write. Throws zembrak::error of kind file ("cannot open", "cannot
+// create", "cannot replace" and the system's reason), touching nothing.
+file open(const std::string& name);
+
+// Writes all `size` bytes; throws "cannot write" with the system's reason.
+void write(file& f, const char* data, std::size_t size);
+
+// Closes the file and gives the new one its name. On failure removes the
+// new file, so an older file of the name stays as it was, and throws.
+void commit(file& f);
+
+// Closes the file and removes the new one; never throws.
+void abandon(file& f) noexcept;
+
+// Returns true when a file written to `name` (the file it names, else its
+// directory) would be held in memory by the system (tmpfs, ramfs), so that
+// writing it takes memory from the run.
+bool memorybacked(const std::string& name);
+
+// The name as a report shows it: a NUL byte is written \0.
+std::string shown(const std::string& name);
+
+}  // namespace safefile
+
+#endif  // ZEMBRAK_OUTPUT_SAFEFILE_H_
