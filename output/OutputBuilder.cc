@@ -1,6 +1,7 @@
 #include "output/OutputBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,90 @@ std::vector<const nanotubecontainer*> pointers(
   for (const auto& currenttubecontainer : tubecontainers)
     tubes.push_back(&currenttubecontainer);
   return tubes;
+}
+
+// The text of coordinates written lately, kept under the bits of the
+// floats it spells (one float, or two in one key) in `sets` sets of `ways`
+// entries: the z of every site of a layer is one of a few heights, and on
+// armchair and zigzag tubes the same x, y pair comes back layers later, so
+// copying its text saves formatting it again. Where keys do not come back
+// (chiral tubes) the look-up costs more than it saves: a cache that finds
+// less than a quarter of a block of keys stays off for the rest of the tube.
+template <std::size_t sets, std::size_t ways,
+          char* (*format)(char*, std::uint64_t)>
+class recenttext {
+ public:
+  static constexpr std::size_t slot = 32;  // the longest text kept
+
+  recenttext() : entries(new entry[sets * ways]) {
+    entry zero;  // every entry starts as the key 0 with its text
+    zero.key = 0;
+    zero.length = static_cast<std::size_t>(format(zero.text, 0) - zero.text);
+    std::fill_n(entries.get(), sets * ways, zero);
+  }
+
+  // Writes the text of `key` at `out`, which has room for the text and for
+  // `slot` bytes, and returns its end.
+  char* put(char* out, std::uint64_t key) {
+    if (!on) return format(out, key);
+    entry* set = entries.get();
+    if constexpr (sets > 1) {
+      constexpr int setbits = std::bit_width(sets - 1);
+      set += ways * ((key * 0x9e3779b97f4a7c15u) >> (64 - setbits));
+    }
+    for (std::size_t w = 0; w < ways; ++w) {
+      if (set[w].key == key) {
+        std::memcpy(out, set[w].text, slot);
+        ++hits;
+        count();
+        return out + set[w].length;
+      }
+    }
+    char* const end = format(out, key);
+    const auto length = static_cast<std::size_t>(end - out);
+    if (length <= slot) {
+      std::copy_backward(set, set + ways - 1, set + ways);
+      set[0].key = key;
+      set[0].length = length;
+      std::memcpy(set[0].text, out, slot);
+    }
+    count();
+    return end;
+  }
+
+ private:
+  static constexpr std::size_t block = 4096;
+  struct entry {
+    std::uint64_t key;
+    std::size_t length;
+    char text[slot];
+  };
+  void count() {
+    if (--left > 0) return;
+    on = hits * 4 >= block;
+    hits = 0;
+    left = block;
+  }
+  std::unique_ptr<entry[]> entries;
+  bool on = true;
+  std::size_t hits = 0;
+  std::size_t left = block;
+};
+
+std::uint64_t bitsof(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+float floatof(std::uint64_t bits) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+char* formatheight(char* out, std::uint64_t z) {
+  return fieldformat::minimalfixedpoint(out, floatof(z), 6);
+}
+
+char* formatpair(char* out, std::uint64_t xy) {
+  out = fieldformat::minimalfixedpoint(out, floatof(xy >> 32), 6);
+  *out++ = ' ';
+  return fieldformat::minimalfixedpoint(out, floatof(xy), 6);
 }
 
 // The most characters of a coordinate field whose value is at most
@@ -205,21 +290,24 @@ void writespecifictubetofile(outputfile& file,
   const std::size_t prefixsize = std::min(symbol.size(), sizeof prefix - 1);
   std::copy_n(symbol.begin(), prefixsize, prefix);
   prefix[prefixsize] = ' ';
-  const std::size_t longest = sizeof prefix +
-                              3 * (1 + fieldformat::minimalfixedpointsize(6)) +
-                              fieldformat::filelineend.size();
+  recenttext<4096, 1, formatpair> pairs;
+  recenttext<1, 4, formatheight> heights;
+  // A kept text is copied as its whole slot, which may reach past its field.
+  constexpr std::size_t field = fieldformat::minimalfixedpointsize(6);
+  constexpr std::size_t slot = decltype(pairs)::slot;
+  constexpr std::size_t longest =
+      sizeof prefix + (1 + std::max(2 * field + 1, slot)) +
+      (1 + std::max(field, slot)) + fieldformat::filelineend.size();
   // The coordinates lie in file order: layer, position, atom of the site.
   const float* atom = currenttubecontainer.xyz.data.get();
   const float* const end = atom + currenttubecontainer.xyz.size();
   for (; atom != end; atom += 3) {
     char* out = reserve(file, longest);
     std::memcpy(out, prefix, sizeof prefix);
-    out = fieldformat::minimalfixedpoint(out + prefixsize + 1, offset + atom[0],
-                                         6);
+    out = pairs.put(out + prefixsize + 1,
+                    (bitsof(offset + atom[0]) << 32) | bitsof(atom[1]));
     *out++ = ' ';
-    out = fieldformat::minimalfixedpoint(out, atom[1], 6);
-    *out++ = ' ';
-    out = fieldformat::minimalfixedpoint(out, atom[2], 6);
+    out = heights.put(out, bitsof(atom[2]));
     std::memcpy(out, fieldformat::filelineend.data(),
                 fieldformat::filelineend.size());
     filled(file, out + fieldformat::filelineend.size());
