@@ -13,7 +13,8 @@ time of the same dialog for a tube of length 1 (starting the process,
 reading the answers, creating and renaming the two files), which is what
 grows with the atoms; the scaling target is checked on the second.
 
---alternate times one carbon (10,10) tube of --atoms atoms in rounds: each
+--alternate times one tube (--tube, carbon (10,10) by default) of about
+--atoms atoms in rounds: each
 round runs every command once, the order rotated from round to round, so
 that a slow spell of the machine falls on all of them alike. The commands
 are each --program writing a new file, each --program replacing an
@@ -31,7 +32,8 @@ that no run pays for another's writeback.
     python3 bench/e2e.py [--program build/zembrak] [--repeat 7] [--dir DIR]
                          [--set scaling|materials]
     python3 bench/e2e.py --alternate [--program P]... [--atoms 10000000]
-                         [--rounds 11] [--replace] [--ase] [--no-cat]
+                         [--tube C,10,10] [--rounds 11] [--replace] [--ase]
+                         [--no-cat]
 """
 import argparse
 import os
@@ -179,8 +181,14 @@ def quartiles(values):
 
 
 def alternate(args, workdir):
-    layers = max(2, args.atoms // 20)
-    label, answers, atoms = carbon(10, 10, layers)
+    symbol, n, m = args.tube.split(",")
+    make = {"C": carbon, "Si": silicon, "B": boron}[symbol]
+    n, m = int(n), int(m)
+    perlayer = make(n, m, 1)[2]
+    layers = max(2, args.atoms // perlayer)
+    label, answers, atoms = make(n, m, layers)
+    if args.ase and (symbol, n, m) != ("C", 10, 10):
+        sys.exit("--ase writes a carbon (10,10) tube only")
     out = os.path.join(workdir, "bench.xyz")
     info = out + ".info"
     copy = os.path.join(workdir, "copy.xyz")
@@ -348,8 +356,10 @@ def main():
                         help="scratch directory (default: a new one in /tmp)")
     parser.add_argument("--set", choices=sorted(CASES), action="append")
     parser.add_argument("--alternate", action="store_true",
-                        help="time one carbon (10,10) tube in rotated rounds")
+                        help="time one tube in rotated rounds")
     parser.add_argument("--atoms", type=int, default=10_000_000)
+    parser.add_argument("--tube", default="C,10,10",
+                        help="with --alternate: symbol,n,m (C, Si or B)")
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--replace", action="store_true",
                         help="also time each program replacing its output")

@@ -32,6 +32,23 @@ std::vector<const nanotubecontainer*> pointers(
   return tubes;
 }
 
+// The text of an x, y pair and of a height as the atom lines spell them.
+char* pairtext(char* out, float x, float y) {
+  out = fieldformat::minimalfixedpoint(out, x, 6);
+  *out++ = ' ';
+  return fieldformat::minimalfixedpoint(out, y, 6);
+}
+
+char* heighttext(char* out, float z) {
+  return fieldformat::minimalfixedpoint(out, z, 6);
+}
+
+std::uint64_t bitsof(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+float floatof(std::uint64_t bits) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
 // The text of coordinates written lately, kept under the bits of the
 // floats it spells (one float, or two in one key) in `sets` sets of `ways`
 // entries: the z of every site of a layer is one of a few heights, and on
@@ -39,23 +56,28 @@ std::vector<const nanotubecontainer*> pointers(
 // copying its text saves formatting it again. Where keys do not come back
 // (chiral tubes) the look-up costs more than it saves: a cache that finds
 // less than a quarter of a block of keys stays off for the rest of the tube.
-template <std::size_t sets, std::size_t ways,
-          char* (*format)(char*, std::uint64_t)>
+template <std::size_t sets, std::size_t ways>
 class recenttext {
  public:
-  static constexpr std::size_t slot = 32;  // the longest text kept
+  static constexpr std::size_t slot = 32;     // the longest text kept
+  static constexpr std::size_t block = 4096;  // look-ups between two checks
 
-  recenttext() : entries(new entry[sets * ways]) {
-    entry zero;  // every entry starts as the key 0 with its text
-    zero.key = 0;
-    zero.length = static_cast<std::size_t>(format(zero.text, 0) - zero.text);
-    std::fill_n(entries.get(), sets * ways, zero);
+  // Every entry starts as the key 0 with its text `zero`.
+  explicit recenttext(std::string_view zero) : entries(new entry[sets * ways]) {
+    entry first{0, zero.size(), {}};
+    std::copy(zero.begin(), zero.end(), first.text);
+    std::fill_n(entries.get(), sets * ways, first);
   }
 
+  // False once the cache has stopped paying for this tube.
+  bool pays() const { return on; }
+
   // Writes the text of `key` at `out`, which has room for the text and for
-  // `slot` bytes, and returns its end.
-  char* put(char* out, std::uint64_t key) {
-    if (!on) return format(out, key);
+  // `slot` bytes, and returns its end; `format(out)` writes the text when
+  // it is not kept.
+  template <class Format>
+  char* put(char* out, std::uint64_t key, Format format) {
+    if (!on) return format(out);
     entry* set = entries.get();
     if constexpr (sets > 1) {
       constexpr int setbits = std::bit_width(sets - 1);
@@ -69,7 +91,7 @@ class recenttext {
         return out + set[w].length;
       }
     }
-    char* const end = format(out, key);
+    char* const end = format(out);
     const auto length = static_cast<std::size_t>(end - out);
     if (length <= slot) {
       std::copy_backward(set, set + ways - 1, set + ways);
@@ -82,7 +104,6 @@ class recenttext {
   }
 
  private:
-  static constexpr std::size_t block = 4096;
   struct entry {
     std::uint64_t key;
     std::size_t length;
@@ -99,22 +120,6 @@ class recenttext {
   std::size_t hits = 0;
   std::size_t left = block;
 };
-
-std::uint64_t bitsof(float x) { return std::bit_cast<std::uint32_t>(x); }
-
-float floatof(std::uint64_t bits) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-}
-
-char* formatheight(char* out, std::uint64_t z) {
-  return fieldformat::minimalfixedpoint(out, floatof(z), 6);
-}
-
-char* formatpair(char* out, std::uint64_t xy) {
-  out = fieldformat::minimalfixedpoint(out, floatof(xy >> 32), 6);
-  *out++ = ' ';
-  return fieldformat::minimalfixedpoint(out, floatof(xy), 6);
-}
 
 // The most characters of a coordinate field whose value is at most
 // `largest` in magnitude: sign, integer digits (one more for the rounding
@@ -290,10 +295,11 @@ void writespecifictubetofile(outputfile& file,
   const std::size_t prefixsize = std::min(symbol.size(), sizeof prefix - 1);
   std::copy_n(symbol.begin(), prefixsize, prefix);
   prefix[prefixsize] = ' ';
-  recenttext<4096, 1, formatpair> pairs;
-  recenttext<1, 4, formatheight> heights;
-  // A kept text is copied as its whole slot, which may reach past its field.
   constexpr std::size_t field = fieldformat::minimalfixedpointsize(6);
+  char zeros[2 * field + 1];
+  recenttext<4096, 1> pairs({zeros, pairtext(zeros, 0.0f, 0.0f)});
+  recenttext<1, 4> heights({zeros, heighttext(zeros, 0.0f)});
+  // A kept text is copied as its whole slot, which may reach past its field.
   constexpr std::size_t slot = decltype(pairs)::slot;
   constexpr std::size_t longest =
       sizeof prefix + (1 + std::max(2 * field + 1, slot)) +
@@ -301,16 +307,43 @@ void writespecifictubetofile(outputfile& file,
   // The coordinates lie in file order: layer, position, atom of the site.
   const float* atom = currenttubecontainer.xyz.data.get();
   const float* const end = atom + currenttubecontainer.xyz.size();
-  for (; atom != end; atom += 3) {
-    char* out = reserve(file, longest);
-    std::memcpy(out, prefix, sizeof prefix);
-    out = pairs.put(out + prefixsize + 1,
-                    (bitsof(offset + atom[0]) << 32) | bitsof(atom[1]));
-    *out++ = ' ';
-    out = heights.put(out, bitsof(atom[2]));
-    std::memcpy(out, fieldformat::filelineend.data(),
-                fieldformat::filelineend.size());
-    filled(file, out + fieldformat::filelineend.size());
+  // The lines of the atoms up to `last`, x and y written by xy(out, x, y)
+  // and z by z(out, z).
+  const auto writelines = [&](const float* last, auto xy, auto z) {
+    for (; atom != last; atom += 3) {
+      char* out = reserve(file, longest);
+      std::memcpy(out, prefix, sizeof prefix);
+      out = xy(out + prefixsize + 1, offset + atom[0], atom[1]);
+      *out++ = ' ';
+      out = z(out, atom[2]);
+      std::memcpy(out, fieldformat::filelineend.data(),
+                  fieldformat::filelineend.size());
+      filled(file, out + fieldformat::filelineend.size());
+    }
+  };
+  // A text not kept is formatted from the key, so that the floats need not
+  // live on through the look-up (measurably quicker on armchair tubes).
+  const auto keptpair = [&](char* out, float x, float y) {
+    const std::uint64_t key = (bitsof(x) << 32) | bitsof(y);
+    return pairs.put(out, key, [key](char* at) {
+      return pairtext(at, floatof(key >> 32), floatof(key));
+    });
+  };
+  const auto keptheight = [&](char* out, float z) {
+    const std::uint64_t key = bitsof(z);
+    return heights.put(
+        out, key, [key](char* at) { return heighttext(at, floatof(key)); });
+  };
+  // A block at a time: once neither cache pays, the plain route writes the
+  // rest of the tube, without the look-ups' bookkeeping.
+  while (atom != end) {
+    const float* const last =
+        atom + (3 * std::min(static_cast<std::size_t>(end - atom) / 3,
+                             decltype(pairs)::block));
+    if (pairs.pays() || heights.pays())
+      writelines(last, keptpair, keptheight);
+    else
+      writelines(last, pairtext, heighttext);
   }
 }
 
