@@ -13,7 +13,11 @@ namespace {
 
 void writeout(outputfile& file) {
   safefile::write(file.out, file.buffer.get(), file.used);
+  file.written += file.used;
   file.used = 0;
+  if (file.report.fn != nullptr)
+    file.report.fn(file.report.context, file.atomsdone, file.atomstotal,
+                   file.written);
 }
 
 void putline(outputfile& file) {
@@ -84,15 +88,10 @@ std::string xyzfilename(const std::string& filename) {
   return name;
 }
 
-namespace {
-
-// The name writetofile opens: leading blanks are skipped.
 std::string openedname(const std::string& filename) {
   const std::string name = xyzfilename(filename);
   return name.substr(std::min(name.find_first_not_of(' '), name.size()));
 }
-
-}  // namespace
 
 std::optional<std::string> cutfilename(const std::string& filename) {
   const std::size_t last = filename.find_last_not_of(' ');
@@ -205,24 +204,35 @@ void writespecifictubetofile(outputfile& file,
   const std::size_t prefixsize = std::min(symbol.size(), sizeof prefix - 1);
   std::copy_n(symbol.begin(), prefixsize, prefix);
   prefix[prefixsize] = ' ';
-  const std::size_t longest = sizeof prefix +
-                              3 * (1 + fieldformat::minimalfixedpointsize(6)) +
-                              fieldformat::filelineend.size();
+  constexpr std::size_t longest =
+      sizeof prefix + 3 * (1 + fieldformat::minimalfixedpointsize(6)) +
+      fieldformat::filelineend.size();
+  // Room is reserved for a batch of atoms at a time, so that the atoms
+  // written are counted once a batch and known at every hand-over.
+  constexpr std::ptrdiff_t batch = 1024;
+  static_assert(batch * longest <= buffersize);
+
   // The coordinates lie in file order: layer, position, atom of the site.
   const float* atom = currenttubecontainer.xyz.data.get();
   const float* const end = atom + currenttubecontainer.xyz.size();
-  for (; atom != end; atom += 3) {
-    char* out = reserve(file, longest);
-    std::memcpy(out, prefix, sizeof prefix);
-    out = fieldformat::minimalfixedpoint(out + prefixsize + 1, offset + atom[0],
-                                         6);
-    *out++ = ' ';
-    out = fieldformat::minimalfixedpoint(out, atom[1], 6);
-    *out++ = ' ';
-    out = fieldformat::minimalfixedpoint(out, atom[2], 6);
-    std::memcpy(out, fieldformat::filelineend.data(),
-                fieldformat::filelineend.size());
-    filled(file, out + fieldformat::filelineend.size());
+  while (atom != end) {
+    const std::ptrdiff_t count = std::min(batch, (end - atom) / 3);
+    char* out = reserve(file, static_cast<std::size_t>(count) * longest);
+    for (const float* const stop = atom + (3 * count); atom != stop;
+         atom += 3) {
+      std::memcpy(out, prefix, sizeof prefix);
+      out = fieldformat::minimalfixedpoint(out + prefixsize + 1,
+                                           offset + atom[0], 6);
+      *out++ = ' ';
+      out = fieldformat::minimalfixedpoint(out, atom[1], 6);
+      *out++ = ' ';
+      out = fieldformat::minimalfixedpoint(out, atom[2], 6);
+      std::memcpy(out, fieldformat::filelineend.data(),
+                  fieldformat::filelineend.size());
+      out += fieldformat::filelineend.size();
+    }
+    filled(file, out);
+    file.atomsdone += count;
   }
 }
 
@@ -256,7 +266,7 @@ void writetubestablerow(outputfile& file,
 }
 
 void writetubes(std::span<const nanotubecontainer* const> tubes,
-                const std::string& path) {
+                const std::string& path, progress report) {
   const std::vector<float> offsets = relocationoffsets(tubes);
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
@@ -265,6 +275,8 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   if (safefile::memorybacked(path))
     memorylimit::check(xyzfilebound(tubes, offsets));
   outputfile xyz = openoutputfile(path);
+  xyz.atomstotal = atoms;
+  xyz.report = report;
   fieldformat::integer(xyz.line, atoms);
   putline(xyz);
   printtubeinfoasremark(xyz, tubes);
@@ -284,8 +296,8 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
 }
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
-                 const std::string& filename) {
-  writetubes(pointers(tubecontainers), openedname(filename));
+                 const std::string& filename, progress report) {
+  writetubes(pointers(tubecontainers), openedname(filename), report);
 }
 
 }  // namespace OutputBuilder
