@@ -97,11 +97,15 @@ void raisefileerror(const zembrak::error& failure) {
       py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
           failure.filename.data(),
           static_cast<Py_ssize_t>(failure.filename.size())));
-  if (!filename) return;
-  py::object exception = py::handle(PyExc_OSError)(
-      failure.errnum, std::strerror(failure.errnum), filename);
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())),
-                  exception.ptr());
+  if (!filename) return;  // the decoder's own exception stands instead
+  try {
+    py::object exception = py::handle(PyExc_OSError)(
+        failure.errnum, std::strerror(failure.errnum), filename);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())),
+                    exception.ptr());
+  } catch (py::error_already_set& unmade) {
+    unmade.restore();
+  }
 }
 
 void raiseerror(const zembrak::error& failure) {

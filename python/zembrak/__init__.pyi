@@ -2,6 +2,7 @@
 import os
 from typing import Literal, Sequence, Union
 
+import ase
 import numpy as np
 import numpy.typing as npt
 
@@ -55,5 +56,5 @@ def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
     """Writes the XYZ file and its .info table."""
 
 def to_atoms(tube_or_tubes: Tube | Sequence[Tube], *, periodic: bool = ...,
-             vacuum: float | None = ...):  # -> ase.Atoms
+             vacuum: float | None = ...) -> ase.Atoms:
     """Returns the tube or tubes as an ase.Atoms."""
