@@ -83,8 +83,8 @@ def main():
         print(f"round {round_ + 1} of {rounds} done", file=sys.stderr)
 
     print(f"Python {platform.python_version()}, NumPy {numpy.__version__}, "
-          f"ASE {ase.__version__}; {platform.processor() or platform.machine()}"
-          f"; median of {rounds} rounds, 1,000,000 atoms each")
+          f"ASE {ase.__version__}, {platform.machine()}; median of {rounds} "
+          "rounds, 1,000,000 atoms each")
     print(f"{'tube':<16} {'variant':<7} {'median ms':>10} {'min ms':>8} "
           f"{'ASE / this':>10}")
     for name, *_ in TUBES:

@@ -33,7 +33,8 @@ def _whole(name, value, low, high):
     refused here, with the range the library would name."""
     value = operator.index(value)
     if not -_INT_MAX - 1 <= value <= _INT_MAX:
-        raise ValueError(f"{name} must be between {low} and {high}, not {value}")
+        raise ValueError(
+            f"{name} must be between {low} and {high}, not {value}")
     return value
 
 

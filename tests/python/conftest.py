@@ -11,7 +11,8 @@ def pytest_sessionfinish(session, exitstatus):
     """Ends a run that passed but skipped a test (NumPy, ASE or the program
     missing) with 77, which CTest reports as skipped rather than passed."""
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
-    if exitstatus == 0 and reporter is not None and reporter.stats.get("skipped"):
+    skipped = reporter is not None and reporter.stats.get("skipped")
+    if exitstatus == 0 and skipped:
         session.exitstatus = 77
 
 

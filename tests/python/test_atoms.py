@@ -24,7 +24,7 @@ def test_atoms_hold_the_tubes_as_written(tmp_path):
     lines = path.read_text().splitlines()[2:]
     assert atoms.get_chemical_symbols() == [line.split()[0] for line in lines]
     # six decimals: the file's floats, read back, are within half a unit
-    written = np.array([[float(v) for v in line.split()[1:]] for line in lines])
+    written = np.array([line.split()[1:] for line in lines], dtype=float)
     assert np.abs(atoms.positions - written).max() <= 5e-7 * (1 + 1e-6)
     assert atoms.positions.dtype == np.float64
     assert not atoms.pbc.any() and not atoms.cell.any()
