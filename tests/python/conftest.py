@@ -8,11 +8,14 @@ import pytest
 
 
 def pytest_sessionfinish(session, exitstatus):
-    """Ends a run that passed but skipped a test (NumPy, ASE or the program
-    missing) with 77, which CTest reports as skipped rather than passed."""
+    """Ends a run that skipped a test (NumPy, ASE or the program missing)
+    and failed none with 77, which CTest reports as skipped rather than
+    passed; with every module skipped pytest would say 5, no tests, which
+    stays a failure only when nothing was skipped either."""
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
     skipped = reporter is not None and reporter.stats.get("skipped")
-    if exitstatus == 0 and skipped:
+    if exitstatus in (pytest.ExitCode.OK, pytest.ExitCode.NO_TESTS_COLLECTED) \
+            and skipped:
         session.exitstatus = 77
 
 
