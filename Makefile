@@ -5,11 +5,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The interpreter the Python module is built for and its tests run with.
+PYTHON3 ?= /usr/bin/python3
 
 .PHONY: configure build run test bench deb clean
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DPython3_EXECUTABLE=$(PYTHON3) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +32,8 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEMBRAK_BENCHMARKS=ON
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEMBRAK_BENCHMARKS=ON \
+	  -DPython3_EXECUTABLE=$(PYTHON3)
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/zembrak_bench
 

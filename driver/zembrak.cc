@@ -3,6 +3,8 @@
 // XYZ file and its info table. The one place that ends the run early: a
 // failure thrown anywhere below is reported here, with status 127.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -14,9 +16,11 @@
 #include "driver/class_nanotube.h"
 #include "driver/fatal.h"
 #include "driver/memorylimit.h"
+#include "driver/terminalreport.h"
 #include "driver/tubebuilder.h"
 #include "driver/tubecheck.h"
 #include "output/OutputBuilder.h"
+#include "output/safefile.h"
 #include "zembrak/error.h"
 
 namespace {
@@ -57,7 +61,27 @@ void run() {
 
   const std::string name =
       CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
-  OutputBuilder::writetofile(tubecontainers, name);
+  std::cout.flush();
+  if (const auto cut = OutputBuilder::cutfilename(name))
+    std::cerr << "zembrak: warning: the file name is cut to its first 100 "
+                 "characters: \""
+              << safefile::shown(*cut) << "\"\n";
+
+  // A person at a terminal sees the write progress and where the atoms went;
+  // a script sees nothing more.
+  const std::string xyzname = OutputBuilder::openedname(name);
+  terminalreport::report report =
+      terminalreport::make_report(STDERR_FILENO, xyzname);
+  try {
+    OutputBuilder::writetofile(tubecontainers, name,
+                               {terminalreport::progress, &report});
+  } catch (const zembrak::error&) {
+    terminalreport::erase(report);
+    throw;
+  }
+  terminalreport::finish(report,
+                         OutputBuilder::countatomsinalltubes(tubecontainers),
+                         xyzname, xyzname + ".info");
 }
 
 }  // namespace

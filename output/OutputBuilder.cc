@@ -14,7 +14,11 @@ namespace {
 
 void writeout(outputfile& file) {
   safefile::write(file.out, file.buffer.get(), file.used);
+  file.written += file.used;
   file.used = 0;
+  if (file.report.fn != nullptr)
+    file.report.fn(file.report.context, file.atomsdone, file.atomstotal,
+                   file.written);
 }
 
 void putline(outputfile& file) {
@@ -59,8 +63,7 @@ float floatof(std::uint64_t bits) {
 template <std::size_t sets, std::size_t ways>
 class recenttext {
  public:
-  static constexpr std::size_t slot = 32;     // the longest text kept
-  static constexpr std::size_t block = 4096;  // look-ups between two checks
+  static constexpr std::size_t slot = 32;  // the longest text kept
 
   // Every entry starts as the key 0 with its text `zero`.
   explicit recenttext(std::string_view zero) : entries(new entry[sets * ways]) {
@@ -104,6 +107,7 @@ class recenttext {
   }
 
  private:
+  static constexpr std::size_t block = 4096;  // look-ups between two checks
   struct entry {
     std::uint64_t key;
     std::size_t length;
@@ -174,15 +178,10 @@ std::string xyzfilename(const std::string& filename) {
   return name;
 }
 
-namespace {
-
-// The name writetofile opens: leading blanks are skipped.
 std::string openedname(const std::string& filename) {
   const std::string name = xyzfilename(filename);
   return name.substr(std::min(name.find_first_not_of(' '), name.size()));
 }
-
-}  // namespace
 
 std::optional<std::string> cutfilename(const std::string& filename) {
   const std::size_t last = filename.find_last_not_of(' ');
@@ -304,22 +303,30 @@ void writespecifictubetofile(outputfile& file,
   constexpr std::size_t longest =
       sizeof prefix + (1 + std::max(2 * field + 1, slot)) +
       (1 + std::max(field, slot)) + fieldformat::filelineend.size();
+  // Room is reserved for a batch of atoms at a time, so that the atoms
+  // written are counted once a batch and known at every hand-over.
+  constexpr std::ptrdiff_t batch = 1024;
+  static_assert(batch * longest <= buffersize);
+
   // The coordinates lie in file order: layer, position, atom of the site.
   const float* atom = currenttubecontainer.xyz.data.get();
   const float* const end = atom + currenttubecontainer.xyz.size();
-  // The lines of the atoms up to `last`, x and y written by xy(out, x, y)
+  // The lines of the next `count` atoms, x and y written by xy(out, x, y)
   // and z by z(out, z).
-  const auto writelines = [&](const float* last, auto xy, auto z) {
-    for (; atom != last; atom += 3) {
-      char* out = reserve(file, longest);
+  const auto writebatch = [&](std::ptrdiff_t count, auto xy, auto z) {
+    char* out = reserve(file, static_cast<std::size_t>(count) * longest);
+    for (const float* const stop = atom + (3 * count); atom != stop;
+         atom += 3) {
       std::memcpy(out, prefix, sizeof prefix);
       out = xy(out + prefixsize + 1, offset + atom[0], atom[1]);
       *out++ = ' ';
       out = z(out, atom[2]);
       std::memcpy(out, fieldformat::filelineend.data(),
                   fieldformat::filelineend.size());
-      filled(file, out + fieldformat::filelineend.size());
+      out += fieldformat::filelineend.size();
     }
+    filled(file, out);
+    file.atomsdone += count;
   };
   // A text not kept is formatted from the key, so that the floats need not
   // live on through the look-up (measurably quicker on armchair tubes).
@@ -334,16 +341,14 @@ void writespecifictubetofile(outputfile& file,
     return heights.put(
         out, key, [key](char* at) { return heighttext(at, floatof(key)); });
   };
-  // A block at a time: once neither cache pays, the plain route writes the
-  // rest of the tube, without the look-ups' bookkeeping.
+  // Once neither cache pays, the plain route writes the rest of the tube,
+  // without the look-ups' bookkeeping.
   while (atom != end) {
-    const float* const last =
-        atom + (3 * std::min(static_cast<std::size_t>(end - atom) / 3,
-                             decltype(pairs)::block));
+    const std::ptrdiff_t count = std::min(batch, (end - atom) / 3);
     if (pairs.pays() || heights.pays())
-      writelines(last, keptpair, keptheight);
+      writebatch(count, keptpair, keptheight);
     else
-      writelines(last, pairtext, heighttext);
+      writebatch(count, pairtext, heighttext);
   }
 }
 
@@ -377,7 +382,7 @@ void writetubestablerow(outputfile& file,
 }
 
 void writetubes(std::span<const nanotubecontainer* const> tubes,
-                const std::string& path) {
+                const std::string& path, progress report) {
   const std::vector<float> offsets = relocationoffsets(tubes);
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
@@ -386,6 +391,8 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   if (safefile::memorybacked(path))
     memorylimit::check(xyzfilebound(tubes, offsets));
   outputfile xyz = openoutputfile(path);
+  xyz.atomstotal = atoms;
+  xyz.report = report;
   fieldformat::integer(xyz.line, atoms);
   putline(xyz);
   printtubeinfoasremark(xyz, tubes);
@@ -405,8 +412,8 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
 }
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
-                 const std::string& filename) {
-  writetubes(pointers(tubecontainers), openedname(filename));
+                 const std::string& filename, progress report) {
+  writetubes(pointers(tubecontainers), openedname(filename), report);
 }
 
 }  // namespace OutputBuilder

@@ -22,6 +22,16 @@ using class_nanotubecontainer::nanotubecontainer;
 // Bytes gathered before they are handed to the file in one write.
 constexpr std::size_t buffersize = std::size_t{1} << 20;
 
+// What a caller is told while a long file is written: called each time the
+// buffer is handed to the file, with the atoms written so far, the atoms of
+// the whole file and the bytes written so far.
+using progressfn = void (*)(void* context, std::int64_t atomsdone,
+                            std::int64_t atomstotal, std::uint64_t bytes);
+struct progress {
+  progressfn fn = nullptr;  // nullptr: nobody is told
+  void* context = nullptr;  // handed back to fn
+};
+
 // One output file being written through one bounded buffer; how the bytes
 // reach the name is the safe file's business.
 struct outputfile {
@@ -29,6 +39,10 @@ struct outputfile {
   std::unique_ptr<char[]> buffer;  // buffersize bytes
   std::size_t used = 0;            // bytes of `buffer` not yet written
   std::string line;                // scratch for assembling one line
+  std::uint64_t written = 0;       // bytes handed to the file so far
+  std::int64_t atomsdone = 0;      // atom lines put in the buffer so far
+  std::int64_t atomstotal = 0;     // atom lines the file will hold
+  progress report;                 // told at each hand-over
 };
 
 // Returns `name` opened for writing (safefile::open). Throws zembrak::error
@@ -53,6 +67,10 @@ void closeoutputfile(outputfile& file);
 // Returns the XYZ file's name from the dialog's text: its first 100
 // characters without trailing blanks (leading blanks kept).
 std::string xyzfilename(const std::string& filename);
+
+// Returns the name the dialog's `filename` opens: its first 100 characters,
+// trailing blanks dropped, leading blanks skipped.
+std::string openedname(const std::string& filename);
 
 // Returns the name of the file actually written (without its leading
 // blanks) when the dialog's `filename`, without its trailing blanks, is
@@ -107,13 +125,14 @@ void writetubestablerow(outputfile& file,
 // zembrak::error of kind file (and of kind memory when the file would be
 // held in memory the run does not have).
 void writetubes(std::span<const nanotubecontainer* const> tubes,
-                const std::string& path);
+                const std::string& path, progress report = {});
 
 // Writes the tubes as writetubes does to the XYZ file named by the dialog's
 // `filename` (the first 100 characters, trailing blanks dropped, leading
-// blanks skipped) and its info file. The tubes are not changed.
+// blanks skipped) and its info file. The tubes are not changed. `report`
+// is told how the XYZ file's atoms progress.
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
-                 const std::string& filename);
+                 const std::string& filename, progress report = {});
 
 }  // namespace OutputBuilder
 

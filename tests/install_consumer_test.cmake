@@ -24,6 +24,8 @@ foreach(f ${BINDIR}/zembrak ${MANDIR}/man1/zembrak.1 ${LIBDIR}/libzembrak.a
           include/zembrak/driver/class_nanotube.h
           include/zembrak/driver/tubebuilder.h
           include/zembrak/output/OutputBuilder.h
+          include/zembrak/zembrak/zembrak.h
+          include/zembrak/zembrak/error.h
           ${LIBDIR}/cmake/zembrak/zembrakConfig.cmake
           ${LIBDIR}/cmake/zembrak/zembrakConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})

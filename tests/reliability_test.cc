@@ -260,7 +260,12 @@ TEST_F(Reliability, BinaryAndLongAnswersThatAreRead) {
     SCOPED_TRACE(c.what);
     result r = run(c.input);
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
+    // Only a name that was cut is said.
+    EXPECT_EQ(c.xyz == hundred ? "zembrak: warning: the file name is cut to "
+                                 "its first 100 characters: \"" +
+                                     hundred + "\"\n"
+                               : "",
+              r.err);
     EXPECT_EQ((std::vector<std::string>{c.xyz, c.xyz + ".info"}), files());
     EXPECT_EQ(0u,
               readfile(path(c.xyz)).rfind(std::string(c.count) + "\r\n", 0));

@@ -1,7 +1,10 @@
 // The built program, run end to end on typed answers in a fresh directory.
 #ifdef ZEMBRAK_PROGRAM
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -170,18 +173,25 @@ TEST_F(ProgramRun, UnreadableAnswerOrEndOfInputStopsWithoutFiles) {
 }
 
 TEST_F(ProgramRun, FileNameRules) {
-  static const struct {
-    const char* answer;
-    const char* xyz;
+  const std::string longname = std::string(100, 'a') + "bcd.xyz";
+  const struct {
+    std::string answer;
+    std::string xyz;
+    std::string err;
   } cases[] = {
-      {"  my tubes.xyz",
-       "my tubes.xyz"},           // leading blanks ignored, inner blank kept
-      {"result", "result"},       // no extension added
-      {"out.xyz   ", "out.xyz"},  // trailing blanks removed
+      {"  my tubes.xyz", "my tubes.xyz",
+       ""},                      // leading blanks ignored, inner blank kept
+      {"result", "result", ""},  // no extension added
+      {"out.xyz   ", "out.xyz", ""},  // trailing blanks removed
+      {longname, longname.substr(0, 100),
+       "zembrak: warning: the file name is cut to its first 100 characters: "
+       "\"" +
+           longname.substr(0, 100) + "\"\n"},  // cut, and said
   };
   for (const auto& c : cases) {
     result r = run(std::string("\n\n\n\n\n") + c.answer + "\n");
     EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(c.err, r.err) << c.answer;
     EXPECT_EQ((std::vector<std::string>{c.xyz, std::string(c.xyz) + ".info"}),
               files())
         << c.answer;
@@ -260,6 +270,46 @@ TEST_F(ProgramRun, WarningsAfterTubesThatMissTheirPromise) {
     EXPECT_EQ(2u, files().size()) << c.tube;
     std::system(("rm -f '" + work + "'/out.xyz*").c_str());
   }
+}
+
+class TerminalRun : public programtesting::ProgramTest {
+ protected:
+  // Runs the program on `input` with its standard error on a terminal and
+  // returns what the terminal showed; standard output goes to `out`.
+  std::string shown(const std::string& input, int& status) {
+    programtesting::writefile(root + "/in", input);
+    const std::string in = root + "/in", out = root + "/out";
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      const int fdin = open(in.c_str(), O_RDONLY);
+      const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdin < 0 || fdout < 0 || dup2(fdin, 0) < 0 || dup2(fdout, 1) < 0 ||
+          chdir(work.c_str()) != 0)
+        _exit(126);
+      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    // The read fails with EIO once the program has ended.
+    while ((got = read(master, chunk, sizeof chunk)) > 0)
+      bytes.append(chunk, static_cast<std::size_t>(got));
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    close(master);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return bytes;
+  }
+};
+
+TEST_F(TerminalRun, ClosingLineOnlyOnATerminal) {
+  int status = -1;
+  EXPECT_EQ("zembrak: wrote 310 atoms to tubes.xyz and tubes.xyz.info\r\n",
+            shown("\n\n\n\n\n\n", status));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("", run("\n\n\n\n\n\n").err);
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// python/module.cc: zembrak._zembrak, the library's face for a Python
+// interpreter. A Tube owns the library's tube; its positions are a NumPy view
+// of the library's own coordinate block, kept alive by the Tube. Failures
+// become Python exceptions: nothing here prints or ends the interpreter.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zembrak/zembrak.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using zembrak::tube;
+
+std::string symbolof(const tube& t) {
+  return std::string(class_nanotube::elementsymbol(t.container.tube));
+}
+
+// The shortest decimal that reads back as the same float, so a bond length
+// shows as it was typed (1.42, not 1.4199999570846558), and with a decimal
+// point as Python writes a float (2.0, not 2).
+std::string shortest(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  std::string decimal(text, written.ptr);
+  if (decimal.find_first_of(".ena") == std::string::npos) decimal += ".0";
+  return decimal;
+}
+
+// The atoms of the tube as a read-only (N, 3) float32 array over the tube's
+// own block; `self` becomes the array's base, so the block outlives every
+// view of it.
+py::array_t<float> positionsof(const py::object& self) {
+  const tube& t = self.cast<const tube&>();
+  const auto atoms = static_cast<py::ssize_t>(zembrak::atomcount(t));
+  const auto floatsize = static_cast<py::ssize_t>(sizeof(float));
+  py::array_t<float> view({atoms, py::ssize_t{3}}, {3 * floatsize, floatsize},
+                          t.container.xyz.data.get(), self);
+  view.attr("setflags")(py::arg("write") = false);
+  return view;
+}
+
+py::list symbolsof(const tube& t) {
+  const auto atoms = static_cast<py::ssize_t>(zembrak::atomcount(t));
+  py::list symbols(atoms);
+  py::str symbol(symbolof(t));
+  for (py::ssize_t k = 0; k < atoms; ++k)
+    PyList_SET_ITEM(symbols.ptr(), k, symbol.inc_ref().ptr());
+  return symbols;
+}
+
+std::string reprof(const tube& t) {
+  const auto& record = t.container.tube;
+  std::string text = "<zembrak.Tube " + symbolof(t) + " (" +
+                     std::to_string(record.n) + "," + std::to_string(record.m) +
+                     ") bond=" + shortest(record.bondlength) +
+                     " length=" + std::to_string(record.length) +
+                     " radius=" + shortest(record.radius) +
+                     " natoms=" + std::to_string(zembrak::atomcount(t));
+  if (!t.messages.empty())
+    text += " messages=" + std::to_string(t.messages.size());
+  return text + ">";
+}
+
+tube buildtube(int material, int n, int m, std::optional<float> bond,
+               int length) {
+  py::gil_scoped_release unlocked;
+  return zembrak::buildtube(material, n, m, bond, length);
+}
+
+// `tubes` are held by the caller's list for the whole call, so they stay
+// alive while the interpreter runs other threads.
+void writetubes(const py::bytes& path, const std::vector<const tube*>& tubes) {
+  std::string name = path;
+  py::gil_scoped_release unlocked;
+  zembrak::write(std::span<const tube* const>(tubes.data(), tubes.size()),
+                 name);
+}
+
+// OSError(errno, strerror, filename) picks the subclass for the number
+// (FileNotFoundError for ENOENT), as Python's own open() does.
+void raisefileerror(const zembrak::error& failure) {
+  if (failure.errnum == 0) {
+    PyErr_SetString(PyExc_OSError, failure.what());
+    return;
+  }
+  py::object filename =
+      py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
+          failure.filename.data(),
+          static_cast<Py_ssize_t>(failure.filename.size())));
+  if (!filename) return;  // the decoder's own exception stands instead
+  try {
+    py::object exception = py::handle(PyExc_OSError)(
+        failure.errnum, std::strerror(failure.errnum), filename);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())),
+                    exception.ptr());
+  } catch (py::error_already_set& unmade) {
+    unmade.restore();
+  }
+}
+
+void raiseerror(const zembrak::error& failure) {
+  switch (failure.what_kind) {
+    case zembrak::error::kind::invalid:
+      PyErr_SetString(PyExc_ValueError, failure.what());
+      return;
+    case zembrak::error::kind::memory:
+      PyErr_SetString(PyExc_MemoryError, failure.what());
+      return;
+    case zembrak::error::kind::file:
+      raisefileerror(failure);
+      return;
+    default:  // the face reads no answers, so no input failure reaches here
+      PyErr_SetString(PyExc_RuntimeError, failure.what());
+      return;
+  }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zembrak, module) {
+  module.doc() = "The compiled core of the zembrak package; use zembrak.";
+  module.attr("MAXINDEX") = zembrak::maxindex;
+
+  py::register_exception_translator([](std::exception_ptr pending) {
+    try {
+      if (pending) std::rethrow_exception(pending);
+    } catch (const zembrak::error& failure) {
+      raiseerror(failure);
+    }
+  });
+
+  py::class_<tube>(module, "Tube",
+                   "One generated nanotube: its description, its radius and "
+                   "its atoms. Made by zembrak.nanotube().")
+      .def_property_readonly("positions", &positionsof,
+                             "Read-only float32 array (natoms, 3) of x, y, z "
+                             "in angstrom, in the XYZ file's atom order; a "
+                             "view of the tube's own storage.")
+      .def_property_readonly(
+          "symbol", &symbolof,
+          "The element symbol of every atom: \"C\", \"Si\" or \"B\".")
+      .def_property_readonly("symbols", &symbolsof,
+                             "The symbol of each atom, a list of natoms.")
+      .def_property_readonly(
+          "material", [](const tube& t) { return t.container.tube.material; },
+          "The material code: 1 carbon, 2 silicon, 3 boron.")
+      .def_property_readonly(
+          "n", [](const tube& t) { return t.container.tube.n; },
+          "The first chiral index.")
+      .def_property_readonly(
+          "m", [](const tube& t) { return t.container.tube.m; },
+          "The second chiral index.")
+      .def_property_readonly(
+          "bond",
+          [](const tube& t) {
+            return static_cast<double>(t.container.tube.bondlength);
+          },
+          "The bond length in angstrom, the single-precision value used.")
+      .def_property_readonly(
+          "length", [](const tube& t) { return t.container.tube.length; },
+          "The length in atom layers past the first (length + 1 layers).")
+      .def_property_readonly(
+          "radius",
+          [](const tube& t) {
+            return static_cast<double>(t.container.tube.radius);
+          },
+          "The radius in angstrom, the single-precision value computed.")
+      .def_property_readonly(
+          "natoms", [](const tube& t) { return zembrak::atomcount(t); },
+          "The number of atoms.")
+      .def_property_readonly(
+          "messages", [](const tube& t) { return t.messages; },
+          "The root finder's messages for this tube, in order; usually "
+          "empty.")
+      .def("__repr__", &reprof);
+
+  module.def("build", &buildtube, py::arg("material"), py::arg("n"),
+             py::arg("m"), py::arg("bond"), py::arg("length"),
+             "Builds a tube from checked integer arguments; the GIL is "
+             "released meanwhile. Use zembrak.nanotube().");
+  module.def("write", &writetubes, py::arg("path"), py::arg("tubes"),
+             "Writes the XYZ file at the encoded path and its .info table; "
+             "the GIL is released meanwhile. Use zembrak.write().");
+}

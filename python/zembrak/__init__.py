@@ -1,0 +1,213 @@
+"""Single-walled carbon, silicon and boron nanotubes with an exact curved
+geometry: every bond keeps its length on the cylinder itself.
+
+    >>> import zembrak
+    >>> tube = zembrak.nanotube("C", 10, 10, length=29)
+    >>> tube.positions.shape
+    (600, 3)
+    >>> zembrak.write("cnt.xyz", tube)          # cnt.xyz and cnt.xyz.info
+    >>> atoms = zembrak.to_atoms(tube, periodic=True)   # an ase.Atoms
+
+The coordinates are the program's own, bit for bit: the files written here
+are the bytes the program writes for the same tubes.
+"""
+
+import operator
+import os
+
+import numpy as np
+
+from ._zembrak import MAXINDEX, Tube
+from ._zembrak import build as _build
+from ._zembrak import write as _write
+
+__all__ = ["MAXINDEX", "Tube", "nanotube", "to_atoms", "write"]
+
+_MATERIALS = {"C": 1, "Si": 2, "B": 3}
+_ATOMIC_NUMBERS = {1: 6, 2: 14, 3: 5}
+_INT_MAX = 2**31 - 1
+
+
+def _whole(name, value, low, high):
+    """Returns `value` as an int; one beyond the library's integer range is
+    refused here, with the range the library would name."""
+    value = operator.index(value)
+    if not -_INT_MAX - 1 <= value <= _INT_MAX:
+        raise ValueError(
+            f"{name} must be between {low} and {high}, not {value}")
+    return value
+
+
+def _material(material):
+    """Returns the material code of "C", "Si", "B" or 1, 2, 3."""
+    if isinstance(material, str):
+        try:
+            return _MATERIALS[material]
+        except KeyError:
+            raise ValueError(
+                'material must be "C", "Si" or "B" (or 1, 2, 3), '
+                f"not {material!r}") from None
+    return _whole("material", material, 1, 3)
+
+
+def nanotube(material, n, m, *, bond=None, length=30):
+    """Builds a single-walled nanotube and returns it as a Tube.
+
+    material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
+                "B" (boron, triangular lattice); also 1, 2, 3.
+    n, m     -- the chiral vector: 1 <= n <= 999, 0 <= m <= 999.
+    bond     -- the bond length in angstrom; None is the material's default
+                (1.42, 2.35, 1.67). It is used in single precision.
+    length   -- the length in atom layers past the first, at least 1; the
+                tube has length + 1 layers.
+
+    Raises ValueError, naming the allowed range, for an argument outside it,
+    and MemoryError, naming the bytes, for a tube the machine cannot hold.
+    The interpreter's lock is released while the atoms are placed.
+    """
+    code = _material(material)
+    n = _whole("n", n, 1, MAXINDEX)
+    m = _whole("m", m, 0, MAXINDEX)
+    length = _whole("length", length, 1, _INT_MAX)
+    if bond is not None:
+        if isinstance(bond, (str, bytes)):
+            raise TypeError(
+                f"bond must be a number of angstrom or None, not {bond!r}")
+        bond = float(bond)
+    return _build(code, n, m, bond, length)
+
+
+def _tubes(tube_or_tubes):
+    """Returns a list of the Tube or of the Tubes of a sequence."""
+    if isinstance(tube_or_tubes, Tube):
+        return [tube_or_tubes]
+    tubes = list(tube_or_tubes)
+    for tube in tubes:
+        if not isinstance(tube, Tube):
+            raise TypeError(
+                f"expected a zembrak.Tube, not {type(tube).__name__}")
+    return tubes
+
+
+def write(path, tubes):
+    """Writes the program's two files for a Tube or a sequence of Tubes.
+
+    path  -- the XYZ file's name (str, bytes or os.PathLike), taken as it
+             stands; the info table goes to the same name + ".info".
+    tubes -- a Tube or a sequence of Tubes, placed side by side along x as
+             the program places them (each moved by four times the radius
+             of the one before it); the Tubes themselves are not changed.
+
+    The bytes are the program's for the same tubes, CR LF line ends
+    included. Raises OSError, with errno and filename, for a file that
+    cannot be written; an older file of that name then stays as it was.
+    """
+    tubes = _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    _write(name, tubes)
+
+
+def _period(tube):
+    """Returns the axial length of the cell in which `tube` repeats itself:
+    its number of layers times the layer step. Raises ValueError for a tube
+    whose layers do not close up across the cell's boundary."""
+    n, m, layers = tube.n, tube.m, tube.length + 1
+    if m != 0 and m != n:
+        raise ValueError(
+            f"a chiral ({n},{m}) tube has no axial period: each layer is "
+            "turned by an angle that is no whole fraction of a turn, so no "
+            "layer lies over the first; only armchair (n,n) and zigzag (n,0) "
+            "tubes can be made periodic")
+    if layers % 2:
+        raise ValueError(
+            f"a ({n},{m}) tube repeats every two layers, but length="
+            f"{tube.length} gives {layers} layers; length={tube.length - 1} "
+            f"or length={tube.length + 1} gives an even number")
+    # Layer i lies at i times the step, each rounded once: the last layer's
+    # first atom gives the step to the nearest float, where the second
+    # layer's alone might be one rounding off.
+    z = tube.positions[:, 2]
+    last = (tube.natoms // layers) * (layers - 1)
+    step = (float(z[last]) - float(z[0])) / (layers - 1)
+    return layers * step
+
+
+def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
+    """Returns an ase.Atoms of a Tube, or of a sequence of Tubes placed side
+    by side as zembrak.write() places them.
+
+    The positions are float64 copies of the float32 ones. `info` holds
+    "chiral_vector" (n, m), "radius", "bond" (angstrom), "length" and
+    "material" (the symbol); for a sequence, each is a list over the tubes.
+
+    periodic -- True sets pbc=(False, False, True) and the cell's c to the
+                number of layers times the layer step. That is a true period
+                for armchair (n,n) and zigzag (n,0) tubes with an even
+                number of layers (an odd `length`): each layer is turned by
+                half the angular spacing of its sites, so every second layer
+                repeats. Any other tube raises ValueError saying why and
+                which length would work; several tubes must share c.
+    vacuum   -- room in angstrom around the tubes in x and y; the atoms are
+                centred in the cell, as ase.build.nanotube(vacuum=...) does.
+
+    Needs ASE (Debian: python3-ase); raises ImportError without it.
+    """
+    try:
+        import ase
+    except ImportError as missing:
+        raise ImportError(
+            "zembrak.to_atoms needs ASE, the Atomic Simulation Environment "
+            "(Debian package python3-ase)") from missing
+    several = not isinstance(tube_or_tubes, Tube)
+    tubes = _tubes(tube_or_tubes)
+    if not tubes:
+        raise ValueError("to_atoms needs at least one tube")
+    if vacuum is not None and not vacuum >= 0:
+        raise ValueError(
+            f"vacuum must be a non-negative number of angstrom, not {vacuum}")
+
+    cell = np.zeros((3, 3))
+    if periodic:
+        periods = [_period(tube) for tube in tubes]
+        if max(periods) - min(periods) > 1e-6 * max(periods):
+            raise ValueError(
+                "tubes side by side in one periodic cell must repeat at the "
+                f"same length, not at {', '.join(f'{c:.6f}' for c in periods)}"
+                " angstrom")
+        cell[2, 2] = periods[0]
+
+    total = sum(tube.natoms for tube in tubes)
+    positions = np.empty((total, 3))
+    numbers = np.empty(total, dtype=int)
+    # The program's placement: each tube moved along x by the running sum of
+    # four times the radii before it, the sum and the shift in single
+    # precision, so that the atoms sit where the XYZ file puts them.
+    offset = np.float32(0.0)
+    start = 0
+    for tube in tubes:
+        block = positions[start:start + tube.natoms]
+        block[:] = tube.positions
+        if offset != 0:
+            block[:, 0] = tube.positions[:, 0] + offset
+        numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
+        offset = np.float32(np.float32(tube.radius) * np.float32(4.0)) + offset
+        start += tube.natoms
+
+    atoms = ase.Atoms(cell=cell, pbc=(False, False, bool(periodic)))
+    # Handed over as they are: Atoms(positions=...) would copy them again.
+    atoms.arrays["numbers"] = numbers
+    atoms.arrays["positions"] = positions
+    info = {
+        "chiral_vector": [(tube.n, tube.m) for tube in tubes],
+        "radius": [tube.radius for tube in tubes],
+        "bond": [tube.bond for tube in tubes],
+        "length": [tube.length for tube in tubes],
+        "material": [tube.symbol for tube in tubes],
+    }
+    atoms.info.update(
+        info if several else {key: value[0] for key, value in info.items()})
+    if vacuum is not None:
+        atoms.center(vacuum, axis=(0, 1))
+    return atoms

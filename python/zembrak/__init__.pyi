@@ -1,0 +1,60 @@
+# Type hints for the zembrak package, so that editors complete its API.
+import os
+from typing import Literal, Sequence, Union
+
+import ase
+import numpy as np
+import numpy.typing as npt
+
+MAXINDEX: int
+
+_Material = Union[Literal["C", "Si", "B"], Literal[1, 2, 3]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
+class Tube:
+    """One generated nanotube: its description, its radius and its atoms."""
+
+    @property
+    def positions(self) -> npt.NDArray[np.float32]:
+        """Read-only (natoms, 3) view of x, y, z in angstrom."""
+    @property
+    def symbol(self) -> str:
+        """The element symbol of every atom: "C", "Si" or "B"."""
+    @property
+    def symbols(self) -> list[str]:
+        """The symbol of each atom."""
+    @property
+    def material(self) -> int:
+        """The material code: 1 carbon, 2 silicon, 3 boron."""
+    @property
+    def n(self) -> int:
+        """The first chiral index."""
+    @property
+    def m(self) -> int:
+        """The second chiral index."""
+    @property
+    def bond(self) -> float:
+        """The bond length in angstrom."""
+    @property
+    def length(self) -> int:
+        """The length in atom layers past the first."""
+    @property
+    def radius(self) -> float:
+        """The radius in angstrom."""
+    @property
+    def natoms(self) -> int:
+        """The number of atoms."""
+    @property
+    def messages(self) -> list[str]:
+        """The root finder's messages for this tube."""
+
+def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
+             length: int = ...) -> Tube:
+    """Builds a single-walled nanotube."""
+
+def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
+    """Writes the XYZ file and its .info table."""
+
+def to_atoms(tube_or_tubes: Tube | Sequence[Tube], *, periodic: bool = ...,
+             vacuum: float | None = ...) -> ase.Atoms:
+    """Returns the tube or tubes as an ase.Atoms."""

@@ -1,0 +1,275 @@
+// The library's face as a host uses it: tubes built and written in one
+// process, every failure reaching the caller as a zembrak::error while the
+// process goes on, prints nothing and leaves nothing behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog/listinput.h"
+#include "driver/memorylimit.h"
+#include "driver/tubebuilder.h"
+#include "output/OutputBuilder.h"
+#include "tests/programtesting.h"
+#include "zembrak/zembrak.h"
+
+namespace {
+
+using zembrak::error;
+
+// A scratch directory of its own, removed with what is in it.
+class LibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zembrak_library_XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    dir = pattern;
+  }
+  void TearDown() override {
+    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+  }
+  // The names in the directory, hidden ones included.
+  std::set<std::string> listing() const {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+      ::closedir(d);
+    }
+    return names;
+  }
+  std::string dir;
+};
+
+// Runs `body` with standard output and standard error going to a file and
+// returns what reached them.
+std::string printedby(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  const int out = ::dup(1), err = ::dup(2);
+  ::dup2(::fileno(capture), 1);
+  ::dup2(::fileno(capture), 2);
+  body();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::cout.flush();
+  std::cerr.flush();
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::close(out);
+  ::close(err);
+  std::string text;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;)
+    text.push_back(static_cast<char>(c));
+  std::fclose(capture);
+  return text;
+}
+
+TEST_F(LibraryTest, BuildsWhatTheUnitsBuild) {
+  static const struct {
+    int material, n, m, length;
+    float bond;  // 0: the material's default
+    std::int64_t atoms;
+  } cases[] = {
+      {zembrak::carbon, 5, 5, 2, 0.0f, 30},   // two atoms a site
+      {zembrak::carbon, 10, 0, 3, 1.3f, 80},  // zigzag, typed bond
+      {zembrak::silicon, 7, 3, 4, 0.0f, 15},  // one atom a site, h = m
+      {zembrak::boron, 8, 0, 1, 2.0f, 16},    // h = n
+  };
+  for (const auto& c : cases) {
+    const zembrak::tube built = zembrak::buildtube(
+        c.material, c.n, c.m,
+        c.bond > 0.0f ? std::optional<float>(c.bond) : std::nullopt, c.length);
+    EXPECT_EQ(c.atoms, zembrak::atomcount(built)) << c.n << "," << c.m;
+
+    class_nanotube::nanotube record =
+        class_nanotube::make_nanotube(c.material, c.n, c.m);
+    class_nanotube::setlength(record, c.length);
+    if (c.bond > 0.0f) class_nanotube::setbondlength(record, c.bond);
+    auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
+    tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+    EXPECT_EQ(direct.tube.radius, built.container.tube.radius);
+    EXPECT_EQ(direct.tube.bondlength, built.container.tube.bondlength);
+    ASSERT_EQ(direct.xyz.size(), built.container.xyz.size());
+    EXPECT_TRUE(std::equal(direct.xyz.data.get(),
+                           direct.xyz.data.get() + direct.xyz.size(),
+                           built.container.xyz.data.get(),
+                           [](float a, float b) {
+                             return std::bit_cast<std::uint32_t>(a) ==
+                                    std::bit_cast<std::uint32_t>(b);
+                           }))
+        << c.n << "," << c.m;
+  }
+}
+
+TEST_F(LibraryTest, RefusesWhatWouldMakeAnEmptyOrWrongTube) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  static const struct {
+    int material, n, m, length;
+    std::optional<float> bond;
+    const char* says;
+  } cases[] = {
+      {0, 5, 5, 30, {}, "material must be 1"},
+      {4, 5, 5, 30, {}, "material must be 1"},
+      {1, 0, 5, 30, {}, "n must be between 1 and 999"},
+      {1, -3, 5, 30, {}, "n must be between 1 and 999"},
+      {1, 1000, 5, 30, {}, "n must be between 1 and 999"},
+      {2, 5, -1, 30, {}, "m must be between 0 and 999"},
+      {3, 5, 1000, 30, {}, "m must be between 0 and 999"},
+      {1, 5, 5, 0, {}, "length must be at least 1"},
+      {1, 5, 5, 30, 0.0f, "bond length must be a positive"},
+      {1, 5, 5, 30, -1.42f, "bond length must be a positive"},
+      {1, 5, 5, 30, nan, "bond length must be a positive"},
+  };
+  for (const auto& c : cases) {
+    try {
+      zembrak::buildtube(c.material, c.n, c.m, c.bond, c.length);
+      ADD_FAILURE() << "accepted " << c.material << " (" << c.n << "," << c.m
+                    << ") length " << c.length;
+    } catch (const error& e) {
+      EXPECT_EQ(error::kind::invalid, e.what_kind);
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.says))
+          << e.what();
+    }
+  }
+  // An infinite bond length is a tube the dialog accepts too.
+  EXPECT_EQ(30, zembrak::atomcount(zembrak::buildtube(
+                    1, 5, 5, std::numeric_limits<float>::infinity(), 2)));
+}
+
+// Each kind of failure, one after the other in this process: the caller
+// gets it, nothing is printed, nothing is written, the memory is given back.
+TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
+  const std::uint64_t held = memorylimit::heldbytes();
+  const zembrak::tube fine = zembrak::buildtube(zembrak::carbon, 5, 5, {}, 2);
+  struct attempt {
+    const char* what;
+    std::function<void()> call;
+    error::kind kind;
+    const char* says;
+  };
+  const std::vector<attempt> attempts = {
+      {"impossible memory",
+       [] { zembrak::buildtube(zembrak::carbon, 999, 999, {}, 2147483647); },
+       error::kind::memory, "out of memory: "},
+      {"unwritable path",
+       [&] { zembrak::write({&fine}, dir + "/no/such/dir/out.xyz"); },
+       error::kind::file, "cannot "},
+      {"invalid record", [] { zembrak::buildtube(7, 5, 5, {}, 2); },
+       error::kind::invalid, "material"},
+      {"end of input",
+       [] {
+         std::istringstream none;
+         std::string line;
+         listinput::readline(none, line);
+       },
+       error::kind::endofinput, "attempt to read past end of file"},
+  };
+  for (const auto& a : attempts) {
+    const std::string printed = printedby([&] {
+      try {
+        a.call();
+        ADD_FAILURE() << a.what << ": no failure";
+      } catch (const error& e) {
+        EXPECT_EQ(a.kind, e.what_kind) << a.what;
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(a.says))
+            << a.what << ": " << e.what();
+      }
+    });
+    EXPECT_EQ("", printed) << a.what;
+    EXPECT_EQ((std::set<std::string>{".", ".."}), listing()) << a.what;
+    EXPECT_EQ(held + 4 * fine.container.xyz.size(), memorylimit::heldbytes())
+        << a.what;
+  }
+  // Still going: the tube built before the failures writes as usual.
+  zembrak::write({&fine}, dir + "/after.xyz");
+  EXPECT_EQ("30\r\n",
+            programtesting::readfile(dir + "/after.xyz").substr(0, 4));
+}
+
+TEST_F(LibraryTest, FileFailureCarriesTheSystemsNumberAndTheName) {
+  const zembrak::tube fine = zembrak::buildtube(zembrak::boron, 4, 0, {}, 1);
+  const std::string path = dir + "/missing/out.xyz";
+  try {
+    zembrak::write({&fine}, path);
+    ADD_FAILURE() << "wrote into a missing directory";
+  } catch (const error& e) {
+    EXPECT_EQ(error::kind::file, e.what_kind);
+    EXPECT_EQ(ENOENT, e.errnum);
+    EXPECT_EQ(path, e.filename);
+  }
+}
+
+// The face writes the bytes the program writes for the same tubes, leaves
+// the tubes as they were, and takes a path of any length as it stands.
+TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
+  std::vector<zembrak::tube> tubes;
+  tubes.push_back(zembrak::buildtube(zembrak::carbon, 6, 3, {}, 3));
+  tubes.push_back(zembrak::buildtube(zembrak::silicon, 5, 0, 2.0f, 2));
+  tubes.push_back(zembrak::buildtube(zembrak::boron, 4, 4, {}, 2));
+  std::vector<std::vector<float>> before;
+  for (const auto& t : tubes)
+    before.emplace_back(t.container.xyz.data.get(),
+                        t.container.xyz.data.get() + t.container.xyz.size());
+
+  const std::string longpath = dir + "/" + std::string(120, 'n') + ".xyz";
+  zembrak::write({&tubes[0], &tubes[1], &tubes[2]}, longpath);
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    const auto& xyz = tubes[k].container.xyz;
+    EXPECT_TRUE(std::equal(before[k].begin(), before[k].end(), xyz.data.get()))
+        << "tube " << k << " was changed";
+  }
+
+  // The program's route: the dialog's name, the list moved into place.
+  std::vector<class_nanotubecontainer::nanotubecontainer> list;
+  for (auto& t : tubes) list.push_back(std::move(t.container));
+  std::string typed = dir + "/program.xyz";
+  typed.resize(listinput::textlength, ' ');
+  OutputBuilder::writetofile(list, typed);
+
+  EXPECT_EQ(programtesting::readfile(dir + "/program.xyz"),
+            programtesting::readfile(longpath));
+  EXPECT_EQ(programtesting::readfile(dir + "/program.xyz.info"),
+            programtesting::readfile(longpath + ".info"));
+}
+
+// Two threads of a host build tubes at once; each gets the tube it would
+// get alone, and the memory account ends where it began.
+TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
+  const std::uint64_t held = memorylimit::heldbytes();
+  const zembrak::tube alone =
+      zembrak::buildtube(zembrak::carbon, 12, 7, {}, 400);
+  std::vector<float> want(
+      alone.container.xyz.data.get(),
+      alone.container.xyz.data.get() + alone.container.xyz.size());
+  auto work = [&want](bool& same) {
+    same = true;
+    for (int round = 0; round < 20; ++round) {
+      const zembrak::tube t =
+          zembrak::buildtube(zembrak::carbon, 12, 7, {}, 400);
+      same = same &&
+             std::equal(want.begin(), want.end(), t.container.xyz.data.get());
+    }
+  };
+  bool first = false, second = false;
+  std::thread a(work, std::ref(first)), b(work, std::ref(second));
+  a.join();
+  b.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(held + 4 * alone.container.xyz.size(), memorylimit::heldbytes());
+}
+
+}  // namespace

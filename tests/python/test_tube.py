@@ -1,0 +1,105 @@
+"""The Tube: its description, and positions as a view of the library's own
+storage that lives as long as it is used."""
+
+import gc
+import threading
+import weakref
+
+import pytest
+
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+import zembrak  # noqa: E402
+
+
+def test_description_of_each_material():
+    """Defaults, the atom count of each lattice and the radii the program
+    prints (3.4273 and 2.3500 in its info table)."""
+    cases = [
+        # material, n, m, keywords, symbol, bond, atoms, radius
+        ("C", 5, 5, {}, "C", 1.42, 2 * 5 * 31, 3.42725563),
+        (2, 6, 0, {}, "Si", 2.35, 6 * 31, 2.34999990),
+        ("B", 4, 9, {"bond": 1.5, "length": 3}, "B", 1.5, 9 * 4, None),
+        (1, 7, 0, {"length": 1}, "C", 1.42, 2 * 7 * 2, None),
+    ]
+    for material, n, m, keywords, symbol, bond, atoms, radius in cases:
+        tube = zembrak.nanotube(material, n, m, **keywords)
+        assert (tube.n, tube.m, tube.length) == (n, m,
+                                                 keywords.get("length", 30))
+        assert tube.symbol == symbol
+        assert tube.symbols == [symbol] * atoms
+        assert tube.bond == np.float32(bond)
+        assert tube.natoms == atoms == len(tube.positions)
+        assert tube.messages == []
+        if radius is not None:
+            assert tube.radius == np.float32(radius)
+        assert repr(tube).startswith(
+            f"<zembrak.Tube {symbol} ({n},{m}) bond={str(np.float32(bond))} ")
+        assert f"natoms={atoms}" in repr(tube)
+
+
+def test_material_by_symbol_or_code_is_the_same_tube():
+    """"Si" and 2 build the very same floats."""
+    by_symbol = zembrak.nanotube("Si", 7, 3, length=4)
+    by_code = zembrak.nanotube(2, 7, 3, length=4)
+    assert by_symbol.positions.tobytes() == by_code.positions.tobytes()
+
+
+def test_positions_view_the_tubes_storage():
+    """No copy: every view shares one block, read-only, based on the Tube."""
+    tube = zembrak.nanotube("C", 10, 10, length=3)
+    first, second = tube.positions, tube.positions
+    assert first.base is tube
+    assert first.dtype == np.float32 and first.shape == (tube.natoms, 3)
+    assert first.flags.c_contiguous and not first.flags.owndata
+    assert np.shares_memory(first, second)
+    with pytest.raises(ValueError, match="read-only"):
+        first[0, 0] = 1.0
+    with pytest.raises(ValueError):
+        first.setflags(write=True)
+
+
+def test_a_view_keeps_its_tube_alive():
+    """The Tube lives while a view of it does, and goes when the last one
+    goes; building other tubes meanwhile does not touch its atoms."""
+    tube = zembrak.nanotube("B", 11, 3, length=40)
+    want = tube.positions.copy()
+    alive = weakref.ref(tube)
+    view = tube.positions
+    del tube
+    gc.collect()
+    assert alive() is not None
+    for _ in range(3):
+        other = zembrak.nanotube("B", 11, 3, length=40, bond=2.0)
+        del other
+    assert np.array_equal(view, want)
+    del view
+    gc.collect()
+    assert alive() is None
+
+
+def test_a_second_tube_does_not_disturb_the_first():
+    """Two live tubes have blocks of their own."""
+    first = zembrak.nanotube("C", 6, 3, length=5)
+    want = first.positions.copy()
+    second = zembrak.nanotube("C", 6, 3, length=5, bond=1.5)
+    assert not np.shares_memory(first.positions, second.positions)
+    assert np.array_equal(first.positions, want)
+    assert not np.array_equal(second.positions, want)
+
+
+def test_two_threads_build_at_once():
+    """Each thread gets the tube it would get alone."""
+    want = zembrak.nanotube("Si", 12, 7, length=400).positions.tobytes()
+    same = []
+
+    def work():
+        """Builds the tube a few times and notes whether it matched."""
+        same.append(all(
+            zembrak.nanotube("Si", 12, 7, length=400).positions.tobytes()
+            == want for _ in range(10)))
+    threads = [threading.Thread(target=work) for _ in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert same == [True, True]

@@ -1,0 +1,66 @@
+// zembrak/zembrak.h: the library's face for a host process (a program of its
+// own, a test, a Python interpreter). It checks what it is given, reports
+// every failure as a zembrak::error and never prints, exits or aborts.
+//
+//   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
+//   const float* xyz = t.container.xyz.data.get();  // x, y, z of each atom
+//   zembrak::write({&t}, "cnt.xyz");                // cnt.xyz, cnt.xyz.info
+//
+// The units below it keep their own contracts (make_nanotube stores what it
+// is given); their headers are installed beside this one.
+#ifndef ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
+#define ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/NanoTubeContainer.h"
+#include "driver/class_nanotube.h"
+#include "zembrak/error.h"
+
+namespace zembrak {
+
+using class_nanotube::boron;
+using class_nanotube::carbon;
+using class_nanotube::silicon;
+
+// The ranges the face accepts, as the dialog would produce them.
+constexpr int maxindex = 999;  // n in 1..maxindex, m in 0..maxindex
+
+// One generated tube: its record (radius stored), its coordinates in the
+// order the XYZ file lists them (three floats an atom), and the root
+// finder's messages for it, in the order they arose.
+struct tube {
+  class_nanotubecontainer::nanotubecontainer container;
+  std::vector<std::string> messages;
+};
+
+// Returns the tube of `material` (carbon, silicon or boron) with chiral
+// indices (n, m), bond length `bondlength` in angstrom (the material's
+// default when empty) and `length` layers past the first. Throws
+// error::kind::invalid, naming the allowed range, for a material outside
+// 1..3, n outside 1..999, m outside 0..999, a length below 1 or a bond
+// length that is zero, negative or NaN (an infinite one is accepted, as the
+// dialog accepts it); error::kind::memory when the coordinates cannot be
+// held.
+tube buildtube(int material, int n, int m, std::optional<float> bondlength,
+               int length);
+
+// Returns the number of atoms of the tube.
+std::int64_t atomcount(const tube& built);
+
+// Writes the XYZ file `path`, taken as it stands, and its info table
+// `path` + ".info": the bytes the program writes for the same tubes, placed
+// side by side along x as the program places them. The tubes are not
+// changed. Throws error::kind::file (with errno and the file's name) when a
+// file cannot be written; an older file of either name then stays as it was.
+void write(std::span<const tube* const> tubes, const std::string& path);
+void write(std::initializer_list<const tube*> tubes, const std::string& path);
+
+}  // namespace zembrak
+
+#endif  // ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
