@@ -1,8 +1,10 @@
 #include "driver/class_nanotube.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "driver/memorylimit.h"
@@ -27,19 +29,27 @@ std::string_view elementsymbol(const nanotube& tube) {
 
 namespace {
 
-// Blocks of a mebibyte or more are mapped with their pages already in
-// place: the kernel fills them in one call instead of taking a page fault
-// for every 4 KiB at the generator's first touch. Smaller ones come from
-// the heap, which does not round them up to whole pages.
-bool mapped(std::uint64_t bytes) { return bytes >= (std::uint64_t{1} << 20); }
+// The pages of a block of a mebibyte or more are put in place in one call
+// instead of a page fault for every 4 KiB at the generator's first touch.
+// The block comes from the heap all the same, so that a process that builds
+// tube after tube (the Python package) gets back the pages it gave back,
+// which are in place already, instead of new ones the kernel must clear.
+void populate(float* block, std::uint64_t bytes) {
+  if (bytes < (std::uint64_t{1} << 20)) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + bytes) / page * page;
+  // Refused by a kernel before 5.14: the pages then come at first touch.
+  if (last > first)
+    ::madvise(reinterpret_cast<void*>(first), last - first,
+              MADV_POPULATE_WRITE);
+}
 
 }  // namespace
 
 void xyzfree::operator()(float* block) const {
-  if (mapped(bytes))
-    ::munmap(block, static_cast<std::size_t>(bytes));
-  else
-    delete[] block;
+  delete[] block;
   memorylimit::release(bytes);
 }
 
@@ -50,15 +60,9 @@ void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
       sizeof(float),
       {static_cast<std::uint64_t>(atoms), static_cast<std::uint64_t>(positions),
        static_cast<std::uint64_t>(layers), 3});
-  // The block's source; xyzfree gives it back the matching way.
-  float* block = memorylimit::obtain(bytes, [bytes] {
-    if (!mapped(bytes)) return new float[bytes / sizeof(float)];
-    void* mapping =
-        ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
-               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapping == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<float*>(mapping);
-  });
+  float* block = memorylimit::obtain(
+      bytes, [bytes] { return new float[bytes / sizeof(float)]; });
+  populate(block, bytes);
   xyz.data = std::unique_ptr<float[], xyzfree>(block, xyzfree{bytes});
   xyz.atoms = atoms;
   xyz.positions = positions;

@@ -224,16 +224,26 @@ std::int64_t countatomsinalltubes(
   return atoms;
 }
 
-std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
-                           std::span<const float> offsets) {
+namespace {
+
+// The bytes of the XYZ file, at most, when the coordinates of each tube are
+// no wider than those read: all of them, or with `ends` only those of its
+// first and last layers.
+std::uint64_t xyzfilesize(std::span<const nanotubecontainer* const> tubes,
+                          std::span<const float> offsets, bool ends) {
   // The count line and the remark line are well within this.
   std::uint64_t bytes = 256;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const auto& xyz = tubes[t]->xyz;
     const float* value = xyz.data.get();
+    const auto layer = static_cast<std::size_t>(xyz.atoms * xyz.positions * 3);
+    const bool skip = ends && xyz.size() > 2 * layer;
+    // The floats before `first` and from `last` on are read.
+    const std::size_t first = skip ? layer : xyz.size();
+    const std::size_t last = skip ? xyz.size() - layer : xyz.size();
     float largestx = 0.0f, largest = 0.0f;
     bool wide = false;
-    for (std::size_t k = 0; k < xyz.size(); ++k) {
+    for (std::size_t k = 0; k < xyz.size(); k = k + 1 == first ? last : k + 1) {
       const float magnitude = std::fabs(value[k]);
       if (!(magnitude < 1e23f)) wide = true;
       float& most = k % 3 == 0 ? largestx : largest;
@@ -249,6 +259,13 @@ std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
     bytes += line * (xyz.size() / 3);
   }
   return bytes;
+}
+
+}  // namespace
+
+std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
+                           std::span<const float> offsets) {
+  return xyzfilesize(tubes, offsets, false);
 }
 
 void printtubeinfoasremark(
@@ -387,10 +404,14 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
   // A file held in memory counts against the run's memory before any of it
-  // is written, so that writing it cannot get the run killed.
-  if (safefile::memorybacked(path))
-    memorylimit::check(xyzfilebound(tubes, offsets));
+  // is written, so that writing it cannot get the run killed. A file on
+  // disk gets its blocks reserved, for about the size that the first and
+  // last layers' coordinates give (reading every coordinate would cost more
+  // than the reservation saves).
+  const bool memory = safefile::memorybacked(path);
+  if (memory) memorylimit::check(xyzfilebound(tubes, offsets));
   outputfile xyz = openoutputfile(path);
+  if (!memory) safefile::reserve(xyz.out, xyzfilesize(tubes, offsets, true));
   xyz.atomstotal = atoms;
   xyz.report = report;
   fieldformat::integer(xyz.line, atoms);

@@ -442,6 +442,8 @@ file& file::operator=(file&& other) noexcept {
     slot = std::exchange(other.slot, -1);
     anonymous = other.anonymous;
     signalsset = std::exchange(other.signalsset, false);
+    reserved = other.reserved;
+    written = other.written;
   }
   return *this;
 }
@@ -527,10 +529,27 @@ void write(file& f, const char* data, std::size_t size) {
     if (written <= 0) fail(f, "write", written < 0 ? errno : EIO);
     data += written;
     size -= static_cast<std::size_t>(written);
+    f.written += static_cast<unsigned long long>(written);
   }
 }
 
+// Blocks reserved up front spare the filesystem's reservation at every
+// write (on ext4, 88 against 60 ms for 358 MB). Not for a file that
+// replaces another: ext4 writes out a delayed file before the rename that
+// puts it in place of an older one, so that a crash cannot leave the name
+// on a file that was never written, and does not for reserved blocks.
+// Reserving more than the disk has left fails where the file itself might
+// fit: any refusal drops what was reserved and the file is written without.
+void reserve(file& f, unsigned long long bytes) {
+  if (f.how != replacing || f.existed || f.fd < 0 || bytes == 0) return;
+  f.reserved = true;
+  if (::fallocate(f.fd, 0, 0, static_cast<off_t>(bytes)) != 0)
+    ::ftruncate(f.fd, 0);
+}
+
 void commit(file& f) {
+  if (f.reserved && ::ftruncate(f.fd, static_cast<off_t>(f.written)) != 0)
+    fail(f, "write", errno);
   if (f.anonymous) {
     // A descriptor that only names the file, so that the one for writing
     // is closed, and its errors seen, before the file has a name.

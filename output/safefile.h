@@ -29,6 +29,8 @@ struct file {
   bool anonymous = false;   // created without a name (O_TMPFILE)
   int slot = -1;            // the signal handler's record of `temporary`
   bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
+  bool reserved = false;    // its size is set to `written` when committed
+  unsigned long long written = 0;  // bytes written so far
 
   file() = default;
   file(file&& other) noexcept;
@@ -52,6 +54,11 @@ file open(const std::string& name);
 
 // Writes all `size` bytes; throws "cannot write" with the system's reason.
 void write(file& f, const char* data, std::size_t size);
+
+// Reserves the blocks of about `bytes` bytes for a file that takes a name
+// not taken when opened; any other file, and a refusal of the filesystem,
+// go on without. The file still ends at its last byte written.
+void reserve(file& f, unsigned long long bytes);
 
 // Closes the file and gives the new one its name. On failure removes the
 // new file, so an older file of the name stays as it was, and throws.

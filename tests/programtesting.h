@@ -1,21 +1,26 @@
 // tests/programtesting.h: what the dialog and program tests share: the
 // console texts of the dialog, the console captured for a dialog run in the
 // test's process, a failure told by its kind and reason, whole files read
-// and written, and the built program run on typed answers in a fresh
-// directory.
+// and written, unnamed files refused, and the built program run on typed
+// answers in a fresh directory.
 #ifndef ZEMBRAK_TESTS_PROGRAMTESTING_H_
 #define ZEMBRAK_TESTS_PROGRAMTESTING_H_
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -146,6 +151,35 @@ inline std::string readfile(const std::string& path) {
 
 inline void writefile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// In the calling process from now on, creating an unnamed file fails as on
+// a filesystem that does not support it. Returns false where the machine
+// cannot filter system calls.
+inline bool refuseunnamedfiles() {
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The low word of the flags: the third argument of openat, the second of
+  // open.
+  constexpr unsigned args = offsetof(struct seccomp_data, args);
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 8),
+      BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 16),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, __O_TMPFILE & ~O_DIRECTORY),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  struct sock_fprog program = {sizeof code / sizeof code[0], code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
 }
 
 #ifdef ZEMBRAK_PROGRAM

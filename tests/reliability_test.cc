@@ -9,17 +9,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/fs.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -85,6 +81,7 @@ std::string outofmemory(std::uint64_t bytes) {
 
 using programtesting::limits;
 using programtesting::readfile;
+using programtesting::refuseunnamedfiles;
 using programtesting::result;
 using programtesting::writefile;
 
@@ -377,35 +374,6 @@ TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
             r.err);
   EXPECT_EQ(before, after);
   EXPECT_TRUE(old == kept) << "the older out.xyz was changed";
-}
-
-// In the calling process from now on, creating an unnamed file fails as on
-// a filesystem that does not support it. Returns false where the machine
-// cannot filter system calls.
-bool refuseunnamedfiles() {
-#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // The low word of the flags: the third argument of openat, the second of
-  // open.
-  constexpr unsigned args = offsetof(struct seccomp_data, args);
-  struct sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
-      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 5),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 8),
-      BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 16),
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, __O_TMPFILE & ~O_DIRECTORY),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-  };
-  struct sock_fprog program = {sizeof code / sizeof code[0], code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-  return false;
-#endif
 }
 
 // Waits until process `pid` holds open a file in `dir` other than `besides`
