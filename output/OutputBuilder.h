@@ -19,8 +19,10 @@ namespace OutputBuilder {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// Bytes gathered before they are handed to the file in one write.
+// Bytes handed to the file in one write (all but the last), and the most
+// one reserve() asks for: the buffer holds both.
 constexpr std::size_t buffersize = std::size_t{1} << 20;
+constexpr std::size_t reservesize = buffersize / 8;
 
 // What a caller is told while a long file is written: called each time the
 // buffer is handed to the file, with the atoms written so far, the atoms of
@@ -36,7 +38,7 @@ struct progress {
 // reach the name is the safe file's business.
 struct outputfile {
   safefile::file out;
-  std::unique_ptr<char[]> buffer;  // buffersize bytes
+  std::unique_ptr<char[]> buffer;  // buffersize + reservesize bytes
   std::size_t used = 0;            // bytes of `buffer` not yet written
   std::string line;                // scratch for assembling one line
   std::uint64_t written = 0;       // bytes handed to the file so far
@@ -49,7 +51,7 @@ struct outputfile {
 // of kind file, naming the file and the system's reason.
 outputfile openoutputfile(const std::string& name);
 
-// Returns room for `bytes` (at most buffersize) bytes after what is
+// Returns room for `bytes` (at most reservesize) bytes after what is
 // buffered, writing the buffer out first when it has less room.
 char* reserve(outputfile& file, std::size_t bytes);
 
