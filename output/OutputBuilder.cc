@@ -66,12 +66,14 @@ float floatof(std::uint64_t bits) {
 template <std::size_t sets, std::size_t ways>
 class recenttext {
  public:
-  static constexpr std::size_t slot = 32;  // the longest text kept
+  static constexpr std::size_t slot = 32;  // the bytes a kept text is copied as
+  static constexpr std::size_t longest = 23;  // the longest text kept
 
   // Every entry starts as the key 0 with its text `zero`.
   explicit recenttext(std::string_view zero) : entries(new entry[sets * ways]) {
-    entry first{0, zero.size(), {}};
+    entry first{};
     std::copy(zero.begin(), zero.end(), first.text);
+    first.text[longest] = static_cast<char>(zero.size());
     std::fill_n(entries.get(), sets * ways, first);
   }
 
@@ -94,16 +96,16 @@ class recenttext {
         std::memcpy(out, set[w].text, slot);
         ++hits;
         count();
-        return out + set[w].length;
+        return out + set[w].text[longest];
       }
     }
     char* const end = format(out);
     const auto length = static_cast<std::size_t>(end - out);
-    if (length <= slot) {
+    if (length <= longest) {
       std::copy_backward(set, set + ways - 1, set + ways);
       set[0].key = key;
-      set[0].length = length;
-      std::memcpy(set[0].text, out, slot);
+      std::memcpy(set[0].text, out, longest);
+      set[0].text[longest] = static_cast<char>(length);
     }
     count();
     return end;
@@ -111,11 +113,14 @@ class recenttext {
 
  private:
   static constexpr std::size_t block = 4096;  // look-ups between two checks
+  // Half a cache line, copied whole: the text, its length in the last
+  // byte, then the key. Smaller than a key, a length and a whole slot of
+  // text, the entries take less of the caches the line buffer also uses.
   struct entry {
+    char text[longest + 1];
     std::uint64_t key;
-    std::size_t length;
-    char text[slot];
   };
+  static_assert(sizeof(entry) == slot);
   void count() {
     if (--left > 0) return;
     on = hits * 4 >= block;

@@ -196,7 +196,7 @@ TEST(AtomLineReuse, CoordinatesDrawnFromAFewAwkwardValues) {
   // and heights recur without a pattern and share places in the cache:
   // both zeros, the smallest and largest floats, infinities, NaN, values
   // on either side of a rounding tie, and values whose text is too wide to
-  // keep.
+  // keep (pairs of 23 characters, the longest kept, and of 24 among them).
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float pool[] = {0.0f,
                         -0.0f,
