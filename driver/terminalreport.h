@@ -17,12 +17,6 @@ using clockfn = std::int64_t (*)();
 // Returns CLOCK_MONOTONIC in nanoseconds, the clock the program uses.
 std::int64_t monotonic();
 
-// What the XYZ writer calls each time it hands its buffer to the file:
-// the atoms written so far, the atoms of the whole file and the bytes
-// written so far. `context` is whatever the caller gave with the function.
-using progressfn = void (*)(void* context, std::int64_t atomsdone,
-                            std::int64_t atomstotal, std::uint64_t bytes);
-
 // The report's state. Make it with make_report; a report whose `fd` is -1
 // writes nothing.
 struct report {
@@ -38,7 +32,8 @@ struct report {
 // `fd` is not a terminal. The program gives it standard error.
 report make_report(int fd, const std::string& name, clockfn clock = monotonic);
 
-// A progressfn; `context` is the report. Draws nothing until a second has
+// An OutputBuilder::progressfn, which the writer calls at each hand-over of
+// its buffer; `context` is the report. Draws nothing until a second has
 // passed since the first call, then redraws the one line
 // "zembrak: writing tubes.xyz: 42% of 10000000 atoms, 150 MB" in place at
 // most ten times a second, cut to fit the terminal's width.

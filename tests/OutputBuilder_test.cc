@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/programtesting.h"
 #include "zembrak/error.h"
 
 namespace {
@@ -78,25 +79,7 @@ const char* const unmoved[3] = {"3.351267 -0.717699 1.222920",
                                 "3.427256 0.000000 0.000000",
                                 "0.000000 -2.500000 123.456703"};
 
-class OutputTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "zembrak-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir))
-      found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  std::string dir;
-};
+using OutputTest = programtesting::ScratchTest;
 
 TEST_F(OutputTest, OneCarbonTube) {
   std::vector<nanotubecontainer> tubes;

@@ -1,7 +1,6 @@
 // The library's face as a host uses it: tubes built and written in one
 // process, every failure reaching the caller as a zembrak::error while the
 // process goes on, prints nothing and leaves nothing behind.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,54 +26,8 @@ namespace {
 
 using zembrak::error;
 
-// A scratch directory of its own, removed with what is in it.
-class LibraryTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zembrak_library_XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    dir = pattern;
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
-  }
-  // The names in the directory, hidden ones included.
-  std::set<std::string> listing() const {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
-      ::closedir(d);
-    }
-    return names;
-  }
-  std::string dir;
-};
-
-// Runs `body` with standard output and standard error going to a file and
-// returns what reached them.
-std::string printedby(const std::function<void()>& body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  FILE* capture = std::tmpfile();
-  const int out = ::dup(1), err = ::dup(2);
-  ::dup2(::fileno(capture), 1);
-  ::dup2(::fileno(capture), 2);
-  body();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::cout.flush();
-  std::cerr.flush();
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  ::close(out);
-  ::close(err);
-  std::string text;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;)
-    text.push_back(static_cast<char>(c));
-  std::fclose(capture);
-  return text;
-}
+using LibraryTest = programtesting::ScratchTest;
+using programtesting::printedby;
 
 TEST_F(LibraryTest, BuildsWhatTheUnitsBuild) {
   static const struct {
@@ -189,7 +141,7 @@ TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
       }
     });
     EXPECT_EQ("", printed) << a.what;
-    EXPECT_EQ((std::set<std::string>{".", ".."}), listing()) << a.what;
+    EXPECT_TRUE(names().empty()) << a.what;
     EXPECT_EQ(held + 4 * fine.container.xyz.size(), memorylimit::heldbytes())
         << a.what;
   }

@@ -21,8 +21,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -140,6 +143,56 @@ std::string failure(Call&& call) {
     return std::string(kindname(e.what_kind)) + ": " + e.what();
   }
   return "no failure";
+}
+
+// A fresh directory of the test's own, removed with all it holds.
+class ScratchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zembrak-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  // The names in the directory, hidden ones included, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::string dir;
+};
+
+// Runs `body` with descriptors 1 and 2 going to a file and returns all that
+// reached them, through the C++ streams, stdio or the descriptors alike.
+inline std::string printedby(const std::function<void()>& body) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  const int out = ::dup(1), err = ::dup(2);
+  ::dup2(::fileno(capture), 1);
+  ::dup2(::fileno(capture), 2);
+  body();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::close(out);
+  ::close(err);
+  std::string text;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;)
+    text.push_back(static_cast<char>(c));
+  std::fclose(capture);
+  return text;
 }
 
 inline std::string readfile(const std::string& path) {

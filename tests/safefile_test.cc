@@ -60,25 +60,7 @@ int writereserved(const std::string& name, const std::string& bytes,
   return WEXITSTATUS(raw);
 }
 
-class SafeFileReservation : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "zembrak-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir))
-      found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  std::string dir;
-};
+using SafeFileReservation = programtesting::ScratchTest;
 
 TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
   std::string bytes, older(2000000, 'o');

@@ -6,8 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "geometry/HexagonalStructure.h"
 #include "geometry/PrismicStructure.h"
 #include "geometry/sharedtypes.h"
+#include "tests/programtesting.h"
 #include "tests/tubetesting.h"
 
 namespace {
@@ -70,24 +69,20 @@ TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
 // The root finder speaks through the returned list, never on a stream: an
 // n = 1 tube whose bracket end at pi rounds to the wrong sign.
 TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
-  std::ostringstream out, err;
-  std::streambuf* oldout = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* olderr = std::cerr.rdbuf(err.rdbuf());
   std::vector<std::vector<std::string>> said;
-  for (const auto& lattice : kLattices) {
-    nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
-    xyzarray xyz;
-    class_nanotube::allocatexyzarray(tube, xyz);
-    said.push_back(tubebuilder::getatomsxyzbytube(tube, xyz));
-  }
-  std::cout.rdbuf(oldout);
-  std::cerr.rdbuf(olderr);
+  const std::string printed = programtesting::printedby([&] {
+    for (const auto& lattice : kLattices) {
+      nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
+      xyzarray xyz;
+      class_nanotube::allocatexyzarray(tube, xyz);
+      said.push_back(tubebuilder::getatomsxyzbytube(tube, xyz));
+    }
+  });
   for (const auto& messages : said) {
     EXPECT_EQ(std::vector<std::string>{"root must be bracketed in rtsafe"},
               messages);
   }
-  EXPECT_EQ("", out.str());
-  EXPECT_EQ("", err.str());
+  EXPECT_EQ("", printed);
 }
 
 TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
