@@ -1,6 +1,7 @@
 #include "output/OutputBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -50,42 +51,26 @@ char* heighttext(char* out, float z) {
   return fieldformat::minimalfixedpoint(out, z, 6);
 }
 
-std::uint64_t bitsof(float x) { return std::bit_cast<std::uint32_t>(x); }
-
-float floatof(std::uint64_t bits) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-}
-
 // The text of coordinates written lately, kept under the bits of the
-// floats it spells (one float, or two in one key) in `sets` sets of `ways`
-// entries: the z of every site of a layer is one of a few heights, and on
-// armchair and zigzag tubes the same x, y pair comes back layers later, so
-// copying its text saves formatting it again. Where keys do not come back
-// (chiral tubes) the look-up costs more than it saves: a cache that finds
-// less than a quarter of a batch of keys stays off for the rest of the tube.
-template <std::size_t sets, std::size_t ways>
+// floats it spells (one float, or the two of an x, y pair in one key) in
+// `sets` entries, one for each key's hash: the z of every site of a layer
+// is one of a few heights, and on armchair and zigzag tubes the same x, y
+// pair comes back layers later, so copying its text saves formatting it
+// again. Where keys do not come back (chiral tubes) the look-up costs more
+// than it saves: a cache that finds less than a quarter of a batch of keys
+// stays off for the rest of the tube.
+template <std::size_t sets>
 class recenttext {
  public:
   static constexpr std::size_t slot = 32;  // the bytes a kept text is copied as
   static constexpr std::size_t longest = 23;  // the longest text kept
 
- private:
-  // Half a cache line, copied whole: the text, its length in the last
-  // byte, then the key. Smaller than a key, a length and a whole slot of
-  // text, the entries take less of the caches the line buffer also uses.
-  struct entry {
-    char text[longest + 1];
-    std::uint64_t key;
-  };
-  static_assert(sizeof(entry) == slot);
-
- public:
   // Every entry starts as the key 0 with its text `zero`.
-  explicit recenttext(std::string_view zero) : entries(new entry[sets * ways]) {
+  explicit recenttext(std::string_view zero) : entries(new entry[sets]) {
     entry first{};
     std::copy(zero.begin(), zero.end(), first.text);
     first.text[longest] = static_cast<char>(zero.size());
-    std::fill_n(entries.get(), sets * ways, first);
+    std::fill_n(entries.get(), sets, first);
   }
 
   // False once the cache has stopped paying for this tube.
@@ -96,31 +81,25 @@ class recenttext {
   // it is not kept.
   template <class Format>
   char* put(char* out, std::uint64_t key, Format format) {
-    entry* set = entries.get();
-    if constexpr (sets > 1) {
-      constexpr int setbits = std::bit_width(sets - 1);
-      set += ways * ((key * 0x9e3779b97f4a7c15u) >> (64 - setbits));
-    }
-    for (std::size_t w = 0; w < ways; ++w) {
-      if (set[w].key == key) {
-        std::memcpy(out, set[w].text, slot);
-        return out + set[w].text[longest];
-      }
+    constexpr int hashbits = std::bit_width(sets - 1);
+    entry& kept = entries[(key * 0x9e3779b97f4a7c15u) >> (64 - hashbits)];
+    if (kept.key == key) {
+      std::memcpy(out, kept.text, slot);
+      return out + kept.text[longest];
     }
     ++misses;
     char* const end = format(out);
     const auto length = static_cast<std::size_t>(end - out);
     if (length <= longest) {
-      std::copy_backward(set, set + ways - 1, set + ways);
-      set[0].key = key;
-      std::memcpy(set[0].text, out, longest);
-      set[0].text[longest] = static_cast<char>(length);
+      kept.key = key;
+      std::memcpy(kept.text, out, longest);
+      kept.text[longest] = static_cast<char>(length);
     }
     return end;
   }
 
   // Ends a batch of `lookups` look-ups. Only the misses are counted, on
-  // their own slower path: a count of every look-up kept in the cache is
+  // their own slower path: a count of every look-up, kept in the cache, is
   // loaded and stored again at every atom, as any store of text may alias
   // it (that bookkeeping cost 19 ms on ten million atoms).
   void settle(std::size_t lookups) {
@@ -129,10 +108,48 @@ class recenttext {
   }
 
  private:
+  // Half a cache line, copied whole: the text, its length in the last
+  // byte, then the key. Smaller than a key, a length and a whole slot of
+  // text, the entries take less of the caches the line buffer also uses.
+  struct entry {
+    char text[longest + 1];
+    std::uint64_t key;
+  };
+  static_assert(sizeof(entry) == slot);
   std::unique_ptr<entry[]> entries;
   bool on = true;
   std::size_t misses = 0;
 };
+
+// The key of an x, y pair: the bytes of the two floats as they lie in the
+// coordinates, x first.
+std::uint64_t pairkey(float x, float y) {
+  const float pair[2] = {x, y};
+  return std::bit_cast<std::uint64_t>(pair);
+}
+
+char* pairtext(char* out, std::uint64_t key) {
+  const auto pair = std::bit_cast<std::array<float, 2>>(key);
+  return pairtext(out, pair[0], pair[1]);
+}
+
+// Writes the lines of the atoms from `atom` to `stop` at `out` and returns
+// their end: each line is the first `start` of the 24 bytes of `prefix`,
+// then x and y by xy(out, atom), a blank, z by z(out, z) and the line end.
+template <class XY, class Z>
+char* atomlines(char* out, const float* atom, const float* const stop,
+                const char* prefix, std::size_t start, XY xy, Z z) {
+  for (; atom != stop; atom += 3) {
+    std::memcpy(out, prefix, 24);
+    out = xy(out + start, atom);
+    *out++ = ' ';
+    out = z(out, atom[2]);
+    std::memcpy(out, fieldformat::filelineend.data(),
+                fieldformat::filelineend.size());
+    out += fieldformat::filelineend.size();
+  }
+  return out;
+}
 
 // The most characters of a coordinate field whose value is at most
 // `largest` in magnitude: sign, integer digits (one more for the rounding
@@ -325,8 +342,8 @@ void writespecifictubetofile(outputfile& file,
   prefix[prefixsize] = ' ';
   constexpr std::size_t field = fieldformat::minimalfixedpointsize(6);
   char zeros[2 * field + 1];
-  recenttext<4096, 1> pairs({zeros, pairtext(zeros, 0.0f, 0.0f)});
-  recenttext<1, 4> heights({zeros, heighttext(zeros, 0.0f)});
+  recenttext<4096> pairs({zeros, pairtext(zeros, 0.0f, 0.0f)});
+  recenttext<256> heights({zeros, heighttext(zeros, 0.0f)});
   // A kept text is copied as its whole slot, which may reach past its field.
   constexpr std::size_t slot = decltype(pairs)::slot;
   constexpr std::size_t longest =
@@ -340,54 +357,49 @@ void writespecifictubetofile(outputfile& file,
   // The coordinates lie in file order: layer, position, atom of the site.
   const float* atom = currenttubecontainer.xyz.data.get();
   const float* const end = atom + currenttubecontainer.xyz.size();
-  // The lines of the next `count` atoms, x and y written by xy(out, x, y)
+  // The lines of the next `count` atoms, x and y written by xy(out, atom)
   // and z by z(out, z).
   const auto writebatch = [&](std::ptrdiff_t count, auto xy, auto z) {
     char* out = reserve(file, static_cast<std::size_t>(count) * longest);
-    for (const float* const stop = atom + (3 * count); atom != stop;
-         atom += 3) {
-      std::memcpy(out, prefix, sizeof prefix);
-      out = xy(out + prefixsize + 1, offset + atom[0], atom[1]);
-      *out++ = ' ';
-      out = z(out, atom[2]);
-      std::memcpy(out, fieldformat::filelineend.data(),
-                  fieldformat::filelineend.size());
-      out += fieldformat::filelineend.size();
-    }
+    const float* const stop = atom + (3 * count);
+    out = atomlines(out, atom, stop, prefix, prefixsize + 1, xy, z);
+    atom = stop;
     filled(file, out);
     file.atomsdone += count;
   };
+  const auto plainpair = [offset](char* out, const float* xy) {
+    return pairtext(out, offset + xy[0], xy[1]);
+  };
   // A text not kept is formatted from the key, so that the floats need not
   // live on through the look-up (measurably quicker on armchair tubes).
-  const auto keptpair = [&](char* out, float x, float y) {
-    const std::uint64_t key = (bitsof(x) << 32) | bitsof(y);
-    return pairs.put(out, key, [key](char* at) {
-      return pairtext(at, floatof(key >> 32), floatof(key));
-    });
+  const auto keptpair = [&pairs](char* out, std::uint64_t key) {
+    return pairs.put(out, key, [key](char* at) { return pairtext(at, key); });
   };
-  const auto keptheight = [&](char* out, float z) {
-    const std::uint64_t key = bitsof(z);
-    return heights.put(
-        out, key, [key](char* at) { return heighttext(at, floatof(key)); });
+  const auto shiftedpair = [&keptpair, offset](char* out, const float* xy) {
+    return keptpair(out, pairkey(offset + xy[0], xy[1]));
+  };
+  const auto keptheight = [&heights](char* out, float z) {
+    const std::uint64_t key = std::bit_cast<std::uint32_t>(z);
+    return heights.put(out, key, [z](char* at) { return heighttext(at, z); });
   };
   // A cache that has stopped paying is left out of the loop for the rest
   // of the tube, with its look-ups' bookkeeping.
+  const auto withheights = [&](std::ptrdiff_t count, auto xy) {
+    if (heights.pays()) {
+      writebatch(count, xy, keptheight);
+      heights.settle(static_cast<std::size_t>(count));
+    } else {
+      writebatch(count, xy, heighttext);
+    }
+  };
   while (atom != end) {
     const std::ptrdiff_t count = std::min(batch, (end - atom) / 3);
-    const auto lookups = static_cast<std::size_t>(count);
-    if (pairs.pays() && heights.pays()) {
-      writebatch(count, keptpair, keptheight);
-      pairs.settle(lookups);
-      heights.settle(lookups);
-    } else if (pairs.pays()) {
-      writebatch(count, keptpair, heighttext);
-      pairs.settle(lookups);
-    } else if (heights.pays()) {
-      writebatch(count, pairtext, keptheight);
-      heights.settle(lookups);
-    } else {
-      writebatch(count, pairtext, heighttext);
+    if (!pairs.pays()) {
+      withheights(count, plainpair);
+      continue;
     }
+    withheights(count, shiftedpair);
+    pairs.settle(static_cast<std::size_t>(count));
   }
 }
 
