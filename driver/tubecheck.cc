@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 
 namespace tubecheck {
@@ -112,7 +113,8 @@ std::array<std::int64_t, 2> coincidence(const xyzarray& xyz, double tolerance) {
   const auto z = [p](std::int64_t atom) {
     return static_cast<double>(p[3 * atom + 2]);
   };
-  double low = INFINITY, high = -INFINITY;
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  double low = infinity, high = -infinity;
   for (std::int64_t a = 0; a < perlayer; ++a) {
     if (!std::isfinite(z(a))) continue;
     low = std::min(low, z(a));
