@@ -133,14 +133,18 @@ char* pairtext(char* out, std::uint64_t key) {
   return pairtext(out, pair[0], pair[1]);
 }
 
+// The bytes every atom line starts with, copied as one block: the symbol
+// and a blank, then bytes the coordinates overwrite.
+constexpr std::size_t prefixbytes = 24;
+
 // Writes the lines of the atoms from `atom` to `stop` at `out` and returns
-// their end: each line is the first `start` of the 24 bytes of `prefix`,
+// their end: each line is the first `start` of the prefixbytes of `prefix`,
 // then x and y by xy(out, atom), a blank, z by z(out, z) and the line end.
 template <class XY, class Z>
 char* atomlines(char* out, const float* atom, const float* const stop,
                 const char* prefix, std::size_t start, XY xy, Z z) {
   for (; atom != stop; atom += 3) {
-    std::memcpy(out, prefix, 24);
+    std::memcpy(out, prefix, prefixbytes);
     out = xy(out + start, atom);
     *out++ = ' ';
     out = z(out, atom[2]);
@@ -334,9 +338,7 @@ void writespecifictubetofile(outputfile& file,
                              float offset) {
   const std::string_view symbol =
       class_nanotube::elementsymbol(currenttubecontainer.tube);
-  // Every line starts with the symbol and a blank, copied as one block of
-  // fixed size whose bytes past the prefix the coordinates overwrite.
-  char prefix[24] = {};
+  char prefix[prefixbytes] = {};
   const std::size_t prefixsize = std::min(symbol.size(), sizeof prefix - 1);
   std::copy_n(symbol.begin(), prefixsize, prefix);
   prefix[prefixsize] = ' ';
