@@ -1,0 +1,263 @@
+#include "geometry/topology.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "geometry/PrismicStructure.h"
+#include "zembrak/error.h"
+
+namespace topology {
+
+using class_nanotube::boron;
+using class_nanotube::carbon;
+using class_nanotube::nanotube;
+using class_nanotube::silicon;
+
+namespace {
+
+std::string named(const nanotube& tube) {
+  return std::string(class_nanotube::elementsymbol(tube)) + " (" +
+         std::to_string(tube.n) + "," + std::to_string(tube.m) + ")";
+}
+
+// The neighbours of a site as the placement puts the lattice on the array:
+// atom (j, i) of the array is atom j * atoms + a of layer i, and each rule
+// below names the later end of each bond of the sheet once.
+//
+// Carbon, m = 0: layer i is a ring of n base atoms at azimuth (2j + i) pi/n,
+// each outstanding atom straight above its base atom; the outstanding atom
+// (j, i) meets the base atoms of layer i + 1 at azimuths pi/n on either side
+// of it, (j, i + 1) and (j - 1, i + 1).
+// Carbon, m | n: the base atoms of helix j sit at azimuth 2 i psi - 2 pi j/m
+// and height i * layerstep, so lattice point i a1 + j a2 is array site
+// (-j mod m, i - j n/m); the outstanding atom (j, i) meets the base atoms
+// (j + 1, i + n/m) and (j + 1, i + n/m + 1), helix m being helix 0.
+// Silicon and boron, m > 0: atom (j, i) is lattice point s a1 + j a2 with
+// s = i - q_j (q_j = j q for silicon, floor(j n / m) for boron); helix m is
+// helix 0 moved n steps along a1. The square lattice joins (s, j) to
+// (s + 1, j) and (s, j + 1), the triangular one also to (s + 1, j + 1).
+// Silicon and boron, m = 0: rings of n atoms; silicon's rings stand straight
+// above each other, boron's are turned by pi/n, each atom meeting (j, i + 1)
+// and (j - 1, i + 1).
+std::vector<neighbour> sheetneighbours(const nanotube& tube) {
+  const std::int32_t n = tube.n, m = tube.m;
+  std::vector<neighbour> rules;
+  const auto add = [&](std::int32_t from, std::int32_t to,
+                       std::int32_t layers) {
+    rules.push_back({from, to, layers});
+  };
+  switch (tube.material) {
+    case carbon:
+      if (m == 0) {
+        for (std::int32_t j = 0; j < n; ++j) {
+          add(2 * j, 2 * j + 1, 0);
+          add(2 * j + 1, 2 * j, 1);
+          add(2 * j + 1, 2 * ((j + n - 1) % n), 1);
+        }
+      } else {
+        const std::int32_t p = n / m;
+        for (std::int32_t j = 0; j < m; ++j) {
+          const std::int32_t next = 2 * ((j + 1) % m);
+          add(2 * j, 2 * j + 1, 0);
+          add(2 * j + 1, next, p);
+          add(2 * j + 1, next, p + 1);
+        }
+      }
+      break;
+    case silicon:
+      if (m == 0) {
+        for (std::int32_t j = 0; j < n; ++j) {
+          add(j, (j + 1) % n, 0);
+          add(j, j, 1);
+        }
+      } else {
+        const std::int32_t q = PrismicStructure::getq(n, m);
+        for (std::int32_t j = 0; j < m; ++j) {
+          add(j, j, 1);
+          if (j + 1 < m)
+            add(j, j + 1, q);
+          else
+            add(j, 0, n - q * j);
+        }
+      }
+      break;
+    case boron:
+      if (m == 0) {
+        for (std::int32_t j = 0; j < n; ++j) {
+          add(j, (j + 1) % n, 0);
+          add(j, j, 1);
+          add(j, (j + n - 1) % n, 1);
+        }
+      } else {
+        const auto start = [&](std::int32_t j) {
+          return static_cast<std::int32_t>(static_cast<long long>(j) * n / m);
+        };
+        for (std::int32_t j = 0; j < m; ++j) {
+          add(j, j, 1);
+          const std::int32_t rise =
+              j + 1 < m ? start(j + 1) - start(j) : n - start(j);
+          add(j, (j + 1) % m, rise);
+          add(j, (j + 1) % m, rise + 1);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  std::stable_sort(
+      rules.begin(), rules.end(),
+      [](const neighbour& a, const neighbour& b) { return a.from < b.from; });
+  return rules;
+}
+
+// True when every bond of the endless tube joins two different atoms and no
+// two bonds join the same two: each bond, written from its lower end, is
+// compared with all others.
+bool simple(const std::vector<neighbour>& rules) {
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> ends;
+  ends.reserve(rules.size());
+  for (const neighbour& r : rules) {
+    if (r.blocks == 0 && r.to == r.from) return false;
+    if (r.blocks < 0 || (r.blocks == 0 && r.to < r.from))
+      ends.emplace_back(r.to, r.from, -r.blocks);
+    else
+      ends.emplace_back(r.from, r.to, r.blocks);
+  }
+  std::sort(ends.begin(), ends.end());
+  return std::adjacent_find(ends.begin(), ends.end()) == ends.end();
+}
+
+// The atoms bonded to each atom: neighbours[start[a]] to
+// neighbours[start[a + 1] - 1], in the order the bonds are listed.
+struct adjacency {
+  std::vector<std::int64_t> start;
+  std::vector<std::int64_t> neighbours;
+};
+
+adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
+  adjacency adj;
+  adj.start.assign(static_cast<std::size_t>(atoms) + 1, 0);
+  for (const std::int64_t a : bonds.atoms)
+    ++adj.start[static_cast<std::size_t>(a) + 1];
+  for (std::size_t a = 1; a < adj.start.size(); ++a)
+    adj.start[a] += adj.start[a - 1];
+  adj.neighbours.resize(bonds.atoms.size());
+  std::vector<std::int64_t> next(adj.start.begin(), adj.start.end() - 1);
+  for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    const std::int64_t a = bonds.atoms[k], b = bonds.atoms[k + 1];
+    adj.neighbours[static_cast<std::size_t>(
+        next[static_cast<std::size_t>(a)]++)] = b;
+    adj.neighbours[static_cast<std::size_t>(
+        next[static_cast<std::size_t>(b)]++)] = a;
+  }
+  return adj;
+}
+
+}  // namespace
+
+lattice getlattice(const nanotube& tube) {
+  if (tube.material == carbon && tube.m != 0 && tube.n % tube.m != 0)
+    throw zembrak::error(
+        zembrak::error::kind::invalid,
+        "the bonds of a carbon (" + std::to_string(tube.n) + "," +
+            std::to_string(tube.m) +
+            ") tube are not known: its m does not divide n, and the "
+            "placement by layers does not join its helices into a "
+            "honeycomb");
+  lattice l;
+  const std::int64_t atoms = tube.material == carbon ? 2 : 1;
+  l.blockatoms = atoms * (tube.m != 0 ? tube.m : tube.n);
+  l.blocks = static_cast<std::int64_t>(tube.length) + 1;
+  l.forward = sheetneighbours(tube);
+  if (!simple(l.forward))
+    throw zembrak::error(zembrak::error::kind::invalid,
+                         "a " + named(tube) +
+                             " tube is too thin for its lattice: an atom "
+                             "would be its own neighbour or bonded twice to "
+                             "another");
+  return l;
+}
+
+void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
+  const std::int64_t blocks = l.blocks, size = l.blockatoms;
+  const std::size_t room = static_cast<std::size_t>(blocks) * l.forward.size();
+  bonds.atoms.reserve(bonds.atoms.size() + 2 * room);
+  bonds.images.reserve(bonds.images.size() + room);
+  for (std::int64_t i = 0; i < blocks; ++i) {
+    const std::int64_t here = first + i * size;
+    for (const neighbour& r : l.forward) {
+      std::int64_t there = i + r.blocks;
+      std::int64_t image = 0;
+      if (l.periodic) {
+        image = there >= 0 ? there / blocks : -((blocks - 1 - there) / blocks);
+        there -= image * blocks;
+      } else if (there < 0 || there >= blocks) {
+        continue;
+      }
+      bonds.atoms.push_back(here + r.from);
+      bonds.atoms.push_back(first + there * size + r.to);
+      bonds.images.push_back(static_cast<std::int8_t>(image));
+    }
+  }
+}
+
+anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
+  const adjacency adj = getadjacency(bonds, atoms);
+  std::size_t total = 0;
+  for (std::int64_t b = 0; b < atoms; ++b) {
+    const auto k =
+        static_cast<std::size_t>(adj.start[static_cast<std::size_t>(b) + 1] -
+                                 adj.start[static_cast<std::size_t>(b)]);
+    total += k * (k - (k > 0 ? 1 : 0)) / 2;
+  }
+  anglelist angles;
+  angles.atoms.resize(3 * total);
+  std::int64_t* out = angles.atoms.data();
+  for (std::int64_t b = 0; b < atoms; ++b) {
+    const std::int64_t* first =
+        adj.neighbours.data() + adj.start[static_cast<std::size_t>(b)];
+    const std::int64_t* last =
+        adj.neighbours.data() + adj.start[static_cast<std::size_t>(b) + 1];
+    for (const std::int64_t* a = first; a != last; ++a)
+      for (const std::int64_t* c = a + 1; c != last; ++c) {
+        out[0] = *a;
+        out[1] = b;
+        out[2] = *c;
+        out += 3;
+      }
+  }
+  return angles;
+}
+
+dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
+  const adjacency adj = getadjacency(bonds, atoms);
+  dihedrallist dihedrals;
+  const auto around = [&](std::int64_t atom) {
+    return std::pair(
+        adj.neighbours.data() + adj.start[static_cast<std::size_t>(atom)],
+        adj.neighbours.data() + adj.start[static_cast<std::size_t>(atom) + 1]);
+  };
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    const auto [b0, b1] = around(bonds.atoms[k]);
+    const auto [c0, c1] = around(bonds.atoms[k + 1]);
+    total += static_cast<std::size_t>((b1 - b0 - 1) * (c1 - c0 - 1));
+  }
+  dihedrals.atoms.reserve(4 * total);
+  for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    const std::int64_t b = bonds.atoms[k], c = bonds.atoms[k + 1];
+    const auto [b0, b1] = around(b);
+    const auto [c0, c1] = around(c);
+    for (const std::int64_t* a = b0; a != b1; ++a) {
+      if (*a == c) continue;
+      for (const std::int64_t* d = c0; d != c1; ++d) {
+        if (*d == b || *d == *a) continue;
+        dihedrals.atoms.insert(dihedrals.atoms.end(), {*a, b, c, *d});
+      }
+    }
+  }
+  return dihedrals;
+}
+
+}  // namespace topology
