@@ -59,4 +59,76 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path) {
   write(std::span<const tube* const>(tubes.begin(), tubes.size()), path);
 }
 
+// Bonds, angles and dihedrals, and the LAMMPS data file.
+
+namespace {
+
+// The period along z of each tube, 0 for a tube built by length.
+std::vector<double> periodsof(std::span<const tube* const> tubes) {
+  return std::vector<double>(tubes.size(), 0.0);
+}
+
+std::int64_t atomsof(std::span<const tube* const> tubes) {
+  std::int64_t atoms = 0;
+  for (const tube* t : tubes) atoms += atomcount(*t);
+  return atoms;
+}
+
+}  // namespace
+
+topology::bondlist bonds(std::span<const tube* const> tubes) {
+  std::vector<topology::lattice> lattices;
+  lattices.reserve(tubes.size());
+  for (const tube* t : tubes)
+    lattices.push_back(topology::getlattice(t->container.tube));
+  topology::bondlist list;
+  std::int64_t first = 0;
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    topology::appendbonds(lattices[k], first, list);
+    first += atomcount(*tubes[k]);
+  }
+  return list;
+}
+
+topology::bondlist bonds(std::initializer_list<const tube*> tubes) {
+  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()));
+}
+
+topology::anglelist angles(const topology::bondlist& bonds,
+                           std::int64_t atoms) {
+  return topology::getangles(bonds, atoms);
+}
+
+topology::dihedrallist dihedrals(const topology::bondlist& bonds,
+                                 std::int64_t atoms) {
+  return topology::getdihedrals(bonds, atoms);
+}
+
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsdata::options& how) {
+  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
+  containers.reserve(tubes.size());
+  for (const tube* t : tubes) containers.push_back(&t->container);
+  const std::vector<double> periods = periodsof(tubes);
+  lammpsdata::check(containers, periods, how);
+  const bool hastopology = how.style != lammpsdata::atomic;
+  const bool needbonds =
+      hastopology && (how.bonds || how.angles || how.dihedrals);
+  topology::bondlist bondlist;
+  topology::anglelist anglelist;
+  topology::dihedrallist dihedrallist;
+  if (needbonds) bondlist = bonds(tubes);
+  const std::int64_t atoms = atomsof(tubes);
+  if (hastopology && how.angles) anglelist = angles(bondlist, atoms);
+  if (hastopology && how.dihedrals) dihedrallist = dihedrals(bondlist, atoms);
+  lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
+                    path, how);
+}
+
+void writelammps(std::initializer_list<const tube*> tubes,
+                 const std::string& path, const lammpsdata::options& how) {
+  writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
+              how);
+}
+
 }  // namespace zembrak

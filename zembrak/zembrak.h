@@ -20,6 +20,8 @@
 
 #include "driver/NanoTubeContainer.h"
 #include "driver/class_nanotube.h"
+#include "geometry/topology.h"
+#include "output/lammpsdata.h"
 #include "zembrak/error.h"
 
 namespace zembrak {
@@ -60,6 +62,31 @@ std::int64_t atomcount(const tube& built);
 // file cannot be written; an older file of either name then stays as it was.
 void write(std::span<const tube* const> tubes, const std::string& path);
 void write(std::initializer_list<const tube*> tubes, const std::string& path);
+
+// Bonds, angles and dihedrals, and the LAMMPS data file.
+//
+// The bonds come from the lattice each tube is built on (carbon 3
+// neighbours, silicon 4, boron 6), never from distances. The atoms of the
+// tubes are numbered as write() lists them: those of each tube after those
+// of the tubes before it. Throws error::kind::invalid for a tube whose
+// bonds are not known (see topology::getlattice).
+topology::bondlist bonds(std::span<const tube* const> tubes);
+topology::bondlist bonds(std::initializer_list<const tube*> tubes);
+
+// Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
+// atoms of the tubes the bonds were made of), each once.
+topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms);
+topology::dihedrallist dihedrals(const topology::bondlist& bonds,
+                                 std::int64_t atoms);
+
+// Writes the LAMMPS data file `path` for the tubes (see output/lammpsdata.h
+// for its types, molecules and box). Throws error::kind::invalid for
+// options the tubes or the style cannot have, before anything is built or
+// written, and error::kind::file as write() does.
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsdata::options& how = {});
+void writelammps(std::initializer_list<const tube*> tubes,
+                 const std::string& path, const lammpsdata::options& how = {});
 
 }  // namespace zembrak
 
