@@ -38,7 +38,8 @@ std::string tubename(std::int32_t material, std::int32_t n, std::int32_t m) {
                            " has no periodic form: " + why);
 }
 
-std::string angstrom(double length) {
+// A length in units of the bond length, to six digits.
+std::string times(double length) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", length);
   return text;
@@ -127,9 +128,9 @@ void checkneighbours(const periodictube& tube) {
       if (b.from != a) continue;
       const double length = distance(tube, a, b.i, b.j, b.to);
       if (!(std::fabs(length - d) <= 1e-9 * d))
-        refuse(tube, "its bonds cannot all be " + angstrom(d) +
-                         " angstrom long (one would be " + angstrom(length) +
-                         ")");
+        refuse(tube,
+               "its bonds cannot all keep the bond length (one would be " +
+                   times(length) + " times it)");
       const site at = locate(tube, b.i, b.j);
       for (const site& other : partners)
         if (other.s == at.s && other.k == at.k)
@@ -166,10 +167,8 @@ void checkneighbours(const periodictube& tube) {
           const double near = distance(tube, a, i, j, b);
           if (near < reach)
             refuse(tube, "it is too thin for its lattice: an atom would lie " +
-                             angstrom(near) +
-                             " angstrom from one it is not bonded to, "
-                             "within a tenth of the bond length " +
-                             angstrom(d));
+                             times(near) +
+                             " bond lengths from one it is not bonded to");
         }
       }
     }
@@ -303,10 +302,10 @@ void trianglemap(periodictube& tube) {
   if (!(std::fabs(third - d) <= 1e-9 * d))
     refuse(tube,
            "rolled with no twist, as a period needs, its triangular lattice "
-           "cannot keep all three bond directions at " +
-               angstrom(d) + " angstrom (the third would be " +
-               angstrom(third) +
-               " angstrom); armchair (n,n) and zigzag (n,0) boron tubes are "
+           "cannot keep all three bond directions at the bond length (the "
+           "third would be " +
+               times(third) +
+               " times it); armchair (n,n) and zigzag (n,0) boron tubes are "
                "periodic");
 }
 
@@ -318,7 +317,9 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
   tube.material = material;
   tube.n = n;
   tube.m = m;
-  tube.bondlength = bondlength;
+  // Worked out for a bond of 1 and scaled at the end: the shape of the
+  // tube does not depend on the bond length.
+  tube.bondlength = 1.0;
   const std::int64_t N = std::gcd(n, m);
   const std::int64_t nn = n / N, mm = m / N;
   tube.sitesperlayer = N;
@@ -382,11 +383,12 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
       trianglemap(tube);
       break;
   }
-  tube.period = tube.lambda * static_cast<double>(height);
-  if (!(tube.radius > 0.0) || !std::isfinite(tube.radius) ||
-      !(tube.period > 0.0) || !std::isfinite(tube.period))
-    refuse(tube, "its radius or period is not a positive finite length");
   checkneighbours(tube);
+  tube.bondlength = bondlength;
+  tube.radius *= bondlength;
+  tube.lambda *= bondlength;
+  tube.batom.height *= bondlength;
+  tube.period = tube.lambda * static_cast<double>(height);
   return tube;
 }
 

@@ -67,7 +67,8 @@ struct periodictube {
 };
 
 // Returns the screw map of the periodic (n, m) tube of `material` with bond
-// length `bondlength` (positive, finite), or throws zembrak::error of kind
+// length `bondlength` (its lengths proportional to it, so an infinite one
+// gives infinite lengths and NaN heights), or throws zembrak::error of kind
 // invalid with a sentence naming the tube and why it has no periodic form:
 // too thin for its lattice (carbon (1,0), (2,0), (1,1); silicon and boron
 // likewise), or, for chiral boron, bonds that cannot all keep their length.

@@ -193,8 +193,8 @@ TEST(PeriodicStructure, RefusesTubesWithoutAPeriodicForm) {
       {class_nanotube::silicon, 1, 1, "half a turn apart"},
       {class_nanotube::boron, 2, 0, "half a turn apart"},
       // chiral boron: two bond directions fix the cylinder, the third is
-      // then 1.67717 angstrom
-      {class_nanotube::boron, 3, 4, "the third would be 1.67717 angstrom"},
+      // then 1.67717 angstrom for 1.67
+      {class_nanotube::boron, 3, 4, "the third would be 1.00429 times it"},
       {class_nanotube::boron, 6, 5, "armchair (n,n) and zigzag (n,0)"},
   };
   for (const auto& c : cases) {
