@@ -1,6 +1,7 @@
 #include "geometry/topology.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -154,7 +155,70 @@ adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
   return adj;
 }
 
+// The bonds of the sheet a periodic tube is rolled from, as lattice offsets
+// from atom `from` of point (i, j) to atom `to` of point (i + di, j + dj),
+// each bond once (the screw map's own list: A to B of three points for
+// carbon, the square's two and the triangle's three directions).
+struct sheetbond {
+  std::int32_t from, to;
+  std::int64_t di, dj;
+};
+
+std::vector<sheetbond> sheetbonds(int material) {
+  switch (material) {
+    case carbon:
+      return {{0, 1, 0, 0}, {0, 1, -1, 0}, {0, 1, 0, -1}};
+    case silicon:
+      return {{0, 0, 1, 0}, {0, 0, 0, 1}};
+    case boron:
+      return {{0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, -1, 1}};
+    default:
+      return {};
+  }
+}
+
 }  // namespace
+
+lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
+                           std::int64_t cells) {
+  const std::int64_t N = screw.sitesperlayer, S = screw.layersperperiod;
+  const std::int64_t atoms = screw.atomspersite;
+  const std::int64_t nn = screw.n / N, mm = screw.m / N;
+  lattice l;
+  l.blockatoms = N * atoms;
+  l.blocks = cells * S;
+  l.periodic = true;
+  // Where the tube's folding puts the first site of the layer `cells`
+  // periods up, which stands for a layer past the last: the shift of a
+  // layer's sites at each wrap.
+  const std::int64_t shift = PeriodicStructure::getsiteindex(
+      screw, cells, l.blocks * screw.p, l.blocks * screw.q);
+  l.wrapshift = shift * atoms;
+  // Each bond from a layer in the middle of a tube long enough that none
+  // wraps: every layer's bonds are the same, moved along.
+  std::int64_t reach = 0;
+  const std::vector<sheetbond> bonds = sheetbonds(screw.material);
+  for (const sheetbond& b : bonds)
+    reach = std::max(reach, std::abs(b.di * screw.m - b.dj * screw.n) / N);
+  const std::int64_t long_ = (2 * reach + 2) / S + 2;
+  const std::int64_t s0 = (long_ / 2) * S;
+  for (std::int64_t k = 0; k < N; ++k) {
+    const std::int64_t i = s0 * screw.p + k * nn, j = s0 * screw.q + k * mm;
+    for (const sheetbond& b : bonds) {
+      const std::int64_t layer = s0 + (b.di * screw.m - b.dj * screw.n) / N;
+      const std::int64_t site =
+          PeriodicStructure::getsiteindex(screw, long_, i + b.di, j + b.dj);
+      l.forward.push_back(
+          {static_cast<std::int32_t>(k * atoms + b.from),
+           static_cast<std::int32_t>((site - layer * N) * atoms + b.to),
+           static_cast<std::int32_t>(layer - s0)});
+    }
+  }
+  std::stable_sort(
+      l.forward.begin(), l.forward.end(),
+      [](const neighbour& a, const neighbour& b) { return a.from < b.from; });
+  return l;
+}
 
 lattice getlattice(const nanotube& tube) {
   if (tube.material == carbon && tube.m != 0 && tube.n % tube.m != 0)
@@ -189,14 +253,19 @@ void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
     for (const neighbour& r : l.forward) {
       std::int64_t there = i + r.blocks;
       std::int64_t image = 0;
+      std::int64_t to = r.to;
       if (l.periodic) {
         image = there >= 0 ? there / blocks : -((blocks - 1 - there) / blocks);
         there -= image * blocks;
+        if (image != 0) {
+          to = (to + image * l.wrapshift) % size;
+          if (to < 0) to += size;
+        }
       } else if (there < 0 || there >= blocks) {
         continue;
       }
       bonds.atoms.push_back(here + r.from);
-      bonds.atoms.push_back(first + there * size + r.to);
+      bonds.atoms.push_back(first + there * size + to);
       bonds.images.push_back(static_cast<std::int8_t>(image));
     }
   }

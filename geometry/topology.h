@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/class_nanotube.h"
+#include "geometry/PeriodicStructure.h"
 
 namespace topology {
 
@@ -27,11 +28,14 @@ struct neighbour {
 // How the atoms of one tube are bonded: `blockatoms` atoms a block, `blocks`
 // blocks, and for each atom of a block its neighbours further along (or at
 // the same block, to a later atom), each bond of the sheet listed once.
-// A periodic tube's last block is followed by its first, one period on.
+// A periodic tube's last block is followed by its first, one period on,
+// each atom there moved `wrapshift` places along its block (modulo
+// `blockatoms`) for each period it wraps.
 struct lattice {
   std::int64_t blockatoms = 0;
   std::int64_t blocks = 0;
   bool periodic = false;
+  std::int64_t wrapshift = 0;
   std::vector<neighbour> forward;  // sorted by `from`
 };
 
@@ -69,6 +73,11 @@ struct dihedrallist {
 // (1,0), (2,0), (1,1), carbon (1,0)) and for a carbon tube whose m does not
 // divide n, whose helices this placement does not join into a honeycomb.
 lattice getlattice(const class_nanotube::nanotube& tube);
+
+// Returns the lattice of `cells` periods of the periodic tube `screw`, its
+// blocks the layers of its screw map.
+lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
+                           std::int64_t cells);
 
 // Appends the bonds of a tube of lattice `l` whose first atom has the
 // number `first`; each bond is listed once.

@@ -95,9 +95,10 @@ TEST(Topology, RefusesTubesWithoutAKnownBondGraph) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
                                     << "," << c.m << ")");
-    const zembrak::tube t = zembrak::buildtube(c.material, c.n, c.m, {}, 4);
+    class_nanotube::nanotube record =
+        class_nanotube::make_nanotube(c.material, c.n, c.m);
     EXPECT_EQ("invalid", programtesting::failure([&] {
-                           zembrak::bonds({&t});
+                           topology::getlattice(record);
                          }).substr(0, 7));
   }
 }
@@ -166,6 +167,85 @@ TEST(Topology, SeveralTubesNumberTheirAtomsAsTheFileDoes) {
   for (const std::int64_t atom : second.atoms)
     want.push_back(atom + zembrak::atomcount(a));
   EXPECT_EQ(want, both.atoms);
+}
+
+// Periodic tubes: every atom meets exactly its lattice's number of
+// neighbours, each bond once, each d long between the atom and its partner's
+// bonded image, also across the cell boundary; a carbon tube of N atoms has
+// 3N/2 bonds, 3N angles and 6N dihedrals (once a cell is long enough
+// that no atom meets itself within two bonds). The pairs closer than 1.1 d
+// among the atoms and their images one period up and down are these bonds.
+TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
+  static const struct {
+    int material, n, m;
+    std::int64_t cells;
+  } cases[] = {
+      {carbon, 6, 5, 1},   {carbon, 10, 10, 3}, {carbon, 10, 0, 2},
+      {carbon, 7, 2, 1},   {carbon, 8, 3, 2},   {carbon, 6, 3, 1},
+      {carbon, 10, 10, 1}, {silicon, 8, 6, 1},  {silicon, 5, 5, 3},
+      {silicon, 7, 0, 4},  {silicon, 7, 0, 1},  {boron, 6, 6, 2},
+      {boron, 9, 0, 3},
+  };
+  const int want[] = {0, 3, 4, 6};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
+                                    << "," << c.m << ") cells " << c.cells);
+    const zembrak::tube t =
+        zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
+    const std::int64_t atoms = zembrak::atomcount(t);
+    const topology::bondlist bonds = zembrak::bonds({&t});
+    const double d = static_cast<double>(t.container.tube.bondlength);
+    const double c3 = t.period * static_cast<double>(c.cells);
+    const float* p = t.container.xyz.data.get();
+    std::vector<int> degree(static_cast<std::size_t>(atoms), 0);
+    std::set<std::tuple<std::int64_t, std::int64_t, int>> seen;
+    for (std::int64_t k = 0; k < bonds.count(); ++k) {
+      const std::int64_t a = bonds.atoms[2 * k], b = bonds.atoms[2 * k + 1];
+      const int image = bonds.images[static_cast<std::size_t>(k)];
+      double s = 0.0;
+      for (int e = 0; e < 3; ++e) {
+        double delta = static_cast<double>(p[3 * b + e]) -
+                       static_cast<double>(p[3 * a + e]);
+        if (e == 2) delta += image * c3;
+        s += delta * delta;
+      }
+      EXPECT_NEAR(d, std::sqrt(s), 1e-5) << "bond " << a << "-" << b;
+      ++degree[static_cast<std::size_t>(a)];
+      ++degree[static_cast<std::size_t>(b)];
+      EXPECT_TRUE(seen.insert(a < b || (a == b && image > 0)
+                                  ? std::tuple{a, b, image}
+                                  : std::tuple{b, a, -image})
+                      .second)
+          << "bond " << a << "-" << b << " twice";
+    }
+    for (std::int64_t a = 0; a < atoms; ++a)
+      EXPECT_EQ(want[c.material], degree[static_cast<std::size_t>(a)])
+          << "atom " << a;
+    std::set<std::tuple<std::int64_t, std::int64_t, int>> close;
+    for (std::int64_t a = 0; a < atoms; ++a)
+      for (std::int64_t b = a; b < atoms; ++b)
+        for (int image = -1; image <= 1; ++image) {
+          if (a == b && image <= 0) continue;
+          double s = 0.0;
+          for (int e = 0; e < 3; ++e) {
+            double delta = static_cast<double>(p[3 * b + e]) -
+                           static_cast<double>(p[3 * a + e]);
+            if (e == 2) delta += image * c3;
+            s += delta * delta;
+          }
+          if (std::sqrt(s) < 1.1 * d) close.insert({a, b, image});
+        }
+    if (c3 > 2.2 * d) {
+      EXPECT_EQ(close, seen);
+    }
+    EXPECT_EQ(want[c.material] * atoms, 2 * bonds.count());
+    // Shorter cells meet an atom again through another image within two
+    // bonds (the file writer refuses them).
+    if (c.material == carbon && c3 > 4.4 * d) {
+      EXPECT_EQ(3 * atoms, zembrak::angles(bonds, atoms).count());
+      EXPECT_EQ(6 * atoms, zembrak::dihedrals(bonds, atoms).count());
+    }
+  }
 }
 
 }  // namespace

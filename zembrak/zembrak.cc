@@ -132,9 +132,24 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path) {
 
 namespace {
 
-// The period along z of each tube, 0 for a tube built by length.
+// The length along z by which each tube repeats (its cells' periods), 0
+// for a tube built by length.
 std::vector<double> periodsof(std::span<const tube* const> tubes) {
-  return std::vector<double>(tubes.size(), 0.0);
+  std::vector<double> periods;
+  periods.reserve(tubes.size());
+  for (const tube* t : tubes)
+    periods.push_back(t->period * static_cast<double>(t->cells));
+  return periods;
+}
+
+topology::lattice latticeof(const tube& t) {
+  const class_nanotube::nanotube& record = t.container.tube;
+  if (t.cells == 0) return topology::getlattice(record);
+  return topology::getperiodiclattice(
+      PeriodicStructure::getperiodictube(
+          record.material, record.n, record.m,
+          static_cast<double>(record.bondlength)),
+      t.cells);
 }
 
 std::int64_t atomsof(std::span<const tube* const> tubes) {
@@ -148,8 +163,7 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
 topology::bondlist bonds(std::span<const tube* const> tubes) {
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());
-  for (const tube* t : tubes)
-    lattices.push_back(topology::getlattice(t->container.tube));
+  for (const tube* t : tubes) lattices.push_back(latticeof(*t));
   topology::bondlist list;
   std::int64_t first = 0;
   for (std::size_t k = 0; k < tubes.size(); ++k) {
