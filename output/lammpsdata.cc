@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -213,8 +214,8 @@ void write(std::span<const nanotubecontainer* const> tubes,
     hi[c] = ceil6(box[c].hi) + how.vacuum;
   }
   if (period > 0.0) {
-    lo[2] = std::min(0.0, floor6(box[2].lo));
-    hi[2] = lo[2] + period;
+    lo[2] = 0.0;
+    hi[2] = period;
   }
 
   OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path);
@@ -255,9 +256,14 @@ void write(std::span<const nanotubecontainer* const> tubes,
 
   const bool molecule = how.style != atomic;
   const bool charge = how.style == full;
-  // An atom whose printed height would reach the top of a periodic box is
-  // written one period lower, where its image is.
-  const double top = hi[2] - 0.5e-6;
+  // A periodic tube's atom below 0, or whose printed height would reach the
+  // top of the box, is written where its image inside the box is, its
+  // height in double: near the top a float is coarser than the six decimals.
+  const double top = period - 0.5e-6;
+  const auto inside = [&](float z) {
+    const double height = static_cast<double>(z);
+    return period <= 0.0 || (height >= 0.0 && height < top);
+  };
   std::uint64_t id = 0;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const class_nanotube::xyzarray& xyz = tubes[t]->xyz;
@@ -277,15 +283,21 @@ void write(std::span<const nanotubecontainer* const> tubes,
         *out++ = ' ';
         *out++ = '0';
       }
-      float z = p[k + 2];
-      if (period > 0.0 && static_cast<double>(z) >= top)
-        z = static_cast<float>(static_cast<double>(z) - period);
       *out++ = ' ';
       out = fieldformat::minimalfixedpoint(out, offsets[t] + p[k], 6);
       *out++ = ' ';
       out = fieldformat::minimalfixedpoint(out, p[k + 1], 6);
       *out++ = ' ';
-      out = fieldformat::minimalfixedpoint(out, z, 6);
+      if (inside(p[k + 2])) {
+        out = fieldformat::minimalfixedpoint(out, p[k + 2], 6);
+      } else {
+        double z = static_cast<double>(p[k + 2]);
+        if (z < 0.0) z += period;
+        if (z >= top) z -= period;
+        // Within half a millionth of 0 it prints as 0, never as -0.
+        if (z < 0.0) z = 0.0;
+        out += std::snprintf(out, 32, "%.6f", z);
+      }
       *out++ = '\n';
       OutputBuilder::filled(file, out);
     }

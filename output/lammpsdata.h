@@ -13,11 +13,12 @@
 //
 // Box: in x and y, `vacuum` angstrom beyond the outermost atoms; in z the
 // same for tubes built by length, and for periodic tubes exactly their
-// period c (from 0 to c, or from the lowest atom when one lies below 0),
-// every atom inside [zlo, zhi). LAMMPS finds the image of a bond, angle or
-// dihedral across the boundary itself (the closest one), which needs a
-// period longer than twice the reach of each (bond: one bond, angle: one
-// bond from the vertex, dihedral: two bonds); a shorter one is refused.
+// period c, from 0 to c, every atom inside [0, c): one that lies below 0 or
+// at c is written one period up or down, where its image is. LAMMPS finds the
+// image of a bond, angle or dihedral across the boundary itself (the closest
+// one), which needs a period longer than twice the reach of each (bond: one
+// bond, angle: one bond from the vertex, dihedral: two bonds); a shorter one is
+// refused.
 #ifndef ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 #define ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 
