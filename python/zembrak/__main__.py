@@ -139,14 +139,33 @@ def _tubes(args):
 
 
 def _format(args):
-    if args.format is not None:
-        return args.format
-    name = args.output.lower()
-    if name.endswith(".xyz"):
-        return "xyz"
-    if name.endswith(_LAMMPS_SUFFIXES):
-        return "lammps-data"
-    return None  # ASE's choice from the name
+    """Returns "xyz", "lammps-data" or the name of a format ASE writes."""
+    fmt = args.format
+    if fmt is None:
+        name = args.output.lower()
+        if name.endswith(".xyz"):
+            return "xyz"
+        if name.endswith(_LAMMPS_SUFFIXES):
+            return "lammps-data"
+    elif fmt in ("xyz", "lammps-data"):
+        return fmt
+    try:
+        from ase.io.formats import filetype, get_ioformat
+    except ImportError:
+        raise _UsageError(
+            "formats other than xyz and lammps-data are written by ASE "
+            "(Debian package python3-ase), which is not installed") from None
+    try:
+        if fmt is None:
+            fmt = filetype(args.output, read=False)
+        writable = get_ioformat(fmt).can_write
+    except Exception:  # ASE's UnknownFileTypeError and its kin
+        writable = False
+    if not writable:
+        raise _UsageError(
+            f"ASE writes no format {fmt!r}" if fmt else
+            f"no format is known for {args.output!r}: give --format")
+    return fmt
 
 
 def _write(args, tubes, fmt):
@@ -170,30 +189,23 @@ def _write(args, tubes, fmt):
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
         return
-    try:
-        import ase.io
-    except ImportError:
-        raise _UsageError(
-            "formats other than xyz and lammps-data are written by ASE "
-            "(Debian package python3-ase), which is not installed") from None
+    import ase.io
     try:
         atoms = zembrak.to_atoms(
             tubes, periodic=args.periodic or all(periodic),
             vacuum=args.vacuum)
     except ValueError as refused:
         raise _UsageError(str(refused)) from None
-    try:
-        ase.io.write(args.output, atoms, format=fmt)
-    except ValueError as refused:  # ASE's name for an unknown format
-        raise _UsageError(str(refused)) from None
+    ase.io.write(args.output, atoms, format=fmt)
 
 
 def main(argv=None):
     parser = _parser()
     args = parser.parse_intermixed_args(argv)
     try:
+        fmt = _format(args)
         tubes = _tubes(args)
-        _write(args, tubes, _format(args))
+        _write(args, tubes, fmt)
     except _UsageError as usage:
         parser.print_usage(sys.stderr)
         print(f"{parser.prog}: error: {usage}", file=sys.stderr)

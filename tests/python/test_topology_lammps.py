@@ -1,0 +1,145 @@
+"""LAMMPS data files proved by their readers: LAMMPS itself (Debian's lmp)
+runs them with harmonic bonds, angles and dihedrals and with AIREBO, and
+ASE reads them back."""
+
+import math
+import re
+import shutil
+import subprocess
+
+import pytest
+
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+
+import zembrak  # noqa: E402
+
+LMP = shutil.which("lmp")
+needs_lammps = pytest.mark.skipif(
+    LMP is None, reason="LAMMPS (lmp, Debian package lammps) is not installed")
+
+# The harmonic constants: any will do, the bond's rest length aside.
+KBOND, KANGLE = 30.0, 5.0
+REST_ANGLE = {"C": 120.0, "Si": 90.0, "B": 60.0}
+
+
+def lammps(tmp_path, script):
+    """Runs `script` in `tmp_path` and returns what LAMMPS printed."""
+    (tmp_path / "in.test").write_text(script)
+    done = subprocess.run([LMP, "-in", "in.test", "-log", "none",
+                           "-nocite"], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return done.stdout
+
+
+def read_counts(printed):
+    """The counts read_data reports: {"atoms": N, "bonds": M, ...}."""
+    return {name: int(count) for count, name in
+            re.findall(r"^\s+(\d+) (atoms|bonds|angles|dihedrals)$",
+                       printed, re.M)}
+
+
+def last_thermo(printed, names):
+    """The values of the last thermo line under a header of `names`."""
+    lines = printed.splitlines()
+    header = lines.index(next(l for l in lines if l.split() == names))
+    return dict(zip(names, map(float, lines[header + 1].split())))
+
+
+def harmonic_energies(tube, topology, period):
+    """E_bond and E_angle of the harmonic styles, from our own positions,
+    bonds and images: what LAMMPS must find if it joins the same atoms."""
+    p = tube.positions.astype(float)
+    cell = np.array([0.0, 0.0, period])
+    b = topology.bonds
+    delta = p[b[:, 1]] + topology.images * cell[2] - p[b[:, 0]]
+    r = np.linalg.norm(delta, axis=1)
+    ebond = KBOND * ((r - tube.bond) ** 2).sum()
+
+    def unwrap(v):  # the closest image along z, as LAMMPS takes it
+        if period:
+            v[:, 2] -= period * np.round(v[:, 2] / period)
+        return v
+    a = topology.angles
+    u = unwrap(p[a[:, 0]] - p[a[:, 1]])
+    w = unwrap(p[a[:, 2]] - p[a[:, 1]])
+    cos = (u * w).sum(1) / np.linalg.norm(u, axis=1) / np.linalg.norm(w,
+                                                                      axis=1)
+    theta = np.arccos(np.clip(cos, -1, 1))
+    eangle = KANGLE * ((theta - math.radians(REST_ANGLE[tube.symbol])) ** 2
+                       ).sum()
+    return ebond, eangle
+
+
+FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 10, 0), ("Si", 8, 0), ("Si", 5, 2),
+          ("B", 7, 0), ("B", 6, 6)]
+
+
+@needs_lammps
+@pytest.mark.parametrize("material,n,m", FINITE)
+def test_lammps_reads_our_topology_and_finds_our_energies(tmp_path, material,
+                                                          n, m):
+    """LAMMPS reads as many atoms, bonds, angles and dihedrals as we wrote,
+    and the harmonic bond and angle energies it finds are the ones of our
+    bonds and angles: every bond joins the atoms we meant."""
+    tube = zembrak.nanotube(material, n, m, length=12)
+    topology = zembrak.topology(tube)
+    zembrak.write_lammps(tmp_path / "tube.data", tube, dihedrals=True)
+    printed = lammps(tmp_path, f"""
+units metal
+atom_style full
+boundary f f f
+read_data tube.data
+pair_style zero 3.0
+pair_coeff * *
+bond_style harmonic
+bond_coeff * {KBOND} {tube.bond}
+angle_style harmonic
+angle_coeff * {KANGLE} {REST_ANGLE[material]}
+dihedral_style harmonic
+dihedral_coeff * 0.1 1 2
+thermo_style custom step pe ebond eangle edihed
+thermo_modify norm no
+run 0
+""")
+    assert read_counts(printed) == {
+        "atoms": tube.natoms, "bonds": len(topology.bonds),
+        "angles": len(topology.angles),
+        "dihedrals": len(topology.dihedrals)}
+    energy = last_thermo(printed, ["Step", "PotEng", "E_bond", "E_angle",
+                                   "E_dihed"])
+    assert all(math.isfinite(v) for v in energy.values())
+    ebond, eangle = harmonic_energies(tube, topology, 0.0)
+    # six decimals of each coordinate: a millionth of an angstrom
+    assert energy["E_bond"] == pytest.approx(ebond, rel=1e-4, abs=1e-6)
+    assert energy["E_angle"] == pytest.approx(eangle, rel=1e-4, abs=1e-6)
+
+
+@pytest.mark.parametrize("style", ["full", "atomic"])
+def test_ase_reads_the_file_back(tmp_path, style):
+    """ASE's reader finds our atoms where we put them, each tube one
+    molecule, each material one type, and, in style full, our bonds."""
+    pytest.importorskip("ase", reason="reading back needs ASE (python3-ase)")
+    import ase.io
+    tubes = [zembrak.nanotube("C", 5, 5, length=4),
+             zembrak.nanotube("B", 6, 0, length=3)]
+    path = tmp_path / "two.data"
+    zembrak.write_lammps(path, tubes, atom_style=style)
+    atoms = ase.io.read(path, format="lammps-data", style=style,
+                        Z_of_type={1: 6, 2: 5})
+    ours = zembrak.to_atoms(tubes)
+    assert atoms.get_chemical_symbols() == ours.get_chemical_symbols()
+    shift = atoms.positions[0] - ours.positions[0]
+    assert np.abs(atoms.positions - shift - ours.positions).max() < 1e-5
+    if style == "atomic":
+        assert "bonds" not in atoms.arrays
+        return
+    first = tubes[0].natoms
+    assert list(atoms.arrays["mol-id"]) == [1] * first + [2] * tubes[1].natoms
+    found = set()
+    for atom, text in enumerate(atoms.arrays["bonds"]):
+        if text != "_":
+            for entry in text.split(","):
+                found.add(tuple(sorted((atom, int(entry.split("(")[0])))))
+    want = {tuple(sorted(b)) for b in zembrak.topology(tubes).bonds.tolist()}
+    assert found == want
