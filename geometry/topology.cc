@@ -30,10 +30,13 @@ std::string named(const nanotube& tube) {
 // each outstanding atom straight above its base atom; the outstanding atom
 // (j, i) meets the base atoms of layer i + 1 at azimuths pi/n on either side
 // of it, (j, i + 1) and (j - 1, i + 1).
-// Carbon, m | n: the base atoms of helix j sit at azimuth 2 i psi - 2 pi j/m
-// and height i * layerstep, so lattice point i a1 + j a2 is array site
-// (-j mod m, i - j n/m); the outstanding atom (j, i) meets the base atoms
-// (j + 1, i + n/m) and (j + 1, i + n/m + 1), helix m being helix 0.
+// Carbon, m > 0: position p of layer l holds A(l + s_r, r) and, as its
+// outstanding atom, B(l + s_r, r - 1), with r = (m - p) mod m and
+// s_r = ceil(r n / m) (the lattice map of HexagonalStructure.h); A(i, j) is
+// bonded to B(i, j - 1) of its own site and to B(i, j) and B(i - 1, j), the
+// outstanding atoms of the sites of A(i, j + 1) and A(i - 1, j + 1): position
+// p - 1 (mod m), s_r - s_(r+1) and one more layers on (s_m = n, row m being
+// row 0 moved n steps along a1).
 // Silicon and boron, m > 0: atom (j, i) is lattice point s a1 + j a2 with
 // s = i - q_j (q_j = j q for silicon, floor(j n / m) for boron); helix m is
 // helix 0 moved n steps along a1. The square lattice joins (s, j) to
@@ -57,12 +60,17 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
           add(2 * j + 1, 2 * ((j + n - 1) % n), 1);
         }
       } else {
-        const std::int32_t p = n / m;
-        for (std::int32_t j = 0; j < m; ++j) {
-          const std::int32_t next = 2 * ((j + 1) % m);
-          add(2 * j, 2 * j + 1, 0);
-          add(2 * j + 1, next, p);
-          add(2 * j + 1, next, p + 1);
+        const auto start = [&](std::int32_t r) {
+          return static_cast<std::int32_t>(
+              (static_cast<long long>(r) * n + m - 1) / m);
+        };
+        for (std::int32_t p = 0; p < m; ++p) {
+          const std::int32_t r = (m - p) % m;
+          const std::int32_t next = 2 * ((p + m - 1) % m) + 1;
+          const std::int32_t rise = start(r) - start(r + 1);
+          add(2 * p, 2 * p + 1, 0);
+          add(2 * p, next, rise);
+          add(2 * p, next, rise - 1);
         }
       }
       break;
@@ -221,14 +229,6 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 }
 
 lattice getlattice(const nanotube& tube) {
-  if (tube.material == carbon && tube.m != 0 && tube.n % tube.m != 0)
-    throw zembrak::error(
-        zembrak::error::kind::invalid,
-        "the bonds of a carbon (" + std::to_string(tube.n) + "," +
-            std::to_string(tube.m) +
-            ") tube are not known: its m does not divide n, and the "
-            "placement by layers does not join its helices into a "
-            "honeycomb");
   lattice l;
   const std::int64_t atoms = tube.material == carbon ? 2 : 1;
   l.blockatoms = atoms * (tube.m != 0 ? tube.m : tube.n);

@@ -70,8 +70,7 @@ struct dihedrallist {
 // for its material and (n, m). Throws zembrak::error of kind invalid for a
 // tube too thin for its sheet's neighbourhood (an atom its own neighbour,
 // or the same two atoms bonded twice: silicon (1,0), (2,0), (1,1), boron
-// (1,0), (2,0), (1,1), carbon (1,0)) and for a carbon tube whose m does not
-// divide n, whose helices this placement does not join into a honeycomb.
+// (1,0), (2,0), (1,1), carbon (1,0)).
 lattice getlattice(const class_nanotube::nanotube& tube);
 
 // Returns the lattice of `cells` periods of the periodic tube `screw`, its

@@ -83,14 +83,13 @@ TEST(Topology, BondsAreTheLatticeNeighbours) {
   }
 }
 
-// The tubes whose lattice neighbourhood does not fit their circumference,
-// and the carbon tubes whose helices the placement does not join.
+// The tubes whose lattice neighbourhood does not fit their circumference.
 TEST(Topology, RefusesTubesWithoutAKnownBondGraph) {
   static const struct {
     int material, n, m;
   } cases[] = {
       {silicon, 1, 0}, {silicon, 2, 0}, {silicon, 1, 1}, {boron, 1, 0},
-      {boron, 2, 0},   {boron, 1, 1},   {carbon, 1, 0},  {carbon, 7, 2},
+      {boron, 2, 0},   {boron, 1, 1},   {carbon, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n

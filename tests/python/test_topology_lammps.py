@@ -71,8 +71,8 @@ def harmonic_energies(tube, topology, period):
     return ebond, eangle
 
 
-FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 10, 0), ("Si", 8, 0), ("Si", 5, 2),
-          ("B", 7, 0), ("B", 6, 6)]
+FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 6, 5), ("C", 10, 0),
+          ("Si", 8, 0), ("Si", 5, 2), ("B", 7, 0), ("B", 6, 6)]
 
 
 @needs_lammps
