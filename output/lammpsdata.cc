@@ -1,10 +1,12 @@
 #include "output/lammpsdata.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -58,15 +60,35 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
+// The two digits of 0 to 99, for writing a number two digits at a time.
+constexpr std::array<char, 200> twodigits = [] {
+  std::array<char, 200> table{};
+  for (int k = 0; k < 100; ++k) {
+    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+    table[static_cast<std::size_t>(2 * k + 1)] =
+        static_cast<char>('0' + k % 10);
+  }
+  return table;
+}();
+
+// Writes the decimal digits of `value` at `out` and returns their end.
 char* digits(char* out, std::uint64_t value) {
-  char reversed[20];
-  int k = 0;
-  do {
-    reversed[k++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (k > 0) *out++ = reversed[--k];
-  return out;
+  int count = 1;
+  for (std::uint64_t v = value; v >= 10; v /= 10) ++count;
+  char* const end = out + count;
+  char* p = end;
+  while (value >= 100) {
+    const std::uint64_t pair = value % 100;
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, twodigits.data() + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
 }
 
 // Room for one line of the Atoms section or of a topology section.
@@ -118,17 +140,23 @@ void writeentries(OutputBuilder::outputfile& file, std::string_view title,
   OutputBuilder::put(file, "\n\n");
   std::size_t tube = 0;
   std::uint64_t id = 0;
-  for (std::size_t k = 0; k < atoms.size(); k += per) {
-    while (atoms[k] >= tubestart[tube + 1]) ++tube;
-    char* out = OutputBuilder::reserve(file, linesize);
-    out = digits(out, ++id);
-    *out++ = ' ';
-    out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
-    for (std::size_t a = 0; a < per; ++a) {
+  // Room for a batch of rows at a time: the buffer's bookkeeping once a
+  // batch, not once a row.
+  constexpr std::size_t batch = OutputBuilder::reservesize / linesize;
+  for (std::size_t k = 0; k < atoms.size();) {
+    char* out = OutputBuilder::reserve(file, batch * linesize);
+    const std::size_t last = std::min(atoms.size(), k + batch * per);
+    for (; k < last; k += per) {
+      while (atoms[k] >= tubestart[tube + 1]) ++tube;
+      out = digits(out, ++id);
       *out++ = ' ';
-      out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+      out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
+      for (std::size_t a = 0; a < per; ++a) {
+        *out++ = ' ';
+        out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+      }
+      *out++ = '\n';
     }
-    *out++ = '\n';
     OutputBuilder::filled(file, out);
   }
 }
@@ -270,35 +298,39 @@ void write(std::span<const nanotubecontainer* const> tubes,
     const std::size_t floats = xyz.size();
     const float* p = xyz.data.get();
     const auto type = static_cast<std::uint64_t>(types.tubetype[t]);
-    for (std::size_t k = 0; k < floats; k += 3) {
-      char* out = OutputBuilder::reserve(file, linesize);
-      out = digits(out, ++id);
-      *out++ = ' ';
-      if (molecule) {
-        out = digits(out, t + 1);
+    constexpr std::size_t batch = OutputBuilder::reservesize / linesize;
+    for (std::size_t k = 0; k < floats;) {
+      char* out = OutputBuilder::reserve(file, batch * linesize);
+      const std::size_t last = std::min(floats, k + 3 * batch);
+      for (; k < last; k += 3) {
+        out = digits(out, ++id);
         *out++ = ' ';
-      }
-      out = digits(out, type);
-      if (charge) {
+        if (molecule) {
+          out = digits(out, t + 1);
+          *out++ = ' ';
+        }
+        out = digits(out, type);
+        if (charge) {
+          *out++ = ' ';
+          *out++ = '0';
+        }
         *out++ = ' ';
-        *out++ = '0';
+        out = fieldformat::minimalfixedpoint(out, offsets[t] + p[k], 6);
+        *out++ = ' ';
+        out = fieldformat::minimalfixedpoint(out, p[k + 1], 6);
+        *out++ = ' ';
+        if (inside(p[k + 2])) {
+          out = fieldformat::minimalfixedpoint(out, p[k + 2], 6);
+        } else {
+          double z = static_cast<double>(p[k + 2]);
+          if (z < 0.0) z += period;
+          if (z >= top) z -= period;
+          // Within half a millionth of 0 it prints as 0, never as -0.
+          if (z < 0.0) z = 0.0;
+          out += std::snprintf(out, 32, "%.6f", z);
+        }
+        *out++ = '\n';
       }
-      *out++ = ' ';
-      out = fieldformat::minimalfixedpoint(out, offsets[t] + p[k], 6);
-      *out++ = ' ';
-      out = fieldformat::minimalfixedpoint(out, p[k + 1], 6);
-      *out++ = ' ';
-      if (inside(p[k + 2])) {
-        out = fieldformat::minimalfixedpoint(out, p[k + 2], 6);
-      } else {
-        double z = static_cast<double>(p[k + 2]);
-        if (z < 0.0) z += period;
-        if (z >= top) z -= period;
-        // Within half a millionth of 0 it prints as 0, never as -0.
-        if (z < 0.0) z = 0.0;
-        out += std::snprintf(out, 32, "%.6f", z);
-      }
-      *out++ = '\n';
       OutputBuilder::filled(file, out);
     }
   }
