@@ -81,6 +81,14 @@ def test_command_line_writes_each_format(tmp_path):
     assert f"\n{tube.natoms} atoms\n{len(tube.bonds)} bonds\n" in text
     assert f"\n{len(tube.dihedrals)} dihedrals\n" in text
 
+    done = command("C", "6", "5", "--cells", "3", "-o", "tube.data",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    text = (tmp_path / "tube.data").read_text()
+    tube = zembrak.nanotube("C", 6, 5, cells=3)
+    assert f"\n{3 * 364} atoms\n{3 * 546} bonds\n{3 * 1092} angles\n" in text
+    assert f"\n0 {3 * tube.period!r} zlo zhi\n" in text
+
     pytest.importorskip("ase", reason="other formats are ASE's")
     import ase.io
     for name, extra, fmt in [("t.cif", [], "cif"), ("t.extxyz", [], "extxyz"),
@@ -91,6 +99,13 @@ def test_command_line_writes_each_format(tmp_path):
         assert done.returncode == 0, done.stderr
         atoms = ase.io.read(tmp_path / name, format=fmt)
         assert len(atoms) == 80, name
+    done = command("C", "6", "5", "--cells", "1", "-o", "cell.extxyz",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    atoms = ase.io.read(tmp_path / "cell.extxyz")
+    assert list(atoms.pbc) == [False, False, True]
+    assert atoms.cell[2, 2] == pytest.approx(zembrak.nanotube(
+        "C", 6, 5, cells=1).period)
 
 
 @pytest.mark.parametrize("arguments,match", [
@@ -101,6 +116,9 @@ def test_command_line_writes_each_format(tmp_path):
     (["C", "6", "6", "C", "5", "5", "--length", "3", "--length", "4",
       "--length", "5"], "once for each"),
     (["C", "6", "6", "--length", "0"], "length"),
+    (["C", "6", "6", "--length", "3", "--cells", "2"], "not both"),
+    (["C", "1", "1", "--cells", "2"], "too thin"),
+    (["C", "10", "10", "--cells", "1", "-o", "t.data"], "too short"),
     (["C", "6", "6", "--periodic"], "XYZ file holds no cell"),
     (["C", "6", "6", "-o", "t.data", "--periodic"], "--cells"),
     (["C", "6", "6", "-o", "t.data", "--atom-style", "bond"],

@@ -3,6 +3,7 @@ runs them with harmonic bonds, angles and dihedrals and with AIREBO, and
 ASE reads them back."""
 
 import math
+import os
 import re
 import shutil
 import subprocess
@@ -40,9 +41,10 @@ def read_counts(printed):
 
 
 def last_thermo(printed, names):
-    """The values of the last thermo line under a header of `names`."""
+    """The values of the thermo line under the last header of `names` (the
+    run 0 after a minimisation)."""
     lines = printed.splitlines()
-    header = lines.index(next(l for l in lines if l.split() == names))
+    header = max(k for k, line in enumerate(lines) if line.split() == names)
     return dict(zip(names, map(float, lines[header + 1].split())))
 
 
@@ -73,22 +75,33 @@ def harmonic_energies(tube, topology, period):
 
 FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 6, 5), ("C", 10, 0),
           ("Si", 8, 0), ("Si", 5, 2), ("B", 7, 0), ("B", 6, 6)]
+# Each long enough (more than four bonds) for LAMMPS's closest images.
+PERIODIC = [("C", 6, 5, 1), ("C", 10, 10, 3), ("C", 10, 0, 2),
+            ("C", 7, 2, 1), ("Si", 8, 6, 1), ("Si", 8, 0, 5),
+            ("B", 6, 6, 5), ("B", 9, 0, 3)]
 
 
 @needs_lammps
-@pytest.mark.parametrize("material,n,m", FINITE)
+@pytest.mark.parametrize("material,n,m,cells",
+                         [t + (None,) for t in FINITE] + PERIODIC)
 def test_lammps_reads_our_topology_and_finds_our_energies(tmp_path, material,
-                                                          n, m):
-    """LAMMPS reads as many atoms, bonds, angles and dihedrals as we wrote,
-    and the harmonic bond and angle energies it finds are the ones of our
-    bonds and angles: every bond joins the atoms we meant."""
-    tube = zembrak.nanotube(material, n, m, length=12)
+                                                          n, m, cells):
+    """LAMMPS reads as many atoms, bonds, angles and dihedrals as we wrote
+    (a periodic carbon tube of N atoms: 3N/2, 3N, 6N), and the harmonic bond
+    and angle energies it finds are the ones of our bonds and angles: every
+    bond joins the atoms we meant, across a periodic box's boundary too."""
+    if cells is None:
+        tube = zembrak.nanotube(material, n, m, length=12)
+        period, boundary = 0.0, "f f f"
+    else:
+        tube = zembrak.nanotube(material, n, m, cells=cells)
+        period, boundary = tube.period * cells, "f f p"
     topology = zembrak.topology(tube)
     zembrak.write_lammps(tmp_path / "tube.data", tube, dihedrals=True)
     printed = lammps(tmp_path, f"""
 units metal
 atom_style full
-boundary f f f
+boundary {boundary}
 read_data tube.data
 pair_style zero 3.0
 pair_coeff * *
@@ -102,17 +115,54 @@ thermo_style custom step pe ebond eangle edihed
 thermo_modify norm no
 run 0
 """)
-    assert read_counts(printed) == {
+    counts = read_counts(printed)
+    assert counts == {
         "atoms": tube.natoms, "bonds": len(topology.bonds),
         "angles": len(topology.angles),
         "dihedrals": len(topology.dihedrals)}
+    if cells is not None and material == "C":
+        assert 2 * counts["bonds"] == 3 * tube.natoms
+        assert counts["angles"] == 3 * tube.natoms
+        assert counts["dihedrals"] == 6 * tube.natoms
     energy = last_thermo(printed, ["Step", "PotEng", "E_bond", "E_angle",
                                    "E_dihed"])
     assert all(math.isfinite(v) for v in energy.values())
-    ebond, eangle = harmonic_energies(tube, topology, 0.0)
+    ebond, eangle = harmonic_energies(tube, topology, period)
     # six decimals of each coordinate: a millionth of an angstrom
     assert energy["E_bond"] == pytest.approx(ebond, rel=1e-4, abs=1e-6)
     assert energy["E_angle"] == pytest.approx(eangle, rel=1e-4, abs=1e-6)
+
+
+@needs_lammps
+def test_airebo_keeps_a_periodic_cell_a_honeycomb(tmp_path):
+    """A periodic (6,5) cell from our file, minimised with AIREBO, keeps
+    every atom 3-coordinated and ends at the energy of a (6,5) tube."""
+    potential = "/usr/share/lammps/potentials/CH.airebo"
+    if not os.path.exists(potential):
+        pytest.skip("CH.airebo (Debian package lammps-data) is not installed")
+    tube = zembrak.nanotube("C", 6, 5, cells=1)
+    zembrak.write_lammps(tmp_path / "cell.data", tube, atom_style="atomic")
+    printed = lammps(tmp_path, f"""
+units metal
+atom_style atomic
+boundary f f p
+read_data cell.data
+pair_style airebo 3.0 1 1
+pair_coeff * * {potential} C
+compute coordination all coord/atom cutoff 1.8
+compute fewest all reduce min c_coordination
+compute most all reduce max c_coordination
+thermo_style custom step pe atoms c_fewest c_most
+thermo_modify norm no
+min_style cg
+minimize 1e-10 1e-10 1000 10000
+run 0
+""")
+    final = last_thermo(printed, ["Step", "PotEng", "Atoms", "c_fewest",
+                                  "c_most"])
+    assert final["Atoms"] == 364
+    assert final["c_fewest"] == final["c_most"] == 3
+    assert -7.45 <= final["PotEng"] / 364 <= -7.30
 
 
 @pytest.mark.parametrize("style", ["full", "atomic"])
