@@ -1,7 +1,7 @@
 // Bonds, angles and the LAMMPS data file of a periodic carbon tube of about
 // a million atoms: the bond list from the lattice, the angles from it, and
 // the whole file (topology included) written to a new file in a scratch
-// directory.
+// directory and to /dev/null.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -58,5 +58,14 @@ void BM_lammps_file(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
 }
 BENCHMARK(BM_lammps_file)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same to /dev/null: the program's own work without the page cache's.
+void BM_lammps_devnull(benchmark::State& state) {
+  lammpsdata::options how;
+  how.dihedrals = state.range(0) != 0;
+  for (auto _ : state) zembrak::writelammps({&tube()}, "/dev/null", how);
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
+}
+BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,11 +71,16 @@ constexpr std::array<char, 200> twodigits = [] {
   return table;
 }();
 
+// Returns the number of decimal digits of `value`.
+int digitcount(std::uint64_t value) {
+  int count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
 // Writes the decimal digits of `value` at `out` and returns their end.
 char* digits(char* out, std::uint64_t value) {
-  int count = 1;
-  for (std::uint64_t v = value; v >= 10; v /= 10) ++count;
-  char* const end = out + count;
+  char* const end = out + digitcount(value);
   char* p = end;
   while (value >= 100) {
     const std::uint64_t pair = value % 100;
@@ -90,6 +95,32 @@ char* digits(char* out, std::uint64_t value) {
   }
   return end;
 }
+
+// The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
+// it: no division for a number that grows by one.
+class rowid {
+ public:
+  static constexpr std::size_t room = 24;  // bytes copied at each row
+  // Writes the next id at `out`, which has `room` bytes, and returns its
+  // end.
+  char* next(char* out) {
+    int k = length - 1;
+    while (k >= 0 && text[k] == '9') text[k--] = '0';
+    if (k < 0) {
+      std::memmove(text + 1, text, static_cast<std::size_t>(length));
+      text[0] = '1';
+      ++length;
+    } else {
+      ++text[k];
+    }
+    std::memcpy(out, text, room);
+    return out + length;
+  }
+
+ private:
+  char text[room] = {'0'};
+  int length = 1;
+};
 
 // Room for one line of the Atoms section or of a topology section.
 constexpr std::size_t linesize =
@@ -139,7 +170,7 @@ void writeentries(OutputBuilder::outputfile& file, std::string_view title,
   OutputBuilder::put(file, title);
   OutputBuilder::put(file, "\n\n");
   std::size_t tube = 0;
-  std::uint64_t id = 0;
+  rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
   constexpr std::size_t batch = OutputBuilder::reservesize / linesize;
@@ -148,7 +179,7 @@ void writeentries(OutputBuilder::outputfile& file, std::string_view title,
     const std::size_t last = std::min(atoms.size(), k + batch * per);
     for (; k < last; k += per) {
       while (atoms[k] >= tubestart[tube + 1]) ++tube;
-      out = digits(out, ++id);
+      out = id.next(out);
       *out++ = ' ';
       out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
       for (std::size_t a = 0; a < per; ++a) {
@@ -292,7 +323,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
     const double height = static_cast<double>(z);
     return period <= 0.0 || (height >= 0.0 && height < top);
   };
-  std::uint64_t id = 0;
+  rowid id;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const class_nanotube::xyzarray& xyz = tubes[t]->xyz;
     const std::size_t floats = xyz.size();
@@ -303,7 +334,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
       char* out = OutputBuilder::reserve(file, batch * linesize);
       const std::size_t last = std::min(floats, k + 3 * batch);
       for (; k < last; k += 3) {
-        out = digits(out, ++id);
+        out = id.next(out);
         *out++ = ' ';
         if (molecule) {
           out = digits(out, t + 1);
