@@ -1,6 +1,7 @@
 #include "geometry/PeriodicStructure.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <numeric>
 #include <string>
