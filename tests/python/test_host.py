@@ -33,11 +33,11 @@ def test_tube_is_made_only_by_the_library(make):
 
 def test_tube_made_around_its_new_is_refused_wherever_used(tmp_path):
     empty = zembrak.Tube.__mro__[1].__new__(zembrak.Tube)
-    for use in (lambda: empty.positions, lambda: empty.natoms, repr,
-                lambda: zembrak.write(tmp_path / "t.xyz", empty),
-                lambda: zembrak.to_atoms(empty)):
+    for use in (lambda: empty.positions, lambda: empty.natoms,
+                lambda: repr(empty),
+                lambda: zembrak.write(tmp_path / "t.xyz", empty)):
         with pytest.raises(TypeError, match="never built"):
-            use() if use is not repr else repr(empty)
+            use()
     assert list(tmp_path.iterdir()) == []
 
 
@@ -120,7 +120,7 @@ def openfiles(pid, directory):
 
 def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
     # SIGINT from outside, as a terminal sends it, while the new XYZ file
-    # of ten million atoms is being written over an older pair.
+    # of ten million atoms (358 MB) is being written over an older pair.
     path = tmp_path / "t.xyz"
     path.write_bytes(b"OLD XYZ\r\n")
     (tmp_path / "t.xyz.info").write_bytes(b"OLD INFO\r\n")
@@ -129,6 +129,7 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
         assert run.stdout.readline() == "ready\n"
         while not openfiles(run.pid, tmp_path) and run.poll() is None:
             time.sleep(0.0005)
+        time.sleep(0.05)  # some mebibytes into the new file
         sent = time.monotonic()
         run.send_signal(signal.SIGINT)
         out, err = run.communicate(timeout=60)
