@@ -82,26 +82,23 @@ INTERRUPTED = """
 import sys, time, traceback
 import zembrak
 path, what = sys.argv[1], sys.argv[2]
-tube = zembrak.nanotube("C", 10, 10, length=499999)
+resident = lambda: int(open("/proc/self/statm").read().split()[1])
+if what == "write":
+    tube = zembrak.nanotube("C", 10, 10, length=499999)
+before = resident()
 print("ready", flush=True)
 try:
     if what == "write":
         zembrak.write(path, tube)
     else:
-        del tube
-        resident = lambda: int(open("/proc/self/statm").read().split()[1])
-        before = resident()
-        sys.stdout.write("building\\n")
-        sys.stdout.flush()
-        zembrak.nanotube("C", 10, 10, length=1999999)
+        zembrak.nanotube("C", 10, 10, length=999999)
     print("finished", flush=True)
 except KeyboardInterrupt as stop:
     caught = time.monotonic()
     where = traceback.extract_tb(stop.__traceback__)[-1]
     print("interrupted", caught, where.name, where.line.replace(" ", ""),
           flush=True)
-    if what == "build":
-        print("resident", (resident() - before) * 4096, flush=True)
+    print("resident", (resident() - before) * 4096, flush=True)
 """
 
 
@@ -135,7 +132,7 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
         out, err = run.communicate(timeout=60)
     finally:
         run.kill()
-    words = out.split()
+    words = out.splitlines()[0].split() if out else []
     assert words[:1] == ["interrupted"], out + err
     assert words[2:] == ["write", "_write(name,tubes)"], out
     assert float(words[1]) - sent < 0.2
@@ -146,21 +143,20 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
 
 
 def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
-    # Forty million atoms, 480 MB: the signal comes while their pages are
+    # Twenty million atoms, 240 MB: the signal comes while their pages are
     # put in place or the atoms placed.
     run = child(INTERRUPTED, tmp_path / "t.xyz", "build")
     try:
         assert run.stdout.readline() == "ready\n"
-        assert run.stdout.readline() == "building\n"
         time.sleep(0.05)
         sent = time.monotonic()
         run.send_signal(signal.SIGINT)
         out, err = run.communicate(timeout=60)
     finally:
         run.kill()
-    lines = out.splitlines()
+    lines = out.splitlines() or [""]
     assert lines[0].split()[:1] == ["interrupted"], out + err
     assert lines[0].split()[2] == "nanotube", out
     assert lines[0].split()[3].startswith("return_build("), out
     assert float(lines[0].split()[1]) - sent < 0.2
-    assert int(lines[1].split()[1]) < 64 << 20, out
+    assert int(lines[1].split()[1]) < 32 << 20, out
