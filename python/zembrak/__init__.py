@@ -91,7 +91,8 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     MemoryError, naming the bytes, for a tube the machine cannot hold. The
     program's other warnings (atoms at one place) are kept in
     `Tube.warnings` and issued once as a GeometryWarning. The interpreter's
-    lock is released while the atoms are placed.
+    lock is released while the atoms are placed; Ctrl-C stops the build
+    with KeyboardInterrupt and gives its memory back.
     """
     if length is not None and cells is not None:
         raise TypeError("nanotube() takes length or cells, not both")
@@ -142,6 +143,10 @@ def write(path, tubes):
     The bytes are the program's for the same tubes, CR LF line ends
     included. Raises OSError, with errno and filename, for a file that
     cannot be written; an older file of that name then stays as it was.
+    Raises ValueError for no tubes. Ctrl-C stops the write with
+    KeyboardInterrupt, leaving no new file and the older files as they were
+    (but for a file written in place, one with other hard links for
+    instance, which is left incomplete).
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)
