@@ -168,7 +168,8 @@ def _period(tube):
             f"a chiral ({n},{m}) tube built by length has no axial period: "
             "each layer is turned by an angle that is no whole fraction of a "
             "turn, so no layer lies over the first; build it with cells= "
-            f"(zembrak.nanotube(..., {n}, {m}, cells=1)) for whole periods")
+            f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
+            "whole periods")
     if layers % 2:
         raise ValueError(
             f"a ({n},{m}) tube repeats every two layers, but length="
