@@ -1,11 +1,14 @@
 #include "geometry/PeriodicStructure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
 namespace PeriodicStructure {
@@ -418,12 +421,21 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const offset off[2] = {none, tube.batom};
   const double unit = 2.0 * pi / static_cast<double>(tube.w);
   const std::int64_t perlayer = 3 * N * A;  // floats
+  // The host's cancel check, asked about every 4096 atoms.
+  const std::int64_t asklayers = std::max<std::int64_t>(1, 4096 / (N * A));
+  std::int64_t untilask = 0;
+  const auto askcancel = [&] {
+    if (--untilask > 0) return;
+    zembrak::stopbuildifcancelled();
+    untilask = asklayers;
+  };
 
   // The first period, each azimuth from its exact integer.
   const std::int64_t layerstep = azimuthindex(tube, tube.p, tube.q);
   const std::int64_t sitestep = azimuthindex(tube, tube.n / N, tube.m / N);
   std::int64_t first = 0;
   for (std::int64_t s = 0; s < S; ++s) {
+    askcancel();
     float* p = out + s * perlayer;
     const double base = tube.lambda * static_cast<double>(s * N);
     std::int64_t r = first;
@@ -447,6 +459,7 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   for (std::int64_t c = 1; c < cells; ++c) {
     const std::int64_t shift = floormod(c * kappa, N);
     for (std::int64_t s = 0; s < S; ++s) {
+      askcancel();
       const float* from = out + s * perlayer;
       float* p = out + (c * S + s) * perlayer;
       const double base = tube.lambda * static_cast<double>((c * S + s) * N);

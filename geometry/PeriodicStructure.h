@@ -23,10 +23,14 @@
 //     ((s N) + k) * atomspersite + a.
 // Carbon has two atoms a site: a = 0 the A atom at the lattice point, a = 1
 // the B atom, turned by `batom.angle` and raised by `batom.height` from it;
-// silicon and boron have a = 0 only. The cell repeats every
-// `layersperperiod` layers: lattice point (i, j) + t is the same atom as
-// (i, j) one period higher, t being the record's `periodvector`, and
-// getsiteindex folds any lattice point into the cells by these rules.
+// silicon and boron have a = 0 only. Lattice point (i, j) + t, t being the
+// record's `periodvector`, lies straight above (i, j) by `period`, and
+// (i, j) + (n, m) is (i, j) itself; so in a tube of `cells` periods, made
+// periodic along z, (i, j) + cells t is the atom (i, j), and getsiteindex
+// folds any lattice point onto its site by these two rules. (Later periods
+// are not a plain copy of the first in this order: along a layer their
+// sites start further round, as the period vector is not a whole number of
+// layer steps.)
 //
 // Bonds, each of length d (the bond length), as lattice offsets:
 //   carbon:  A(i, j) to B(i, j), B(i - 1, j) and B(i, j - 1);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -320,3 +322,42 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
 }
 
 }  // namespace
+
+// A host's cancel check stops a periodic build at any of its asks, in the
+// first period or in the copied ones, and the block is given back.
+TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
+  struct stopper {
+    int stopat = 0;
+    int asked = 0;
+    static bool fn(void* context) {
+      auto& self = *static_cast<stopper*>(context);
+      return ++self.asked == self.stopat;
+    }
+    zembrak::cancelcheck check() { return {&fn, this}; }
+  };
+  // (20,19): one period of 2,282 sites (4,564 atoms), 180 periods
+  for (const auto& [n, m, cells] :
+       {std::array<int, 3>{20, 19, 180}, std::array<int, 3>{10, 10, 40000}}) {
+    stopper counting;
+    const zembrak::tube plain =
+        zembrak::buildperiodictube(zembrak::carbon, n, m, {}, cells);
+    const zembrak::tube asked = zembrak::buildperiodictube(
+        zembrak::carbon, n, m, {}, cells, counting.check());
+    ASSERT_EQ(plain.container.xyz.size(), asked.container.xyz.size());
+    EXPECT_TRUE(
+        std::equal(plain.container.xyz.data.get(),
+                   plain.container.xyz.data.get() + plain.container.xyz.size(),
+                   asked.container.xyz.data.get()));
+    EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
+    const std::uint64_t held = memorylimit::heldbytes();
+    for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {
+      stopper stop{stopat};
+      EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
+                  zembrak::buildperiodictube(zembrak::carbon, n, m, {}, cells,
+                                             stop.check());
+                }))
+          << n << "," << m << " stopped at ask " << stopat;
+      EXPECT_EQ(held, memorylimit::heldbytes());
+    }
+  }
+}

@@ -65,7 +65,7 @@ void checkgeometry(tube& built, bool periodic) {
 }  // namespace
 
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length) {
+               int length, const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
   if (length < 1)
     refuse("the length must be at least 1 layer, not " +
@@ -76,6 +76,7 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   class_nanotube::setlength(record, length);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
 
+  const buildcancelscope asked(cancel);
   tube built;
   built.container = class_nanotubecontainer::make_nanotubecontainer(record);
   built.messages =
@@ -85,7 +86,8 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 }
 
 tube buildperiodictube(int material, int n, int m,
-                       std::optional<float> bondlength, std::int64_t cells) {
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
@@ -104,6 +106,7 @@ tube buildperiodictube(int material, int n, int m,
       record, static_cast<std::int32_t>(cells * screw.layersperperiod - 1));
   record.radius = static_cast<float>(screw.radius);
 
+  const buildcancelscope asked(cancel);
   tube built;
   built.container.tube = record;
   PeriodicStructure::getperiodicatomsxyz(screw, cells, built.container.xyz);
@@ -117,15 +120,22 @@ std::int64_t atomcount(const tube& built) {
   return static_cast<std::int64_t>(built.container.xyz.size() / 3);
 }
 
-void write(std::span<const tube* const> tubes, const std::string& path) {
+void write(std::span<const tube* const> tubes, const std::string& path,
+           const cancelcheck& cancel) {
+  if (tubes.empty()) refuse("write needs at least one tube");
   std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
   containers.reserve(tubes.size());
-  for (const tube* t : tubes) containers.push_back(&t->container);
-  OutputBuilder::writetubes(containers, path);
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to write is a null pointer");
+    containers.push_back(&t->container);
+  }
+  OutputBuilder::writetubes(containers, path, {}, cancel);
 }
 
-void write(std::initializer_list<const tube*> tubes, const std::string& path) {
-  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path);
+void write(std::initializer_list<const tube*> tubes, const std::string& path,
+           const cancelcheck& cancel) {
+  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
+        cancel);
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
@@ -191,7 +201,10 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
                  const lammpsdata::options& how) {
   std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
   containers.reserve(tubes.size());
-  for (const tube* t : tubes) containers.push_back(&t->container);
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to write is a null pointer");
+    containers.push_back(&t->container);
+  }
   const std::vector<double> periods = periodsof(tubes);
   lammpsdata::check(containers, periods, how);
   const bool hastopology = how.style != lammpsdata::atomic;

@@ -22,6 +22,7 @@
 #include "driver/class_nanotube.h"
 #include "geometry/topology.h"
 #include "output/lammpsdata.h"
+#include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
 namespace zembrak {
@@ -55,11 +56,13 @@ struct tube {
 // 1..3, n outside 1..999, m outside 0..999, a length below 1 or a bond
 // length that is zero, negative or NaN (an infinite one is accepted, as the
 // dialog accepts it); error::kind::memory when the coordinates cannot be
-// held. A tube that is no tube at all, its radius not a positive finite
-// number or a coordinate NaN or infinite (silicon (1,0), an infinite bond),
-// is refused as error::kind::invalid with the program's warning for it.
+// held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
+// when it says stop, error::kind::cancelled, the coordinates freed. A tube
+// that is no tube at all, its radius not a positive finite number or a
+// coordinate NaN or infinite (silicon (1,0), an infinite bond), is refused
+// as error::kind::invalid with the program's warning for it.
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length);
+               int length, const cancelcheck& cancel = {});
 
 // Returns `cells` whole periods of the (n, m) tube of `material`, built so
 // that it repeats by a pure translation of `period` angstrom along z: every
@@ -71,9 +74,11 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 // error::kind::invalid for cells below 1 or above what 2^31 layers hold,
 // and for a tube that has no periodic form, saying why: too thin for its
 // lattice (carbon (1,0), (2,0), (1,1)), or chiral boron, whose three bond
-// directions cannot all keep their length without a twist.
+// directions cannot all keep their length without a twist. `cancel` as for
+// buildtube.
 tube buildperiodictube(int material, int n, int m,
-                       std::optional<float> bondlength, std::int64_t cells);
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel = {});
 
 // Returns the number of atoms of the tube.
 std::int64_t atomcount(const tube& built);
@@ -83,8 +88,14 @@ std::int64_t atomcount(const tube& built);
 // side by side along x as the program places them. The tubes are not
 // changed. Throws error::kind::file (with errno and the file's name) when a
 // file cannot be written; an older file of either name then stays as it was.
-void write(std::span<const tube* const> tubes, const std::string& path);
-void write(std::initializer_list<const tube*> tubes, const std::string& path);
+// Throws error::kind::invalid, writing nothing, for no tubes or a null one.
+// `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
+// when it says stop, error::kind::cancelled, the new file removed and an
+// older one as it was (but for a file written in place, see safefile.h).
+void write(std::span<const tube* const> tubes, const std::string& path,
+           const cancelcheck& cancel = {});
+void write(std::initializer_list<const tube*> tubes, const std::string& path,
+           const cancelcheck& cancel = {});
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //

@@ -92,7 +92,8 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     MemoryError, naming the bytes, for a tube the machine cannot hold. The
     program's other warnings (atoms at one place) are kept in
     `Tube.warnings` and issued once as a GeometryWarning. The interpreter's
-    lock is released while the atoms are placed.
+    lock is released while the atoms are placed; Ctrl-C stops the build
+    with KeyboardInterrupt and gives its memory back.
     """
     if length is not None and cells is not None:
         raise TypeError("nanotube() takes length or cells, not both")
@@ -143,6 +144,10 @@ def write(path, tubes):
     The bytes are the program's for the same tubes, CR LF line ends
     included. Raises OSError, with errno and filename, for a file that
     cannot be written; an older file of that name then stays as it was.
+    Raises ValueError for no tubes. Ctrl-C stops the write with
+    KeyboardInterrupt, leaving no new file and the older files as they were
+    (but for a file written in place, one with other hard links for
+    instance, which is left incomplete).
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)
@@ -164,7 +169,8 @@ def _period(tube):
             f"a chiral ({n},{m}) tube built by length has no axial period: "
             "each layer is turned by an angle that is no whole fraction of a "
             "turn, so no layer lies over the first; build it with cells= "
-            f"(zembrak.nanotube(..., {n}, {m}, cells=1)) for whole periods")
+            f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
+            "whole periods")
     if layers % 2:
         raise ValueError(
             f"a ({n},{m}) tube repeats every two layers, but length="

@@ -142,7 +142,8 @@ NO_TUBE = [
 
 
 @pytest.mark.parametrize("material, n, m, bond, says", NO_TUBE,
-                         ids=[f"{t[0]}({t[1]},{t[2]}) {t[3]}" for t in NO_TUBE])
+                         ids=[f"{t[0]}({t[1]},{t[2]}) bond={t[3]}"
+                              for t in NO_TUBE])
 @pytest.mark.parametrize("cells", [None, 1])
 def test_no_tube_is_a_value_error_with_the_programs_sentence(
         material, n, m, bond, says, cells):

@@ -141,7 +141,9 @@ def test_to_atoms_names_cells_for_a_chiral_tube_built_by_length():
     """A chiral tube built by length has no period; the error says what
     builds one. A periodic and an armchair tube share a cell only at one
     length."""
-    with pytest.raises(ValueError, match=r"chiral \(6,3\).*cells=1"):
+    says = re.escape('chiral (6,3) tube built by length') + ".*" + \
+        re.escape('zembrak.nanotube("C", 6, 3, cells=1)')
+    with pytest.raises(ValueError, match=says):
         zembrak.to_atoms(zembrak.nanotube("C", 6, 3, length=40),
                          periodic=True)
     armchair = zembrak.nanotube("C", 10, 10, length=1)

@@ -40,7 +40,8 @@ def test_description_of_each_material():
 def test_material_by_symbol_name_or_code_is_the_same_tube():
     """"Si", "si", "silicon" and 2 build the very same floats; so do the
     spellings of carbon and boron."""
-    for code, names in [(1, ["C", "c", "carbon"]), (2, ["Si", "si", "silicon"]),
+    for code, names in [(1, ["C", "c", "carbon"]),
+                        (2, ["Si", "si", "silicon"]),
                         (3, ["B", "b", "boron"])]:
         by_code = zembrak.nanotube(code, 6, 3, length=4).positions.tobytes()
         for name in names:
