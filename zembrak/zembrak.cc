@@ -173,7 +173,10 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
 topology::bondlist bonds(std::span<const tube* const> tubes) {
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());
-  for (const tube* t : tubes) lattices.push_back(latticeof(*t));
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to bond is a null pointer");
+    lattices.push_back(latticeof(*t));
+  }
   topology::bondlist list;
   std::int64_t first = 0;
   for (std::size_t k = 0; k < tubes.size(); ++k) {
