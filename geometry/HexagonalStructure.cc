@@ -247,7 +247,8 @@ latticemap getlatticemap(int n, int m, float psi, float radius, float d,
   map.lambda = static_cast<double>(start.layerstep) / m;
   map.turnb = map.turn2 - static_cast<double>(start.outstandingangle);
   map.riseb = static_cast<double>(start.outstandingrise) - (map.lambda * n);
-  const double r = radius, bond = d;
+  const double r = static_cast<double>(radius);
+  const double bond = static_cast<double>(d);
   // Newton's method from there, for as long as it shrinks the residual: two
   // or three steps reach the rounding of double.
   latticemap best = map;
@@ -280,7 +281,7 @@ void getlatticeconfiguration(const nanotube& tube, float radius,
                              const latticemap& map, xyzarray& xyz) {
   const std::int64_t n = tube.n, m = tube.m;
   const std::int64_t layers = xyz.layers;
-  const double r = radius;
+  const double r = static_cast<double>(radius);
   // The outstanding atom of A(i, j) is B(i, j - 1): one step a2 back.
   const double turnout = map.turnb - map.turn2;
   const double riseout = map.riseb + (map.lambda * static_cast<double>(n));
