@@ -303,9 +303,10 @@ void getlatticeconfiguration(const nanotube& tube, float radius,
     start[static_cast<std::size_t>(p)] = {r * std::cos(a), r * std::sin(a),
                                           r * std::cos(b), r * std::sin(b), k};
   }
-  // Layer l is layer 0 turned by l turn1 (exact in double for every layer
-  // the array can hold) and raised by l layerstep: its coordinates come
-  // from one cosine and one sine per layer by the angle sums.
+  // Layer l is layer 0 turned by l turn1 (a product exact in double below
+  // 2^29 layers, turn1 having the 24 bits of psi) and raised by l
+  // layerstep: its coordinates come from one cosine and one sine per layer
+  // by the angle sums, so that no angle is accumulated.
   float* out = xyz.data.get();
   for (std::int64_t l = 0; l < layers; ++l) {
     const double turn = static_cast<double>(l) * map.turn1;

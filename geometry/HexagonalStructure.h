@@ -98,8 +98,9 @@ sharedtypes::cylinderpoint getoutstandingatoms(int j, int i, float layerstep,
 // Element (a, p + 1, l + 1) of `xyz`, p = 0..m - 1 and l = 0..length, holds,
 // with r = (m - p) mod m, s = ceil(r n / m) and k = s m - r n (0 <= k < m):
 //   a = 1: A(l + s, r), at height lambda (l m + k);
-//   a = 2: B(l + s, r - 1), the highest of that A's three neighbours, which
-//          stands outstandingrise above it and outstandingangle behind it.
+//   a = 2: B(l + s, r - 1), the highest of that A's three neighbours,
+//          turned back and raised against it as the chiral scheme's
+//          outstanding atom is.
 // So the tube holds every A(i, j) with 0 <= i m - j n < m (length + 1), each
 // once: a band of the lattice whose ends are ragged by less than one
 // layerstep, lambda m. Layer l + 1 is layer l turned by turn1 and raised by
