@@ -1,5 +1,6 @@
 #include "geometry/HexagonalStructure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/sharedtypes.h"
+#include "zembrak/cancel.h"
 
 namespace HexagonalStructure {
 
@@ -307,8 +309,12 @@ void getlatticeconfiguration(const nanotube& tube, float radius,
   // 2^29 layers, turn1 having the 24 bits of psi) and raised by l
   // layerstep: its coordinates come from one cosine and one sine per layer
   // by the angle sums, so that no angle is accumulated.
+  // The thread's cancel check is asked every 4096 atoms or so, as the
+  // other schemes' placer asks it.
+  const std::int64_t asklayers = std::max<std::int64_t>(1, 2048 / m);
   float* out = xyz.data.get();
   for (std::int64_t l = 0; l < layers; ++l) {
+    if (l % asklayers == 0) zembrak::stopbuildifcancelled();
     const double turn = static_cast<double>(l) * map.turn1;
     const double c = std::cos(turn), s = std::sin(turn);
     const std::int64_t base = l * m;
