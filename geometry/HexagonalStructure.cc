@@ -1,5 +1,6 @@
 #include "geometry/HexagonalStructure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/sharedtypes.h"
+#include "zembrak/cancel.h"
 
 namespace HexagonalStructure {
 
@@ -247,7 +249,8 @@ latticemap getlatticemap(int n, int m, float psi, float radius, float d,
   map.lambda = static_cast<double>(start.layerstep) / m;
   map.turnb = map.turn2 - static_cast<double>(start.outstandingangle);
   map.riseb = static_cast<double>(start.outstandingrise) - (map.lambda * n);
-  const double r = radius, bond = d;
+  const double r = static_cast<double>(radius);
+  const double bond = static_cast<double>(d);
   // Newton's method from there, for as long as it shrinks the residual: two
   // or three steps reach the rounding of double.
   latticemap best = map;
@@ -280,7 +283,7 @@ void getlatticeconfiguration(const nanotube& tube, float radius,
                              const latticemap& map, xyzarray& xyz) {
   const std::int64_t n = tube.n, m = tube.m;
   const std::int64_t layers = xyz.layers;
-  const double r = radius;
+  const double r = static_cast<double>(radius);
   // The outstanding atom of A(i, j) is B(i, j - 1): one step a2 back.
   const double turnout = map.turnb - map.turn2;
   const double riseout = map.riseb + (map.lambda * static_cast<double>(n));
@@ -302,11 +305,16 @@ void getlatticeconfiguration(const nanotube& tube, float radius,
     start[static_cast<std::size_t>(p)] = {r * std::cos(a), r * std::sin(a),
                                           r * std::cos(b), r * std::sin(b), k};
   }
-  // Layer l is layer 0 turned by l turn1 (exact in double for every layer
-  // the array can hold) and raised by l layerstep: its coordinates come
-  // from one cosine and one sine per layer by the angle sums.
+  // Layer l is layer 0 turned by l turn1 (a product exact in double below
+  // 2^29 layers, turn1 having the 24 bits of psi) and raised by l
+  // layerstep: its coordinates come from one cosine and one sine per layer
+  // by the angle sums, so that no angle is accumulated.
+  // The thread's cancel check is asked every 4096 atoms or so, as the
+  // other schemes' placer asks it.
+  const std::int64_t asklayers = std::max<std::int64_t>(1, 2048 / m);
   float* out = xyz.data.get();
   for (std::int64_t l = 0; l < layers; ++l) {
+    if (l % asklayers == 0) zembrak::stopbuildifcancelled();
     const double turn = static_cast<double>(l) * map.turn1;
     const double c = std::cos(turn), s = std::sin(turn);
     const std::int64_t base = l * m;

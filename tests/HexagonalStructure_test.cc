@@ -208,7 +208,7 @@ TEST(HoneycombLatticeTubes, EveryBondIsTheBondLengthAndNoAtomIsCloser) {
     tubetesting::sentinelarray(tube, xyz);
     tubebuilder::getatomsxyzbytube(tube, xyz);
     ASSERT_EQ(0u, tubetesting::unwritten(xyz));
-    const double d = tube.bondlength;
+    const double d = static_cast<double>(tube.bondlength);
     const std::int64_t perlayer = 2 * t.m;
     const std::int64_t count = perlayer * xyz.layers;
     const float* p = xyz.data.get();
@@ -259,7 +259,7 @@ TEST(HoneycombLatticeTubes, EveryBondIsTheBondLengthAndNoAtomIsCloser) {
       atomset& want = lattice[static_cast<std::size_t>(a)];
       atomset& got = bonded[static_cast<std::size_t>(a)];
       ASSERT_EQ(want.sorted(), got.sorted()) << "atom " << a;
-      const double z = p[3 * a + 2];
+      const double z = static_cast<double>(p[3 * a + 2]);
       if (z >= zmin + 2.0 * d && z <= zmax - 2.0 * d) {
         ASSERT_EQ(3, want.count) << "atom " << a << " away from the ends";
       }
