@@ -242,7 +242,8 @@ void check(std::span<const nanotubecontainer* const> tubes,
 
 void write(std::span<const nanotubecontainer* const> tubes,
            std::span<const double> periods, const topologyref& topo,
-           const std::string& path, const options& how) {
+           const std::string& path, const options& how,
+           const zembrak::cancelcheck& cancel) {
   const sections s = sectionsof(how);
   const typetable types = gettypes(tubes);
   const std::vector<float> offsets = OutputBuilder::relocationoffsets(tubes);
@@ -278,6 +279,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
   }
 
   OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path);
+  file.cancel = cancel;
   std::string head = "LAMMPS data file of ";
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const auto& record = tubes[t]->tube;

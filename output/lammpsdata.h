@@ -28,6 +28,7 @@
 
 #include "driver/NanoTubeContainer.h"
 #include "geometry/topology.h"
+#include "zembrak/cancel.h"
 
 namespace lammpsdata {
 
@@ -73,11 +74,13 @@ void check(std::span<const nanotubecontainer* const> tubes,
 
 // Writes the data file `path` (taken as it stands) for the tubes, after
 // check(). The tubes are not changed. Throws zembrak::error of kind file
-// (naming the file and the system's reason); an older file of the name then
-// stays as it was.
+// (naming the file and the system's reason), and of kind cancelled when
+// `cancel`, asked before each hand-over of the buffer, says stop; an older
+// file of the name then stays as it was.
 void write(std::span<const nanotubecontainer* const> tubes,
            std::span<const double> periods, const topologyref& topo,
-           const std::string& path, const options& how);
+           const std::string& path, const options& how,
+           const zembrak::cancelcheck& cancel = {});
 
 }  // namespace lammpsdata
 

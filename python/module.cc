@@ -318,9 +318,12 @@ void writelammps(const py::bytes& path, const std::vector<const tube*>& tubes,
   how.angles = angles;
   how.dihedrals = dihedrals;
   how.vacuum = vacuum;
-  py::gil_scoped_release unlocked;
-  zembrak::writelammps(std::span<const tube* const>(tubes.data(), tubes.size()),
-                       name, how);
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writelammps(
+        std::span<const tube* const>(tubes.data(), tubes.size()), name, how,
+        cancel);
+  });
 }
 
 }  // namespace
@@ -413,5 +416,6 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
              "Writes a LAMMPS data file at the encoded path; the GIL is "
-             "released meanwhile. Use zembrak.write_lammps().");
+             "released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_lammps().");
 }

@@ -266,4 +266,23 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
                 }).find("file: "));
 }
 
+// A host's check that says stop part-way through a long file: the write
+// stops as cancelled and the older file stays.
+TEST_F(LammpsDataTest, StopsWhenTheHostSaysSoAndKeepsTheOlderFile) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 2000);
+  {
+    std::ofstream older(path("kept.data"));
+    older << "older";
+  }
+  int asked = 0;
+  const zembrak::cancelcheck stop{
+      [](void* context) { return ++*static_cast<int*>(context) > 2; }, &asked};
+  EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
+              zembrak::writelammps({&t}, path("kept.data"), {}, stop);
+            }));
+  EXPECT_EQ(3, asked);
+  EXPECT_EQ("older", programtesting::readfile(path("kept.data")));
+  EXPECT_EQ((std::vector<std::string>{"kept.data"}), names());
+}
+
 }  // namespace

@@ -201,7 +201,7 @@ topology::dihedrallist dihedrals(const topology::bondlist& bonds,
 }
 
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsdata::options& how) {
+                 const lammpsdata::options& how, const cancelcheck& cancel) {
   std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
   containers.reserve(tubes.size());
   for (const tube* t : tubes) {
@@ -221,13 +221,14 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
   if (hastopology && how.angles) anglelist = angles(bondlist, atoms);
   if (hastopology && how.dihedrals) dihedrallist = dihedrals(bondlist, atoms);
   lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
-                    path, how);
+                    path, how, cancel);
 }
 
 void writelammps(std::initializer_list<const tube*> tubes,
-                 const std::string& path, const lammpsdata::options& how) {
+                 const std::string& path, const lammpsdata::options& how,
+                 const cancelcheck& cancel) {
   writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
-              how);
+              how, cancel);
 }
 
 }  // namespace zembrak

@@ -116,11 +116,14 @@ topology::dihedrallist dihedrals(const topology::bondlist& bonds,
 // Writes the LAMMPS data file `path` for the tubes (see output/lammpsdata.h
 // for its types, molecules and box). Throws error::kind::invalid for
 // options the tubes or the style cannot have, before anything is built or
-// written, and error::kind::file as write() does.
+// written, and error::kind::file and error::kind::cancelled (`cancel` is
+// asked as write() asks it) as write() does.
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsdata::options& how = {});
+                 const lammpsdata::options& how = {},
+                 const cancelcheck& cancel = {});
 void writelammps(std::initializer_list<const tube*> tubes,
-                 const std::string& path, const lammpsdata::options& how = {});
+                 const std::string& path, const lammpsdata::options& how = {},
+                 const cancelcheck& cancel = {});
 
 }  // namespace zembrak
 
