@@ -321,7 +321,8 @@ def _tubedihedrals(tube):
 
 Tube.bonds = property(_tubebonds, doc="""int64 (M, 2): the atoms of each
 bond, in the XYZ file's atom order, each bond once; from the lattice, not
-from distances. See zembrak.topology().""")
+from distances. Made anew at each access (keep the array rather than ask
+again in a loop); zembrak.topology() makes all the lists at once.""")
 Tube.bond_images = property(_tubeimages, doc="""int64 (M, 3): the image
 of each bond's second atom, in periods along z (0 but across a periodic
 tube's cell boundary).""")
