@@ -23,8 +23,8 @@ std::string named(const nanotube& tube) {
 }
 
 // The neighbours of a site as the placement puts the lattice on the array:
-// atom (j, i) of the array is atom j * atoms + a of layer i, and each rule
-// below names the later end of each bond of the sheet once.
+// atom (a, j, i) of the array is atom j * atoms + a of layer i, and the
+// rules below name each bond of the sheet once, from one of its ends.
 //
 // Carbon, m = 0: layer i is a ring of n base atoms at azimuth (2j + i) pi/n,
 // each outstanding atom straight above its base atom; the outstanding atom
@@ -34,9 +34,9 @@ std::string named(const nanotube& tube) {
 // outstanding atom, B(l + s_r, r - 1), with r = (m - p) mod m and
 // s_r = ceil(r n / m) (the lattice map of HexagonalStructure.h); A(i, j) is
 // bonded to B(i, j - 1) of its own site and to B(i, j) and B(i - 1, j), the
-// outstanding atoms of the sites of A(i, j + 1) and A(i - 1, j + 1): position
-// p - 1 (mod m), s_r - s_(r+1) and one more layers on (s_m = n, row m being
-// row 0 moved n steps along a1).
+// outstanding atoms of the sites of A(i, j + 1) and A(i - 1, j + 1): at
+// position p - 1 (mod m), s_r - s_(r+1) layers on and one layer below that
+// (s_m = n: row m is row 0 moved n steps along a1).
 // Silicon and boron, m > 0: atom (j, i) is lattice point s a1 + j a2 with
 // s = i - q_j (q_j = j q for silicon, floor(j n / m) for boron); helix m is
 // helix 0 moved n steps along a1. The square lattice joins (s, j) to
@@ -208,6 +208,12 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
   const std::vector<sheetbond> bonds = sheetbonds(screw.material);
   for (const sheetbond& b : bonds)
     reach = std::max(reach, std::abs(b.di * screw.m - b.dj * screw.n) / N);
+  // An image is kept in a byte: a bond crosses at most reach / blocks + 1
+  // periods, far fewer than 127 for any tube the screw map builds.
+  if (reach >= 127 * l.blocks)
+    throw zembrak::error(zembrak::error::kind::invalid,
+                         "a bond would cross more than 127 periods: build "
+                         "more cells");
   const std::int64_t long_ = (2 * reach + 2) / S + 2;
   const std::int64_t s0 = (long_ / 2) * S;
   for (std::int64_t k = 0; k < N; ++k) {
