@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "driver/memorylimit.h"
 #include "geometry/PrismicStructure.h"
 #include "zembrak/error.h"
 
@@ -145,6 +146,8 @@ struct adjacency {
 };
 
 adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
+  memorylimit::check(
+      8 * (2 * static_cast<std::uint64_t>(atoms) + 1 + bonds.atoms.size()));
   adjacency adj;
   adj.start.assign(static_cast<std::size_t>(atoms) + 1, 0);
   for (const std::int64_t a : bonds.atoms)
@@ -252,6 +255,7 @@ lattice getlattice(const nanotube& tube) {
 void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
   const std::int64_t blocks = l.blocks, size = l.blockatoms;
   const std::size_t room = static_cast<std::size_t>(blocks) * l.forward.size();
+  memorylimit::check(17 * (bonds.images.size() + room));
   bonds.atoms.reserve(bonds.atoms.size() + 2 * room);
   bonds.images.reserve(bonds.images.size() + room);
   for (std::int64_t i = 0; i < blocks; ++i) {
@@ -286,6 +290,7 @@ anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
                                  adj.start[static_cast<std::size_t>(b)]);
     total += k * (k - (k > 0 ? 1 : 0)) / 2;
   }
+  memorylimit::check(24 * static_cast<std::uint64_t>(total));
   anglelist angles;
   angles.atoms.resize(3 * total);
   std::int64_t* out = angles.atoms.data();
@@ -319,6 +324,7 @@ dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
     const auto [c0, c1] = around(bonds.atoms[k + 1]);
     total += static_cast<std::size_t>((b1 - b0 - 1) * (c1 - c0 - 1));
   }
+  memorylimit::check(32 * static_cast<std::uint64_t>(total));
   dihedrals.atoms.reserve(4 * total);
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
     const std::int64_t b = bonds.atoms[k], c = bonds.atoms[k + 1];

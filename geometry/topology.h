@@ -79,7 +79,9 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
                            std::int64_t cells);
 
 // Appends the bonds of a tube of lattice `l` whose first atom has the
-// number `first`; each bond is listed once.
+// number `first`; each bond is listed once. Like the two below, it checks
+// its lists' bytes against the machine first (memorylimit::check) and
+// throws the out-of-memory failure rather than ask for more than there is.
 void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds);
 
 // Returns every angle of the bonds among `atoms` atoms: one for each pair of

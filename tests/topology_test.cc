@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "driver/memorylimit.h"
 #include "programtesting.h"
 #include "zembrak/zembrak.h"
 
@@ -245,6 +246,23 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
       EXPECT_EQ(6 * atoms, zembrak::dihedrals(bonds, atoms).count());
     }
   }
+}
+
+// On a machine whose memory holds the tube but not its angles, the angles
+// are refused as out of memory, naming their bytes, and nothing is held.
+TEST(Topology, ListsTheMachineCannotHoldAreRefused) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 4000);
+  const topology::bondlist bonds = zembrak::bonds({&t});
+  static memorylimit::limits machine{};
+  machine = {24ull << 20, ~0ull, ~0ull};  // 8 MiB beside the slack
+  const auto previous = memorylimit::setlimitsreader([] { return machine; });
+  const std::string failure = programtesting::failure(
+      [&] { zembrak::angles(bonds, zembrak::atomcount(t)); });
+  memorylimit::setlimitsreader(previous);
+  EXPECT_EQ("memory: out of memory: " +
+                std::to_string(24 * 3 * zembrak::atomcount(t)) +
+                " bytes requested",
+            failure);
 }
 
 }  // namespace
