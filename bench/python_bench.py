@@ -18,6 +18,7 @@ import platform
 import statistics
 import sys
 import time
+import warnings
 
 import ase
 import ase.build
@@ -25,14 +26,21 @@ import numpy
 
 import zembrak
 
+# A tube of the program's (carbon whose m does not divide n, before its
+# mend) may come with a GeometryWarning: not what is timed here.
+warnings.simplefilter("ignore", zembrak.GeometryWarning)
+
 # name, material, n, m, zembrak length or None, zembrak cells, ASE length
 # (axial cells) or None, atoms. The (10,10) and (10,0) cells of both hold 40
 # atoms; a (6,5) period holds 364, so 2747 of them are 999,908 atoms, and a
-# chiral tube has no period by length.
+# chiral tube has no period by length. One period of (300,299) holds
+# 1,076,404 atoms, each with an azimuth of its own; 1799 layers past the
+# first by length hold 1,076,400.
 TUBES = [
     ("carbon (10,10)", "C", 10, 10, 49999, 25000, 25000, 1_000_000),
     ("carbon (10,0)", "C", 10, 0, 49999, 25000, 25000, 1_000_000),
     ("carbon (6,5)", "C", 6, 5, None, 2747, 2747, 999_908),
+    ("carbon (300,299)", "C", 300, 299, 1799, 1, None, 1_076_404),
     ("silicon (10,10)", "Si", 10, 10, 99999, 50000, None, 1_000_000),
     ("boron (10,10)", "B", 10, 10, 99999, 50000, None, 1_000_000),
 ]
@@ -63,6 +71,7 @@ def variants():
         if length is not None:
             calls["array"] = lambda material=material, n=n, m=m, \
                 length=length: zembrak.nanotube(material, n, m, length=length)
+        if length is not None and m in (0, n):  # a period by length
             calls["Atoms"] = lambda material=material, n=n, m=m, \
                 length=length: zembrak.to_atoms(
                     zembrak.nanotube(material, n, m, length=length),
@@ -75,7 +84,10 @@ def variants():
         if aselength is not None:
             calls["ASE"] = lambda n=n, m=m, aselength=aselength: \
                 ase.build.nanotube(n, m, length=aselength)
-        runs += [(name, variant, call, atoms)
+        bylength = ((2 if material == "C" else 1) * (m or n) * (length + 1)
+                    if length is not None else None)
+        runs += [(name, variant, call,
+                  bylength if variant in ("array", "Atoms") else atoms)
                  for variant, call in calls.items()]
     return runs
 
@@ -99,8 +111,9 @@ def main():
 
     print(f"Python {platform.python_version()}, NumPy {numpy.__version__}, "
           f"ASE {ase.__version__}, {platform.machine()}; median of {rounds} "
-          "rounds, 1,000,000 atoms each (carbon (6,5): 999,908)")
-    print(f"{'tube':<16} {'variant':<11} {'median ms':>10} {'min ms':>8} "
+          "rounds, 1,000,000 atoms each (carbon (6,5): 999,908; (300,299): "
+          "1,076,404 by cells=, 1,076,400 by length)")
+    print(f"{'tube':<17} {'variant':<11} {'median ms':>10} {'min ms':>8} "
           f"{'/ length':>9} {'ASE / this':>10}")
     for name, *_ in TUBES:
         median = {variant: statistics.median(seconds[name, variant])
@@ -111,7 +124,7 @@ def main():
                        if bylength in median else "")
             ratio = (f"{median['ASE'] / took:9.0f}x"
                      if "ASE" in median and variant != "ASE" else "")
-            print(f"{name:<16} {variant:<11} {took * 1e3:10.2f} "
+            print(f"{name:<17} {variant:<11} {took * 1e3:10.2f} "
                   f"{min(seconds[name, variant]) * 1e3:8.2f} {against:>9} "
                   f"{ratio:>10}")
 

@@ -430,7 +430,32 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
     untilask = asklayers;
   };
 
-  // The first period, each azimuth from its exact integer.
+  // The first period, each azimuth from its exact integer r in [0, w).
+  // Its cosine and sine come from the angle sum of two tables of angles
+  // that are exact integers times the unit, r = high * 2^b + low: four
+  // products an atom instead of a sine and a cosine. The sum is within a
+  // few units in the last place of double of the exact value, as the
+  // library's sine of the rounded product r * unit is, and rounds to the
+  // same float but where the exact value lies that near a tie.
+  int b = 0;
+  while ((std::int64_t{1} << (2 * b)) < tube.w) ++b;
+  const std::int64_t low = std::int64_t{1} << b;
+  struct turn {
+    double c, s;
+  };
+  std::vector<turn> highturns(static_cast<std::size_t>(tube.w / low + 1));
+  for (std::size_t h = 0; h < highturns.size(); ++h) {
+    const double angle =
+        static_cast<double>(static_cast<std::int64_t>(h) * low) * unit;
+    highturns[h] = {std::cos(angle), std::sin(angle)};
+  }
+  std::vector<turn> lowturns(static_cast<std::size_t>(low * A));
+  for (std::int64_t l = 0; l < low; ++l)
+    for (int a = 0; a < A; ++a) {
+      const double angle = static_cast<double>(l) * unit + off[a].angle;
+      lowturns[static_cast<std::size_t>(l * A + a)] = {std::cos(angle),
+                                                       std::sin(angle)};
+    }
   const std::int64_t layerstep = azimuthindex(tube, tube.p, tube.q);
   const std::int64_t sitestep = azimuthindex(tube, tube.n / N, tube.m / N);
   std::int64_t first = 0;
@@ -440,10 +465,13 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
     const double base = tube.lambda * static_cast<double>(s * N);
     std::int64_t r = first;
     for (std::int64_t k = 0; k < N; ++k) {
+      const turn h = highturns[static_cast<std::size_t>(r >> b)];
+      const turn* l = &lowturns[static_cast<std::size_t>((r & (low - 1)) * A)];
       for (int a = 0; a < A; ++a, p += 3) {
-        const double angle = static_cast<double>(r) * unit + off[a].angle;
-        p[0] = static_cast<float>(tube.radius * std::cos(angle));
-        p[1] = static_cast<float>(tube.radius * std::sin(angle));
+        const double cosine = h.c * l[a].c - h.s * l[a].s;
+        const double sine = h.s * l[a].c + h.c * l[a].s;
+        p[0] = static_cast<float>(tube.radius * cosine);
+        p[1] = static_cast<float>(tube.radius * sine);
         p[2] = static_cast<float>(base + off[a].height);
       }
       r += sitestep;

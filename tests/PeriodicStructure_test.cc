@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -275,5 +276,65 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
       }
     }
     EXPECT_LT(worst, 1e-5) << c.material << " " << c.n << "," << c.m;
+  }
+}
+
+// The azimuths' cosines and sines come from an angle sum of two tables:
+// every x and y is the float nearest to R cos and R sin of the exact
+// integer's angle, worked out here in long double, or, where that value
+// lies within a hair (1e-15 R) of a tie between two floats or of zero, the
+// float of a value within that hair of it.
+TEST(PeriodicStructure, EveryCoordinateIsTheNearestFloat) {
+  static const struct {
+    int material, n, m;
+  } cases[] = {
+      {class_nanotube::carbon, 300, 299},  // w = 538802, one site a layer
+      {class_nanotube::carbon, 12, 6},
+      {class_nanotube::silicon, 97, 41},
+      {class_nanotube::boron, 40, 40},
+  };
+  const long double pi = std::numbers::pi_v<long double>;
+  for (const auto& c : cases) {
+    const periodictube tube =
+        PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.42);
+    class_nanotube::xyzarray xyz;
+    PeriodicStructure::getperiodicatomsxyz(tube, 1, xyz);
+    const float* p = xyz.data.get();
+    const std::int64_t N = tube.sitesperlayer;
+    const std::int64_t sites = tube.layersperperiod * N;
+    std::int64_t nearest = 0, ties = 0;
+    for (std::int64_t site = 0; site < sites; ++site) {
+      const std::int64_t s = site / N, k = site % N;
+      const std::int64_t i = s * tube.p + k * (c.n / N);
+      const std::int64_t j = s * tube.q + k * (c.m / N);
+      std::int64_t r = (tube.u1 * i + tube.u2 * j) % tube.w;
+      if (r < 0) r += tube.w;
+      for (int a = 0; a < tube.atomspersite; ++a, p += 3) {
+        const long double angle =
+            2.0L * pi * static_cast<long double>(r) /
+                static_cast<long double>(tube.w) +
+            (a == 1 ? static_cast<long double>(tube.batom.angle) : 0.0L);
+        const long double exact[2] = {
+            static_cast<long double>(tube.radius) * std::cos(angle),
+            static_cast<long double>(tube.radius) * std::sin(angle)};
+        for (int e = 0; e < 2; ++e) {
+          const float want = static_cast<float>(exact[e]);
+          if (p[e] == want) {
+            ++nearest;
+            continue;
+          }
+          // a value within 1e-15 R of the exact one, rounded once
+          const long double hair =
+              1e-15L * static_cast<long double>(tube.radius);
+          ASSERT_LE(static_cast<float>(exact[e] - hair), p[e])
+              << c.n << "," << c.m << " site " << site;
+          ASSERT_GE(static_cast<float>(exact[e] + hair), p[e])
+              << c.n << "," << c.m << " site " << site;
+          ++ties;
+        }
+      }
+    }
+    // ties with zero: the atoms on the axes, at most four of each kind
+    EXPECT_LE(ties, 8 + nearest / 100000) << c.n << "," << c.m;
   }
 }

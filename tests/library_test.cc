@@ -115,6 +115,7 @@ TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
       {zembrak::boron, 1, 0, {}, 2},       // and NaN heights
       {zembrak::carbon, 5, 5, inf, 2},     // an infinite radius
       {zembrak::silicon, 5, 3, 1e30f, 1},  // d * d overflows: b is NaN
+      {zembrak::carbon, 5, 5, 1e-30f, 1},  // the motif's squares underflow
   };
   for (const auto& c : cases) {
     class_nanotube::nanotube record =

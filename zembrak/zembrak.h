@@ -5,6 +5,9 @@
 //   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
 //   const float* xyz = t.container.xyz.data.get();  // x, y, z of each atom
 //   zembrak::write({&t}, "cnt.xyz");                // cnt.xyz, cnt.xyz.info
+//   zembrak::tube p = zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2);
+//   // p.period: 40.4476 angstrom; two periods, 728 atoms, for a cell of
+//   // 2 * p.period along z
 //
 // The units below it keep their own contracts (make_nanotube stores what it
 // is given); their headers are installed beside this one.

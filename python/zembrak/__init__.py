@@ -107,8 +107,11 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
         bond = float(bond)
     if cells is not None:
         cells = operator.index(cells)
-        if not 1 <= cells <= _INT64_MAX:
+        if cells < 1:
             raise ValueError(f"cells must be at least 1, not {cells}")
+        if cells > _INT64_MAX:
+            raise ValueError(
+                f"cells={cells} is more periods than a tube can hold")
         tube = _build_periodic(code, n, m, bond, cells)
     else:
         length = _whole("length", 30 if length is None else length, 1,
