@@ -106,7 +106,8 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 // neighbours, silicon 4, boron 6), never from distances. The atoms of the
 // tubes are numbered as write() lists them: those of each tube after those
 // of the tubes before it. Throws error::kind::invalid for a tube whose
-// bonds are not known (see topology::getlattice).
+// bonds are not known (see topology::getlattice) and, like angles() and
+// dihedrals(), error::kind::memory for a list the machine cannot hold.
 topology::bondlist bonds(std::span<const tube* const> tubes);
 topology::bondlist bonds(std::initializer_list<const tube*> tubes);
 
