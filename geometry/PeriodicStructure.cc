@@ -353,6 +353,30 @@ void placelayers(float* out, std::int64_t from, std::int64_t to, std::int64_t N,
   }
 }
 
+// Places layers `from` to `to` - 1 of the period that starts at layer
+// `start` from those of the first period: x and y of site k are those of
+// site k - shift (mod N) of the same layer there, z of its own height.
+template <int A>
+void copylayers(float* out, std::int64_t start, std::int64_t from,
+                std::int64_t to, std::int64_t N, std::int64_t shift,
+                double lambda, const double* height) {
+  float* p = out + 3 * A * N * (start + from);
+  for (std::int64_t s = from; s < to; ++s) {
+    const float* q = out + 3 * A * N * s;
+    const double base = lambda * static_cast<double>((start + s) * N);
+    float z[A];
+    for (int a = 0; a < A; ++a) z[a] = static_cast<float>(base + height[a]);
+    for (std::int64_t k = 0; k < N; ++k) {
+      const float* x = q + 3 * A * (k < shift ? k - shift + N : k - shift);
+      for (int a = 0; a < A; ++a, p += 3, x += 3) {
+        p[0] = x[0];
+        p[1] = x[1];
+        p[2] = z[a];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
@@ -461,15 +485,8 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const offset none{0.0, 0.0};
   const offset off[2] = {none, tube.batom};
   const double unit = 2.0 * pi / static_cast<double>(tube.w);
-  const std::int64_t perlayer = 3 * N * A;  // floats
   // The host's cancel check, asked about every 4096 atoms.
   const std::int64_t asklayers = std::max<std::int64_t>(1, 4096 / (N * A));
-  std::int64_t untilask = 0;
-  const auto askcancel = [&] {
-    if (--untilask > 0) return;
-    zembrak::stopbuildifcancelled();
-    untilask = asklayers;
-  };
 
   // The first period, each azimuth from its exact integer r in [0, w).
   // Its cosine and sine come from the angle sum of two tables of angles
@@ -515,22 +532,11 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const std::int64_t kappa = periodshift(tube);
   for (std::int64_t c = 1; c < cells; ++c) {
     const std::int64_t shift = floormod(c * kappa, N);
-    for (std::int64_t s = 0; s < S; ++s) {
-      askcancel();
-      const float* from = out + s * perlayer;
-      float* p = out + (c * S + s) * perlayer;
-      const double base = tube.lambda * static_cast<double>((c * S + s) * N);
-      float z[2];
-      for (int a = 0; a < A; ++a)
-        z[a] = static_cast<float>(base + off[a].height);
-      for (std::int64_t k = 0; k < N; ++k) {
-        const float* q = from + 3 * A * (k < shift ? k - shift + N : k - shift);
-        for (int a = 0; a < A; ++a, p += 3, q += 3) {
-          p[0] = q[0];
-          p[1] = q[1];
-          p[2] = z[a];
-        }
-      }
+    for (std::int64_t from = 0; from < S; from += asklayers) {
+      zembrak::stopbuildifcancelled();
+      (A == 2 ? copylayers<2> : copylayers<1>)(out, c * S, from,
+                                               std::min(S, from + asklayers), N,
+                                               shift, tube.lambda, height);
     }
   }
 }
