@@ -64,8 +64,10 @@ deb:
 	cd build-deb && cpack -G DEB
 	cp build-deb/*.deb .
 
-# Every build directory made here or by .ci/run, and the copied package.
+# Every build directory made here, by .ci/run or by pip, and the copied
+# package.
 # BUILD is removed as one path, whatever it holds.
 clean:
-	rm -rf -- "$(BUILD)" build build-bench build-sanitize build-fuzz build-deb
+	rm -rf -- "$(BUILD)" build build-bench build-sanitize build-fuzz build-deb \
+	  build-python python/zembrak.egg-info
 	rm -f zembrak_*.deb
