@@ -441,6 +441,13 @@ TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
     for (const auto& name : files()) unlink(path(name).c_str());
     writefile(path("out.xyz"), old);
     const pid_t pid = start(input, [&] {
+      // A suite started in the background of a script inherits SIGINT
+      // ignored, which the program keeps as it is.
+      signal(c.signal, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, c.signal);
+      sigprocmask(SIG_UNBLOCK, &only, nullptr);
       if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
       if (ptrace(PTRACE_TRACEME, 0, 0, 0) != 0)
         programtesting::cannotstart("be traced");
@@ -464,7 +471,7 @@ TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
     EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
     EXPECT_EQ("", r.err);
     EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
-    EXPECT_EQ(old, readfile(path("out.xyz")));
+    EXPECT_TRUE(old == readfile(path("out.xyz"))) << "out.xyz was replaced";
   }
 }
 
