@@ -7,17 +7,18 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${REPORT}")
   return()
 endif()
-file(READ "${REPORT}" report ENCODING UTF-8)
+file(READ "${REPORT}" report)
 
 # XML's escapes, and the list separator of CMake kept out of the text.
 function(unescape var)
   set(text "${${var}}")
-  string(REPLACE ";" "\\;" text "${text}")
   string(REPLACE "&lt;" "<" text "${text}")
   string(REPLACE "&gt;" ">" text "${text}")
   string(REPLACE "&quot;" "\"" text "${text}")
   string(REPLACE "&apos;" "'" text "${text}")
   string(REPLACE "&amp;" "&" text "${text}")
+  # Last: each escape ends in one.
+  string(REPLACE ";" "\\;" text "${text}")
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
