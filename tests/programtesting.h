@@ -183,6 +183,15 @@ inline std::string skipreason(const std::string& what,
   return what + " fails here: " + std::strerror(errnum);
 }
 
+// Removes a scratch directory made by scratchdirectory() with all it holds;
+// one that cannot be removed fails the test rather than stay behind.
+inline void removescratch(const std::string& dir) {
+  std::error_code failed;
+  if (!dir.empty()) std::filesystem::remove_all(dir, failed);
+  if (failed)
+    ADD_FAILURE() << "cannot remove " << dir << ": " << failed.message();
+}
+
 // A fresh directory of the test's own, removed with all it holds.
 class ScratchTest : public testing::Test {
  protected:
@@ -191,7 +200,7 @@ class ScratchTest : public testing::Test {
     dir = scratchdirectory("zembrak-", why);
     ASSERT_FALSE(dir.empty()) << why;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { removescratch(dir); }
   std::string path(const std::string& name) const { return dir + "/" + name; }
   // The names in the directory, hidden ones included, sorted.
   std::vector<std::string> names() const {
@@ -340,10 +349,7 @@ class ProgramTest : public testing::Test {
     work = root + "/work";
     ASSERT_EQ(0, mkdir(work.c_str(), 0755));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
+  void TearDown() override { removescratch(root); }
 
  public:
   // Runs the program in `work` with `input` as its whole standard input,
