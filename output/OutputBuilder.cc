@@ -200,8 +200,19 @@ void put(outputfile& file, std::string_view bytes) {
   }
 }
 
-void closeoutputfile(outputfile& file) {
+namespace {
+
+// Writes out what is buffered and gives the buffer back; the file is then
+// complete, to be committed.
+void finishoutputfile(outputfile& file) {
   writeout(file, file.used);
+  file.buffer.reset();
+}
+
+}  // namespace
+
+void closeoutputfile(outputfile& file) {
+  finishoutputfile(file);
   safefile::commit(file.out);
 }
 
@@ -466,17 +477,22 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   printtubeinfoasremark(xyz, tubes);
   for (std::size_t t = 0; t < tubes.size(); ++t)
     writespecifictubetofile(xyz, *tubes[t], offsets[t]);
-  closeoutputfile(xyz);
+  finishoutputfile(xyz);
 
-  // The header and rows are 49 columns and a line end each.
-  if (safefile::memorybacked(path + ".info"))
-    memorylimit::check(64 * (tubes.size() + 3));
+  // The header with its two empty lines, then a row for each tube, each
+  // line 49 columns and a line end.
+  const std::uint64_t infosize =
+      55 + 51 * static_cast<std::uint64_t>(tubes.size());
+  if (safefile::memorybacked(path + ".info")) memorylimit::check(infosize);
   outputfile info = openoutputfile(path + ".info");
+  safefile::reserve(info.out, infosize);
   printtubestableheaders(info);
   std::int32_t k = 0;
   for (const nanotubecontainer* currenttubecontainer : tubes)
     writetubestablerow(info, *currenttubecontainer, ++k);
-  closeoutputfile(info);
+  finishoutputfile(info);
+  // Both complete before either takes its name.
+  safefile::commit(xyz.out, info.out);
 }
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
