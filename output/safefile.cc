@@ -262,8 +262,13 @@ mode_t newfilemode() {
 // the others get theirs once written. Returns 0, or the system's reason
 // when the directory takes no new file.
 int createtemporary(file& f) {
-  // The unnamed file gets its name through /proc.
-  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  // The unnamed file gets its name through /proc. An atomic rather than a
+  // static, whose guard fork() could copy taken.
+  static std::atomic<int> proc{-1};
+  if (proc.load(std::memory_order_relaxed) < 0)
+    proc.store(::access("/proc/self/fd", X_OK) == 0 ? 1 : 0,
+               std::memory_order_relaxed);
+  const bool linkable = proc.load(std::memory_order_relaxed) == 1;
   const std::string directory = directoryof(f.target);
   f.fd = linkable ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                            f.existed ? 0600 : 0666)
@@ -588,7 +593,10 @@ void write(file& f, const char* data, std::size_t size) {
 }
 
 // Blocks reserved up front spare the filesystem's reservation at every
-// write (on ext4, 88 against 60 ms for 358 MB). Not for a file that
+// write (on ext4, 88 against 60 ms for 358 MB) while the file stays in the
+// page cache; once it grows past the writeback threshold the disk writes
+// it out while it is written, and converting reserved blocks to written
+// ones costs more than the reservation saves. Not for a file that
 // replaces another: ext4 writes out a delayed file before the rename that
 // puts it in place of an older one, so that a crash cannot leave the name
 // on a file that was never written, and does not for reserved blocks.
@@ -628,10 +636,47 @@ void reserve(file& f, unsigned long long bytes) {
       fail(f, "write", ENOSPC);
     return;
   }
-  if (f.how != replacing || f.existed) return;
+  if (f.how != replacing || f.existed || bytes > writebackthreshold()) return;
   f.reserved = true;
   if (::fallocate(f.fd, 0, 0, static_cast<off_t>(bytes)) != 0)
     ::ftruncate(f.fd, 0);
+}
+
+namespace {
+
+// Returns the number in the first line of `path` that follows `label`
+// (nothing for a file of one number), or -1.
+long long readnumber(const char* path, const char* label) {
+  long long number = -1;
+  if (std::FILE* in = std::fopen(path, "re")) {
+    char line[256];
+    const std::size_t length = std::strlen(label);
+    while (number < 0 && std::fgets(line, sizeof line, in))
+      if (std::strncmp(line, label, length) == 0)
+        std::sscanf(line + length, "%lld", &number);
+    std::fclose(in);
+  }
+  return number;
+}
+
+}  // namespace
+
+// Read once; an atomic rather than a static, whose guard fork() could
+// copy taken.
+unsigned long long writebackthreshold() {
+  static std::atomic<long long> known{-1};
+  long long threshold = known.load(std::memory_order_relaxed);
+  if (threshold >= 0) return static_cast<unsigned long long>(threshold);
+  threshold = readnumber("/proc/sys/vm/dirty_background_bytes", "");
+  if (threshold <= 0) {
+    const long long ratio =
+        readnumber("/proc/sys/vm/dirty_background_ratio", "");
+    const long long available =
+        readnumber("/proc/meminfo", "MemAvailable:");  // in KiB
+    threshold = ratio > 0 && available > 0 ? available / 100 * ratio * 1024 : 0;
+  }
+  known.store(threshold, std::memory_order_relaxed);
+  return static_cast<unsigned long long>(threshold);
 }
 
 namespace {

@@ -336,3 +336,30 @@ TEST_F(FilePair, ForkWhileAnotherThreadWrites) {
 }
 
 }  // namespace
+
+#ifdef ZEMBRAK_PROGRAM
+
+namespace {
+
+using InPlaceProgram = programtesting::ProgramTest;
+
+// As `ulimit -f 1024` sets it, on a file of two names: the run is refused
+// before the first byte, and both names keep the older file.
+TEST_F(InPlaceProgram, FileSizeLimitRefusesBeforeTheFirstByte) {
+  std::string old;
+  while (old.size() < 200000) old += "older line " + std::to_string(old.size());
+  writefile(path("t.xyz"), old);
+  ASSERT_EQ(0, ::link(path("t.xyz").c_str(), path("u.xyz").c_str()));
+  // Carbon (100,100) of 300 layers: about 2 MB.
+  const programtesting::result r =
+      run("\n\n100,100\n\n2\n300\nt.xyz\n", {.filesize = 1 << 20});
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ("zembrak: cannot write \"t.xyz\": File too large\n", r.err);
+  EXPECT_TRUE(old == readfile(path("t.xyz")));
+  EXPECT_TRUE(old == readfile(path("u.xyz")));
+  EXPECT_EQ((std::vector<std::string>{"t.xyz", "u.xyz"}), files());
+}
+
+}  // namespace
+
+#endif  // ZEMBRAK_PROGRAM
