@@ -593,10 +593,11 @@ void write(file& f, const char* data, std::size_t size) {
 }
 
 // Blocks reserved up front spare the filesystem's reservation at every
-// write (on ext4, 88 against 60 ms for 358 MB) while the file stays in the
-// page cache; once it grows past the writeback threshold the disk writes
-// it out while it is written, and converting reserved blocks to written
-// ones costs more than the reservation saves. Not for a file that
+// write (on ext4, 88 against 60 ms for 358 MB; 0.2 to 0.5 s for 1.1 and
+// 3.7 GB) while the file fits in the page cache's dirty pages; past their
+// limit the writer waits for the disk, which then sets the pace, and the
+// reservation buys nothing (7.4 GB: the same time with and without). Not
+// for a file that
 // replaces another: ext4 writes out a delayed file before the rename that
 // puts it in place of an older one, so that a crash cannot leave the name
 // on a file that was never written, and does not for reserved blocks.
@@ -636,7 +637,7 @@ void reserve(file& f, unsigned long long bytes) {
       fail(f, "write", ENOSPC);
     return;
   }
-  if (f.how != replacing || f.existed || bytes > writebackthreshold()) return;
+  if (f.how != replacing || f.existed || bytes > dirtylimit()) return;
   f.reserved = true;
   if (::fallocate(f.fd, 0, 0, static_cast<off_t>(bytes)) != 0)
     ::ftruncate(f.fd, 0);
@@ -663,14 +664,13 @@ long long readnumber(const char* path, const char* label) {
 
 // Read once; an atomic rather than a static, whose guard fork() could
 // copy taken.
-unsigned long long writebackthreshold() {
+unsigned long long dirtylimit() {
   static std::atomic<long long> known{-1};
   long long threshold = known.load(std::memory_order_relaxed);
   if (threshold >= 0) return static_cast<unsigned long long>(threshold);
-  threshold = readnumber("/proc/sys/vm/dirty_background_bytes", "");
+  threshold = readnumber("/proc/sys/vm/dirty_bytes", "");
   if (threshold <= 0) {
-    const long long ratio =
-        readnumber("/proc/sys/vm/dirty_background_ratio", "");
+    const long long ratio = readnumber("/proc/sys/vm/dirty_ratio", "");
     const long long available =
         readnumber("/proc/meminfo", "MemAvailable:");  // in KiB
     threshold = ratio > 0 && available > 0 ? available / 100 * ratio * 1024 : 0;

@@ -66,15 +66,15 @@ void write(file& f, const char* data, std::size_t size);
 // its older bytes, which stay as they are; when the disk or the limit of a
 // file's size (RLIMIT_FSIZE) cannot give it, throws "cannot write", the
 // older file untouched. A file that takes a name not taken when opened
-// gets its blocks reserved when `bytes` is at most writebackthreshold();
+// gets its blocks reserved when `bytes` is at most dirtylimit();
 // any other file, and a refusal of the filesystem there, go on without.
 // Every file still ends at its last byte written.
 void reserve(file& f, unsigned long long bytes);
 
-// The bytes of dirty pages past which the system starts writing them out
-// (dirty_background_bytes, else dirty_background_ratio per cent of the
-// available memory), read once; 0 when it cannot be read.
-unsigned long long writebackthreshold();
+// The bytes of dirty pages past which a writer waits for the disk
+// (dirty_bytes, else dirty_ratio per cent of the available memory), read
+// once; 0 when it cannot be read.
+unsigned long long dirtylimit();
 
 // Closes the file and gives the new one its name. On failure removes the
 // new file, so an older file of the name stays as it was, and throws.

@@ -135,10 +135,10 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
 
 namespace {
 
-// Past the writeback threshold the disk writes the file out while it is
-// written, and reserved blocks cost more than they save: none reserved.
-TEST_F(SafeFileReservation, NoneForAFilePastTheWritebackThreshold) {
-  const unsigned long long threshold = safefile::writebackthreshold();
+// Past the dirty pages' limit the disk sets the pace of the write, and
+// reserved blocks buy nothing: none reserved.
+TEST_F(SafeFileReservation, NoneForAFilePastTheDirtyLimit) {
+  const unsigned long long threshold = safefile::dirtylimit();
   for (const unsigned long long bytes :
        {threshold + 1, std::min(threshold, 1ull << 20)}) {
     SCOPED_TRACE(bytes);
