@@ -77,8 +77,9 @@ CASES = {
 # How many times more often the shortest runs are repeated.
 SHORT = 10
 
-# The targets: the whole run within RATIO times cat on the largest tubes,
-# and peak memory within the coordinates' 12 bytes per atom plus SLACK.
+# The targets: the whole run within RATIO times cat on the largest tubes
+# (and within DDRATIO times dd on the large runs), and peak memory within
+# the coordinates' 12 bytes per atom plus SLACK.
 RATIO = 2.7
 DDRATIO = 1.15
 SLACK = 8 * 2**20
