@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "driver/memorylimit.h"
+#include "zembrak/cancel.h"
 
 namespace class_nanotube {
 
@@ -41,9 +43,14 @@ void populate(float* block, std::uint64_t bytes) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t last = (start + bytes) / page * page;
   // Refused by a kernel before 5.14: the pages then come at first touch.
-  if (last > first)
-    ::madvise(reinterpret_cast<void*>(first), last - first,
+  // A part at a time, the thread's cancel check asked before each: a
+  // gibibyte takes the kernel about 0.4 s.
+  constexpr std::uintptr_t part = std::uintptr_t{64} << 20;
+  for (std::uintptr_t from = first; from < last; from += part) {
+    zembrak::stopbuildifcancelled();
+    ::madvise(reinterpret_cast<void*>(from), std::min(part, last - from),
               MADV_POPULATE_WRITE);
+  }
 }
 
 }  // namespace
@@ -62,8 +69,9 @@ void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
        static_cast<std::uint64_t>(layers), 3});
   float* block = memorylimit::obtain(
       bytes, [bytes] { return new float[bytes / sizeof(float)]; });
+  std::unique_ptr<float[], xyzfree> owned(block, xyzfree{bytes});
   populate(block, bytes);
-  xyz.data = std::unique_ptr<float[], xyzfree>(block, xyzfree{bytes});
+  xyz.data = std::move(owned);
   xyz.atoms = atoms;
   xyz.positions = positions;
   xyz.layers = layers;

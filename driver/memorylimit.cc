@@ -43,7 +43,15 @@ std::string decimal(widesize v) {
                        "out of memory: " + decimal(bytes) + " bytes requested");
 }
 
+// No descriptor to read a limit with is no shortage of memory: it has its
+// own sentence, and the kind of a file that cannot be opened.
 [[noreturn]] void unreadable(const std::string& path, int number) {
+  if (number == EMFILE || number == ENFILE) {
+    throw zembrak::error(
+        zembrak::error::kind::file,
+        std::string("cannot read the memory limits: ") + std::strerror(number),
+        number, path);
+  }
   throw zembrak::error(zembrak::error::kind::memory,
                        "cannot read \"" + path + "\": " + std::strerror(number),
                        number, path);
@@ -180,18 +188,42 @@ std::uint64_t addressspaceused() {
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The limits of the process, read at the first call; a call that cannot
-// read them throws, and the next call tries again.
-const limits& processlimits() {
-  static const limits cached = readlimits();
-  return cached;
+std::atomic<limitsreader> source{nullptr};
+
+// The limits last read. Each field is kept on its own: two threads that
+// read at once may leave fields of both readings, each of them recent.
+// `available` is kept with what the run held when it was read, which the
+// system's figure no longer counts as free: together they are what the run
+// could hold in all at that moment.
+std::atomic<bool> known{false};
+std::atomic<std::uint64_t> lasttotal{unlimited};
+std::atomic<std::uint64_t> lastavailable{unlimited};
+std::atomic<std::uint64_t> lastaddressspace{unlimited};
+
+// The limits a request of `bytes` is checked against: read now for a
+// large request or when none were read yet, else those last read. Throws
+// when they cannot be read.
+limits limitsfor(std::uint64_t bytes) {
+  if (bytes < rereadbytes && known.load()) {
+    return {lasttotal.load(), lastavailable.load(), lastaddressspace.load()};
+  }
+  const std::uint64_t heldthen = held.load();
+  const limitsreader read = source.load();
+  limits l = read != nullptr ? read() : readlimits();
+  if (l.available != unlimited)
+    l.available += std::min(heldthen, unlimited - 1 - l.available);
+  lasttotal.store(l.total);
+  lastavailable.store(l.available);
+  lastaddressspace.store(l.addressspace);
+  known.store(true);
+  return l;
 }
 
 bool fits(const limits& l, std::uint64_t already, std::uint64_t bytes) {
   const std::uint64_t room = l.total > slack ? l.total - slack : 0;
   if (bytes > room || already > room - bytes) return false;
-  // What the system could give when the limits were read, less what this
-  // run holds since.
+  // What the run could hold when the limits were read, less what it holds
+  // now.
   if (l.available != unlimited) {
     const std::uint64_t free = l.available > slack ? l.available - slack : 0;
     if (bytes > free || already > free - bytes) return false;
@@ -203,12 +235,15 @@ bool fits(const limits& l, std::uint64_t already, std::uint64_t bytes) {
   return true;
 }
 
-// Whether `bytes` fit beside `already` held bytes. A check that cannot be
-// made (the limits or the address space in use cannot be read) refuses.
-bool fitsnow(std::uint64_t already, std::uint64_t bytes) {
+// Runs `test` on the limits for `bytes`. A test that cannot be made (the
+// limits or the address space in use cannot be read) refuses the request,
+// unless for want of a descriptor: that failure is thrown as it is.
+template <class Test>
+bool fitsnow(std::uint64_t bytes, Test test) {
   try {
-    return fits(processlimits(), already, bytes);
-  } catch (const zembrak::error&) {
+    return test(limitsfor(bytes));
+  } catch (const zembrak::error& failure) {
+    if (failure.what_kind == zembrak::error::kind::file) throw;
     return false;
   }
 }
@@ -230,9 +265,14 @@ limits readlimits() {
   return l;
 }
 
+limitsreader setlimitsreader(limitsreader read) {
+  known.store(false);
+  return source.exchange(read);
+}
+
 std::uint64_t limitbytes() {
   try {
-    return processlimits().total;
+    return limitsfor(0).total;
   } catch (const zembrak::error&) {
     return 0;
   }
@@ -241,14 +281,21 @@ std::uint64_t limitbytes() {
 std::uint64_t heldbytes() { return held.load(); }
 
 void check(std::uint64_t bytes) {
-  if (!fitsnow(held.load(), bytes)) refuse(bytes);
+  const bool fit = fitsnow(
+      bytes, [&](const limits& l) { return fits(l, held.load(), bytes); });
+  if (!fit) refuse(bytes);
 }
 
 void reserve(std::uint64_t bytes) {
-  std::uint64_t already = held.load();
-  do {
-    if (!fitsnow(already, bytes)) refuse(bytes);
-  } while (!held.compare_exchange_weak(already, already + bytes));
+  const bool fit = fitsnow(bytes, [&](const limits& l) {
+    // The limits are read once; only the count is tried again.
+    std::uint64_t already = held.load();
+    do {
+      if (!fits(l, already, bytes)) return false;
+    } while (!held.compare_exchange_weak(already, already + bytes));
+    return true;
+  });
+  if (!fit) refuse(bytes);
 }
 
 void release(std::uint64_t bytes) {

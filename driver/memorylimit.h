@@ -2,7 +2,9 @@
 // large block is obtained, so that an impossible request is refused with the
 // out-of-memory failure instead of a kill by the kernel. Every refusal throws
 // zembrak::error of kind memory whose reason is "out of memory: N bytes
-// requested" (or "out of memory: more than 2^128 bytes requested").
+// requested" (or "out of memory: more than 2^128 bytes requested"). Limits
+// that cannot be read for want of a descriptor throw the file failure
+// "cannot read the memory limits: Too many open files" instead.
 #ifndef ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 #define ZEMBRAK_DRIVER_MEMORYLIMIT_H_
 
@@ -27,24 +29,39 @@ struct limits {
   std::uint64_t addressspace;
 };
 
-// Reads the limits now. A limit file that exists but cannot be read (no
-// descriptor free, a read error) throws the memory failure naming the file;
-// a file that does not exist sets no limit. Opens one file at a time.
+// Reads the limits now. A limit file that exists but cannot be read throws:
+// for want of a descriptor (EMFILE, ENFILE) the file failure "cannot read
+// the memory limits: <reason>" with the number and the file's name, for
+// any other reason the memory failure naming the file. A file that does
+// not exist sets no limit. Opens one file at a time.
 limits readlimits();
 
-// Returns limits.total as read at the first check of the process (cached
-// from then on), or 0 when the limits could not be read.
+// Where the checks get the limits: readlimits() unless a test stages a
+// machine of its own. Makes `read` the source from now on and returns the
+// one it replaces; nullptr restores readlimits(). The limits last read are
+// forgotten, so the next check reads them from the new source.
+using limitsreader = limits (*)();
+limitsreader setlimitsreader(limitsreader read);
+
+// A request of at least this many bytes reads the limits again, so that a
+// limit lifted or memory freed since the last one counts; a smaller one is
+// checked against the limits last read (read now when none were).
+constexpr std::uint64_t rereadbytes = std::uint64_t{1} << 20;
+
+// Returns limits.total as last read (reading them when none were), or 0
+// when they cannot be read.
 std::uint64_t limitbytes();
 
 // Returns the bytes counted as held by reserve() and not yet released.
 std::uint64_t heldbytes();
 
 // Throws the out-of-memory failure naming `bytes` unless they fit beside what
-// is held: within limitbytes() and the memory available when the limits
-// were read, both less a margin for the program itself, and within the
-// address-space limits given the address space in use now. The limits are
-// read at the first call and kept; when they cannot be read, every call
-// fails until a later call can read them.
+// is held: within limits.total and the memory available when the limits
+// were read (with what the run held then), both less a margin for the
+// program itself, and within the address-space limits given the address
+// space in use now. The limits are those of rereadbytes above. When they
+// cannot be read, the call fails: with the file failure for want of a
+// descriptor, else with the out-of-memory one.
 void check(std::uint64_t bytes);
 
 // The same test as check(), and the bytes counted as held when they fit; a

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "driver/class_nanotube.h"
+#include "zembrak/cancel.h"
 
 namespace sharedtypes {
 
@@ -132,7 +133,8 @@ void writeatoms(atombatch& batch, const placement& how);
 // counted from 0. With `upright`, the second atom of every site has the
 // azimuth of the first. The walk is inline so that the site function is
 // inlined into it; the evaluation and the writing of a batch are
-// writeatoms'.
+// writeatoms'. The thread's cancel check (zembrak::buildcancelscope) is
+// asked every few thousand atoms, and may throw.
 template <int atomspersite, bool upright, class Site>
 void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
                 Site site) {
@@ -174,7 +176,17 @@ void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
     }
     batch.count = count;
   };
+  // The layers between two asks of the cancel check: about 4096 atoms.
+  const long long asklayers =
+      std::max(1, 4096 / (std::max(positions, 1) * atomspersite));
+  long long untilask = 0;
+  const auto askcancel = [&] {
+    if (--untilask > 0) return;
+    zembrak::stopbuildifcancelled();
+    untilask = asklayers;
+  };
   for (long long i = 0; i < layers; ++i) {
+    askcancel();
     if (repeats && i >= how.repeatlayers) {
       placenew(i, 0, jlow);
       placenew(i, jhigh, positions);
@@ -187,6 +199,7 @@ void placeatoms(class_nanotube::xyzarray& xyz, const placement& how,
       stride * ((static_cast<long long>(how.repeatlayers) * positions) -
                 how.repeatshift);
   for (long long i = how.repeatlayers; repeats && i < layers; ++i) {
+    askcancel();
     float* p = start + (stride * ((i * positions) + jlow));
     for (std::int32_t j = jlow; j < jhigh; ++j) {
       const siteatoms a = site(j, static_cast<std::int32_t>(i));

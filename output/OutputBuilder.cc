@@ -15,6 +15,7 @@ namespace {
 
 // Writes out the first `bytes` buffered and moves the rest to the front.
 void writeout(outputfile& file, std::size_t bytes) {
+  zembrak::stopifcancelled(file.cancel);
   char* const buffer = file.buffer.get();
   safefile::write(file.out, buffer, bytes);
   file.written += bytes;
@@ -492,7 +493,8 @@ void writetubestablerow(outputfile& file,
 }
 
 void writetubes(std::span<const nanotubecontainer* const> tubes,
-                const std::string& path, progress report) {
+                const std::string& path, progress report,
+                const zembrak::cancelcheck& cancel) {
   const std::vector<float> offsets = relocationoffsets(tubes);
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
@@ -512,6 +514,7 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
     safefile::reserve(xyz.out, xyzfileestimate(tubes, offsets));
   xyz.atomstotal = atoms;
   xyz.report = report;
+  xyz.cancel = cancel;
   fieldformat::integer(xyz.line, atoms);
   putline(xyz);
   printtubeinfoasremark(xyz, tubes);

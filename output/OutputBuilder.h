@@ -14,6 +14,7 @@
 
 #include "driver/NanoTubeContainer.h"
 #include "output/safefile.h"
+#include "zembrak/cancel.h"
 
 namespace OutputBuilder {
 
@@ -45,6 +46,9 @@ struct outputfile {
   std::int64_t atomsdone = 0;      // atom lines put in the buffer so far
   std::int64_t atomstotal = 0;     // atom lines the file will hold
   progress report;                 // told at each hand-over
+  // Asked before each hand-over; when it says stop, the write throws
+  // zembrak::error of kind cancelled and the file is abandoned.
+  zembrak::cancelcheck cancel;
 };
 
 // Returns `name` opened for writing (safefile::open). Throws zembrak::error
@@ -132,9 +136,12 @@ void writetubestablerow(outputfile& file,
 // them (their own coordinates untouched), and once that is complete its
 // info file, `path` + ".info". The path is taken as it stands. Throws
 // zembrak::error of kind file (and of kind memory when the file would be
-// held in memory the run does not have).
+// held in memory the run does not have). `cancel` is asked at every
+// hand-over of the XYZ file, none after it is complete: a stop
+// (zembrak::error of kind cancelled) leaves both older files as they were.
 void writetubes(std::span<const nanotubecontainer* const> tubes,
-                const std::string& path, progress report = {});
+                const std::string& path, progress report = {},
+                const zembrak::cancelcheck& cancel = {});
 
 // Writes the tubes as writetubes does to the XYZ file named by the dialog's
 // `filename` (the first 100 characters, trailing blanks dropped, leading

@@ -6,7 +6,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -16,6 +18,27 @@
 #include "zembrak/zembrak.h"
 
 namespace py = pybind11;
+
+// A Tube holds a built tube from the moment it exists: Tube() and
+// Tube.__new__ are refused. One made all the same, by the base type's
+// __new__, holds nothing, and every use of it is refused here instead of
+// being read as a tube.
+namespace pybind11::detail {
+template <>
+class type_caster<zembrak::tube> : public type_caster_base<zembrak::tube> {
+ public:
+  bool load(handle src, bool convert) {
+    if (isinstance<zembrak::tube>(src)) {
+      const auto* type = get_type_info(typeid(zembrak::tube));
+      if (!reinterpret_cast<instance*>(src.ptr())
+               ->get_value_and_holder(type)
+               .holder_constructed())
+        throw type_error("this zembrak.Tube was never built");
+    }
+    return type_caster_base<zembrak::tube>::load(src, convert);
+  }
+};
+}  // namespace pybind11::detail
 
 namespace {
 
@@ -71,19 +94,93 @@ std::string reprof(const tube& t) {
   return text + ">";
 }
 
+// The library's cancel check for work done with the interpreter's lock
+// released: it runs the interpreter's signal handlers, so that Ctrl-C
+// stops the work with KeyboardInterrupt (or whatever a handler raises).
+// Only the main thread runs them, and the lock is taken for a moment at
+// most every `interval`, so that the work keeps its speed.
+class signalwatch {
+ public:
+  static constexpr std::chrono::milliseconds interval{20};
+
+  signalwatch() : mainthread(PyThread_get_thread_ident() == signalthread) {}
+
+  // Notes the thread that runs the handlers: the main thread, and in a
+  // child after fork() the thread that forked.
+  static void watchsignals() {
+    signalthread = py::module_::import("threading")
+                       .attr("main_thread")()
+                       .attr("ident")
+                       .cast<unsigned long>();
+    py::module_::import("os").attr("register_at_fork")(
+        py::arg("after_in_child") = py::cpp_function(
+            [] { signalthread = PyThread_get_thread_ident(); }));
+  }
+
+  zembrak::cancelcheck check() {
+    if (!mainthread) return {};
+    return {&asked, this};
+  }
+
+  // Runs `work(check())` with the lock released; when a handler's exception
+  // stopped it, raises that exception in place of the cancelled failure.
+  template <class Work>
+  auto run(Work work) {
+    try {
+      py::gil_scoped_release unlocked;
+      return work(check());
+    } catch (const zembrak::error& failure) {
+      if (failure.what_kind == zembrak::error::kind::cancelled && raised)
+        throw *raised;
+      throw;
+    }
+  }
+
+ private:
+  static bool asked(void* context) {
+    auto& self = *static_cast<signalwatch*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < self.next) return false;
+    self.next = now + interval;
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() == 0) return false;
+    self.raised.emplace();  // takes the handler's exception
+    return true;
+  }
+
+  static inline std::atomic<unsigned long> signalthread{0};
+  bool mainthread;
+  std::chrono::steady_clock::time_point next{};
+  std::optional<py::error_already_set> raised;
+};
+
 tube buildtube(int material, int n, int m, std::optional<float> bond,
                int length) {
-  py::gil_scoped_release unlocked;
-  return zembrak::buildtube(material, n, m, bond, length);
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildtube(material, n, m, bond, length, cancel);
+  });
 }
 
-// `tubes` are held by the caller's list for the whole call, so they stay
-// alive while the interpreter runs other threads.
-void writetubes(const py::bytes& path, const std::vector<const tube*>& tubes) {
-  std::string name = path;
-  py::gil_scoped_release unlocked;
-  zembrak::write(std::span<const tube* const>(tubes.data(), tubes.size()),
-                 name);
+// The Tubes are held in a tuple of the function's own for the whole call,
+// so that they stay alive whatever other threads do to the caller's
+// sequence while the lock is released.
+void writetubes(const py::bytes& path, const py::sequence& sequence) {
+  const std::string name = path;
+  const py::tuple held(sequence);
+  std::vector<const tube*> tubes;
+  tubes.reserve(held.size());
+  for (const py::handle item : held) {
+    if (!py::isinstance<tube>(item))
+      throw py::type_error("expected a zembrak.Tube, not " +
+                           std::string(Py_TYPE(item.ptr())->tp_name));
+    tubes.push_back(&item.cast<const tube&>());
+  }
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::write(std::span<const tube* const>(tubes.data(), tubes.size()),
+                   name, cancel);
+  });
 }
 
 // OSError(errno, strerror, filename) picks the subclass for the number
@@ -130,6 +227,7 @@ void raiseerror(const zembrak::error& failure) {
 PYBIND11_MODULE(_zembrak, module) {
   module.doc() = "The compiled core of the zembrak package; use zembrak.";
   module.attr("MAXINDEX") = zembrak::maxindex;
+  signalwatch::watchsignals();
 
   py::register_exception_translator([](std::exception_ptr pending) {
     try {
@@ -139,9 +237,20 @@ PYBIND11_MODULE(_zembrak, module) {
     }
   });
 
-  py::class_<tube>(module, "Tube",
-                   "One generated nanotube: its description, its radius and "
-                   "its atoms. Made by zembrak.nanotube().")
+  py::class_<tube> tubeclass(
+      module, "Tube",
+      "One generated nanotube: its description, its radius and "
+      "its atoms. Made by zembrak.nanotube().");
+  // Made only by the library: an instance without a tube is refused where
+  // it would be made. The library's own instances are made without
+  // __new__, so they are not refused.
+  tubeclass.attr("__new__") = py::cpp_function(
+      [](const py::args&, const py::kwargs&) {
+        throw py::type_error(
+            "zembrak.Tube cannot be made directly: use zembrak.nanotube()");
+      },
+      py::name("__new__"));
+  tubeclass
       .def_property_readonly("positions", &positionsof,
                              "Read-only float32 array (natoms, 3) of x, y, z "
                              "in angstrom, in the XYZ file's atom order; a "

@@ -35,20 +35,99 @@ TEST(MemoryLimit, BlockBytesMultipliesExactly) {
             }));
 }
 
-TEST(MemoryLimit, RequestsAddUpAgainstTheLimit) {
+constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+constexpr std::uint64_t nolimit = ~std::uint64_t{0};
+
+// A machine of the test's own: the checks read `machine` instead of the
+// system's limits, and `reads` counts how often.
+class MemoryLimitStaged : public testing::Test {
+ protected:
+  static inline memorylimit::limits machine{};
+  static inline int reads = 0;
+  static memorylimit::limits read() {
+    ++reads;
+    return machine;
+  }
+  void SetUp() override {
+    machine = {1024 * mib, nolimit, nolimit};
+    reads = 0;
+    before = memorylimit::heldbytes();
+    previous = memorylimit::setlimitsreader(&read);
+  }
+  void TearDown() override { memorylimit::setlimitsreader(previous); }
+  static std::string refused(std::uint64_t bytes) {
+    return "memory: out of memory: " + std::to_string(bytes) +
+           " bytes requested";
+  }
+  memorylimit::limitsreader previous = nullptr;
+  std::uint64_t before = 0;
+};
+
+TEST_F(MemoryLimitStaged, RequestsAddUpAgainstTheLimit) {
   // Two requests that each fit alone but not together: the second fails
   // naming its own size, and counts nothing.
-  const std::uint64_t before = memorylimit::heldbytes();
-  const std::uint64_t half = memorylimit::limitbytes() / 2 + (1u << 20);
-  const std::string refused =
-      "memory: out of memory: " + std::to_string(half) + " bytes requested";
+  const std::uint64_t half = 513 * mib;
   EXPECT_EQ("no failure", failure([&] { memorylimit::check(half); }));
   memorylimit::reserve(half);
-  EXPECT_EQ(refused, failure([&] { memorylimit::reserve(half); }));
-  EXPECT_EQ(refused, failure([&] { memorylimit::check(half); }));
+  EXPECT_EQ(refused(half), failure([&] { memorylimit::reserve(half); }));
+  EXPECT_EQ(refused(half), failure([&] { memorylimit::check(half); }));
   EXPECT_EQ(before + half, memorylimit::heldbytes());
   memorylimit::release(half);
   EXPECT_EQ(before, memorylimit::heldbytes());
+}
+
+TEST_F(MemoryLimitStaged, LargeRequestsReadTheLimitsAgain) {
+  machine = {4096 * mib, 64 * mib, nolimit};
+  EXPECT_EQ(refused(128 * mib), failure([] { memorylimit::check(128 * mib); }));
+  EXPECT_EQ(1, reads);
+  // Memory freed elsewhere counts at the next large request.
+  machine.available = 1024 * mib;
+  EXPECT_EQ("no failure", failure([] { memorylimit::check(128 * mib); }));
+  EXPECT_EQ(2, reads);
+  // A small one is checked against the limits last read...
+  machine.total = 8 * mib;
+  EXPECT_EQ("no failure", failure([] { memorylimit::check(4096); }));
+  EXPECT_EQ(2, reads);
+  // ...and a limit lowered meanwhile holds from the next large one on.
+  EXPECT_EQ(refused(mib), failure([] { memorylimit::check(mib); }));
+  EXPECT_EQ(3, reads);
+  EXPECT_EQ(refused(4096), failure([] { memorylimit::check(4096); }));
+  EXPECT_EQ(3, reads);
+}
+
+TEST_F(MemoryLimitStaged, WhatTheRunHoldsIsNotCountedTwice) {
+  // The system counts a block the run holds as in use: read again, the
+  // memory available is that much smaller, but the block still fits
+  // beside as much as it did.
+  machine = {4096 * mib, 1024 * mib, nolimit};
+  memorylimit::reserve(512 * mib);
+  machine.available = 512 * mib;
+  EXPECT_EQ("no failure", failure([] { memorylimit::check(400 * mib); }));
+  EXPECT_EQ(refused(600 * mib), failure([] { memorylimit::check(600 * mib); }));
+  memorylimit::release(512 * mib);
+  EXPECT_EQ(before, memorylimit::heldbytes());
+}
+
+TEST(MemoryLimit, AddressSpaceLimitLiftedCounts) {
+#ifdef ZEMBRAK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any "
+                  "limit this test could set";
+#endif
+  // The process's real limits: RLIMIT_AS a little above the address space
+  // in use refuses a block beyond it, and lifted lets the same block be had.
+  struct rlimit saved {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_AS, &saved));
+  const std::string statm = programtesting::readfile("/proc/self/statm");
+  const std::uint64_t used =
+      std::stoull(statm) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const struct rlimit low = {static_cast<rlim_t>(used + 32 * mib),
+                             saved.rlim_max};
+  if (low.rlim_cur > saved.rlim_max) GTEST_SKIP() << "RLIMIT_AS is lower";
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &low));
+  const std::string limited = failure([] { memorylimit::check(64 * mib); });
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &saved));
+  EXPECT_EQ("memory: out of memory: 67108864 bytes requested", limited);
+  EXPECT_EQ("no failure", failure([] { memorylimit::check(64 * mib); }));
 }
 
 TEST(MemoryLimit, HugeTubeFailsBeforeAllocating) {
@@ -126,15 +205,19 @@ TEST(MemoryLimit, LimitFilesThatCannotBeOpenedAreAFailure) {
                   "they fail themselves with no descriptor free";
 #endif
   // With no descriptor free the control group's files exist but cannot be
-  // read: that is not "no limit".
-  std::string got;
+  // read: that is not "no limit", nor a shortage of memory, even for the
+  // smallest request when no limits were read before.
+  const std::string sentence =
+      "file: cannot read the memory limits: Too many open files";
+  memorylimit::setlimitsreader(nullptr);
+  std::string got, small;
   {
     descriptorlimit none(0);
     got = failure([] { memorylimit::readlimits(); });
+    small = failure([] { memorylimit::check(3720); });
   }
-  EXPECT_TRUE(got.starts_with("memory: cannot read \"/proc/self/cgroup\": "))
-      << got;
-  EXPECT_TRUE(got.ends_with(": Too many open files")) << got;
+  EXPECT_EQ(sentence, got);
+  EXPECT_EQ(sentence, small);
   // One descriptor is enough: the files are read one at a time.
   memorylimit::limits one{};
   {

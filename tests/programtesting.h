@@ -129,6 +129,8 @@ inline const char* kindname(zembrak::error::kind k) {
       return "memory";
     case kind::invalid:
       return "invalid";
+    case kind::cancelled:
+      return "cancelled";
   }
   return "unknown kind";
 }

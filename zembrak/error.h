@@ -19,6 +19,7 @@ struct error : std::runtime_error {
     file,        // a file that cannot be opened, created, written or replaced
     memory,      // a block the machine cannot hold
     invalid,     // a tube description the library refuses to build
+    cancelled,   // a host's cancel check stopped the work (zembrak/cancel.h)
   };
   error(kind k, const std::string& reason, int number = 0,
         std::string name = {})

@@ -17,7 +17,7 @@ namespace {
 }  // namespace
 
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length) {
+               int length, const cancelcheck& cancel) {
   if (material < carbon || material > boron)
     refuse("material must be 1 (carbon), 2 (silicon) or 3 (boron), not " +
            std::to_string(material));
@@ -37,6 +37,7 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   class_nanotube::setlength(record, length);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
 
+  const buildcancelscope asked(cancel);
   tube built;
   built.container = class_nanotubecontainer::make_nanotubecontainer(record);
   built.messages =
@@ -48,15 +49,22 @@ std::int64_t atomcount(const tube& built) {
   return static_cast<std::int64_t>(built.container.xyz.size() / 3);
 }
 
-void write(std::span<const tube* const> tubes, const std::string& path) {
+void write(std::span<const tube* const> tubes, const std::string& path,
+           const cancelcheck& cancel) {
+  if (tubes.empty()) refuse("write needs at least one tube");
   std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
   containers.reserve(tubes.size());
-  for (const tube* t : tubes) containers.push_back(&t->container);
-  OutputBuilder::writetubes(containers, path);
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to write is a null pointer");
+    containers.push_back(&t->container);
+  }
+  OutputBuilder::writetubes(containers, path, {}, cancel);
 }
 
-void write(std::initializer_list<const tube*> tubes, const std::string& path) {
-  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path);
+void write(std::initializer_list<const tube*> tubes, const std::string& path,
+           const cancelcheck& cancel) {
+  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
+        cancel);
 }
 
 }  // namespace zembrak

@@ -20,6 +20,7 @@
 
 #include "driver/NanoTubeContainer.h"
 #include "driver/class_nanotube.h"
+#include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
 namespace zembrak {
@@ -46,9 +47,10 @@ struct tube {
 // 1..3, n outside 1..999, m outside 0..999, a length below 1 or a bond
 // length that is zero, negative or NaN (an infinite one is accepted, as the
 // dialog accepts it); error::kind::memory when the coordinates cannot be
-// held.
+// held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
+// when it says stop, error::kind::cancelled, the coordinates freed.
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length);
+               int length, const cancelcheck& cancel = {});
 
 // Returns the number of atoms of the tube.
 std::int64_t atomcount(const tube& built);
@@ -62,8 +64,14 @@ std::int64_t atomcount(const tube& built);
 // written in place (other hard links, a directory that takes no new file)
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
-void write(std::span<const tube* const> tubes, const std::string& path);
-void write(std::initializer_list<const tube*> tubes, const std::string& path);
+// Throws error::kind::invalid, writing nothing, for no tubes or a null one.
+// `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
+// when it says stop, error::kind::cancelled, the new file removed and an
+// older one as it was (but for a file written in place, see safefile.h).
+void write(std::span<const tube* const> tubes, const std::string& path,
+           const cancelcheck& cancel = {});
+void write(std::initializer_list<const tube*> tubes, const std::string& path,
+           const cancelcheck& cancel = {});
 
 }  // namespace zembrak
 

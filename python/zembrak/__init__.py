@@ -63,7 +63,8 @@ def nanotube(material, n, m, *, bond=None, length=30):
 
     Raises ValueError, naming the allowed range, for an argument outside it,
     and MemoryError, naming the bytes, for a tube the machine cannot hold.
-    The interpreter's lock is released while the atoms are placed.
+    The interpreter's lock is released while the atoms are placed; Ctrl-C
+    stops the build with KeyboardInterrupt and gives its memory back.
     """
     code = _material(material)
     n = _whole("n", n, 1, MAXINDEX)
@@ -101,6 +102,10 @@ def write(path, tubes):
     The bytes are the program's for the same tubes, CR LF line ends
     included. Raises OSError, with errno and filename, for a file that
     cannot be written; an older file of that name then stays as it was.
+    Raises ValueError for no tubes. Ctrl-C stops the write with
+    KeyboardInterrupt, leaving no new file and the older files as they were
+    (but for a file written in place, one with other hard links for
+    instance, which is left incomplete).
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)

@@ -1,0 +1,105 @@
+// A host's cancel check, given to the library's face: a build or a write
+// stopped at any of its asks throws the cancelled failure, gives back what
+// it held and leaves the files as they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/memorylimit.h"
+#include "tests/programtesting.h"
+#include "zembrak/zembrak.h"
+
+namespace {
+
+using programtesting::failure;
+
+// A check that says stop at its `stopat`-th ask (never for 0) and counts
+// the asks.
+struct stopper {
+  int stopat = 0;
+  int asked = 0;
+  static bool fn(void* context) {
+    auto& self = *static_cast<stopper*>(context);
+    return ++self.asked == self.stopat;
+  }
+  zembrak::cancelcheck check() { return {&fn, this}; }
+};
+
+TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
+  struct shape {
+    int material, n, m, length;
+  };
+  // Each lattice, with repeated azimuths and without, in blocks of more
+  // than a mebibyte, whose pages are put in place a part at a time.
+  for (const shape s : {shape{zembrak::carbon, 10, 10, 20000},
+                        shape{zembrak::carbon, 10, 5, 40000},
+                        shape{zembrak::silicon, 9, 0, 40000},
+                        shape{zembrak::boron, 7, 3, 100000}}) {
+    SCOPED_TRACE(std::to_string(s.material) + " (" + std::to_string(s.n) + "," +
+                 std::to_string(s.m) + ")");
+    stopper counting;
+    const zembrak::tube asked = zembrak::buildtube(s.material, s.n, s.m, {},
+                                                   s.length, counting.check());
+    const zembrak::tube plain =
+        zembrak::buildtube(s.material, s.n, s.m, {}, s.length);
+    ASSERT_EQ(plain.container.xyz.size(), asked.container.xyz.size());
+    EXPECT_EQ(0, std::memcmp(plain.container.xyz.data.get(),
+                             asked.container.xyz.data.get(),
+                             4 * plain.container.xyz.size()));
+    EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
+
+    const std::uint64_t held = memorylimit::heldbytes();
+    for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {
+      stopper stop{stopat};
+      EXPECT_EQ("cancelled: cancelled", failure([&] {
+                  zembrak::buildtube(s.material, s.n, s.m, {}, s.length,
+                                     stop.check());
+                }))
+          << "stopped at ask " << stopat;
+      EXPECT_EQ(held, memorylimit::heldbytes());
+    }
+  }
+}
+
+class CancelWrite : public programtesting::ScratchTest {};
+
+TEST_F(CancelWrite, StoppedAtAnyHandOverLeavesTheOlderFiles) {
+  // About 7 MB: seven hand-overs and the last one.
+  const zembrak::tube t =
+      zembrak::buildtube(zembrak::carbon, 10, 10, {}, 10000);
+  stopper counting;
+  zembrak::write({&t}, path("whole.xyz"), counting.check());
+  ASSERT_GE(counting.asked, 7);
+  std::filesystem::remove(path("whole.xyz"));
+  std::filesystem::remove(path("whole.xyz.info"));
+
+  programtesting::writefile(path("t.xyz"), "OLD\n");
+  programtesting::writefile(path("t.xyz.info"), "OLD INFO\n");
+  for (const char* name : {"t.xyz", "new.xyz"}) {
+    for (int stopat : {1, counting.asked / 2, counting.asked}) {
+      SCOPED_TRACE(std::string(name) + " stopped at hand-over " +
+                   std::to_string(stopat));
+      stopper stop{stopat};
+      EXPECT_EQ("cancelled: cancelled", failure([&] {
+                  zembrak::write({&t}, path(name), stop.check());
+                }));
+      EXPECT_EQ("OLD\n", programtesting::readfile(path("t.xyz")));
+      EXPECT_EQ("OLD INFO\n", programtesting::readfile(path("t.xyz.info")));
+      EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), names());
+    }
+  }
+}
+
+TEST_F(CancelWrite, NoTubeIsRefusedBeforeAnyFile) {
+  const zembrak::tube t = zembrak::buildtube(zembrak::carbon, 5, 5, {}, 2);
+  EXPECT_EQ("invalid: write needs at least one tube",
+            failure([&] { zembrak::write({}, path("t.xyz")); }));
+  EXPECT_EQ("invalid: a tube to write is a null pointer", failure([&] {
+              zembrak::write({&t, nullptr}, path("t.xyz"));
+            }));
+  EXPECT_TRUE(names().empty());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+"""What a host process can do to the module: make a Tube by hand, change
+its arguments from another thread, interrupt it with Ctrl-C, write no tube.
+Each scenario that could crash or hang runs in an interpreter of its own."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+zembrak = pytest.importorskip("zembrak")
+from zembrak import _zembrak  # noqa: E402
+
+
+def child(script, *args, **popen):
+    """Starts `script` in a fresh interpreter with the test's environment."""
+    return subprocess.Popen([sys.executable, "-c", script, *map(str, args)],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, **popen)
+
+
+@pytest.mark.parametrize("make", [
+    lambda: zembrak.Tube(),
+    lambda: zembrak.Tube.__new__(zembrak.Tube),
+    lambda: type("Sub", (zembrak.Tube,), {})(),
+])
+def test_tube_is_made_only_by_the_library(make):
+    with pytest.raises(TypeError):
+        make()
+
+
+def test_tube_made_around_its_new_is_refused_wherever_used(tmp_path):
+    empty = zembrak.Tube.__mro__[1].__new__(zembrak.Tube)
+    for use in (lambda: empty.positions, lambda: empty.natoms,
+                lambda: repr(empty),
+                lambda: zembrak.write(tmp_path / "t.xyz", empty)):
+        with pytest.raises(TypeError, match="never built"):
+            use()
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_writing_no_tube_is_refused_before_any_file(tmp_path):
+    with pytest.raises(ValueError, match="at least one tube"):
+        zembrak.write(tmp_path / "t.xyz", [])
+    with pytest.raises(TypeError, match="not int"):
+        _zembrak.write(os.fsencode(tmp_path / "t.xyz"), [1])
+    assert list(tmp_path.iterdir()) == []
+
+
+CLEARED = """
+import os, sys, threading, time
+import zembrak
+from zembrak import _zembrak
+path = sys.argv[1]
+tubes = [zembrak.nanotube("C", 10, 10, length=199999)]
+started = threading.Event()
+def clear():
+    started.wait()
+    time.sleep(0.02)
+    tubes.clear()
+threading.Thread(target=clear).start()
+started.set()
+_zembrak.write(os.fsencode(path), tubes)
+assert not tubes
+zembrak.write(path + ".again", zembrak.nanotube("C", 10, 10, length=199999))
+"""
+
+
+def test_list_cleared_by_another_thread_while_writing(tmp_path):
+    # The list holds the only reference to a 4 million atom tube, and is
+    # emptied while the lock is released for the write.
+    path = tmp_path / "t.xyz"
+    run = child(CLEARED, path)
+    out, err = run.communicate(timeout=120)
+    assert run.returncode == 0, err
+    assert path.read_bytes() == (tmp_path / "t.xyz.again").read_bytes()
+
+
+INTERRUPTED = """
+import sys, time, traceback
+import zembrak
+path, what = sys.argv[1], sys.argv[2]
+resident = lambda: int(open("/proc/self/statm").read().split()[1])
+if what == "write":
+    tube = zembrak.nanotube("C", 10, 10, length=499999)
+before = resident()
+print("ready", flush=True)
+try:
+    if what == "write":
+        zembrak.write(path, tube)
+    else:
+        zembrak.nanotube("C", 10, 10, length=999999)
+    print("finished", flush=True)
+except KeyboardInterrupt as stop:
+    caught = time.monotonic()
+    where = traceback.extract_tb(stop.__traceback__)[-1]
+    print("interrupted", caught, where.name, where.line.replace(" ", ""),
+          flush=True)
+    print("resident", (resident() - before) * 4096, flush=True)
+"""
+
+
+def openfiles(pid, directory):
+    """The files in `directory` that process `pid` has open."""
+    found = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith(str(directory) + "/"):
+            found.append(target)
+    return found
+
+
+def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
+    # SIGINT from outside, as a terminal sends it, while the new XYZ file
+    # of ten million atoms (358 MB) is being written over an older pair.
+    path = tmp_path / "t.xyz"
+    path.write_bytes(b"OLD XYZ\r\n")
+    (tmp_path / "t.xyz.info").write_bytes(b"OLD INFO\r\n")
+    run = child(INTERRUPTED, path, "write")
+    try:
+        assert run.stdout.readline() == "ready\n"
+        while not openfiles(run.pid, tmp_path) and run.poll() is None:
+            time.sleep(0.0005)
+        time.sleep(0.05)  # some mebibytes into the new file
+        sent = time.monotonic()
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=60)
+    finally:
+        run.kill()
+    words = out.splitlines()[0].split() if out else []
+    assert words[:1] == ["interrupted"], out + err
+    assert words[2:] == ["write", "_write(name,tubes)"], out
+    assert float(words[1]) - sent < 0.2
+    assert path.read_bytes() == b"OLD XYZ\r\n"
+    assert (tmp_path / "t.xyz.info").read_bytes() == b"OLD INFO\r\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["t.xyz",
+                                                          "t.xyz.info"]
+
+
+def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
+    # Twenty million atoms, 240 MB: the signal comes while their pages are
+    # put in place or the atoms placed.
+    run = child(INTERRUPTED, tmp_path / "t.xyz", "build")
+    try:
+        assert run.stdout.readline() == "ready\n"
+        time.sleep(0.05)
+        sent = time.monotonic()
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=60)
+    finally:
+        run.kill()
+    lines = out.splitlines() or [""]
+    assert lines[0].split()[:1] == ["interrupted"], out + err
+    assert lines[0].split()[2] == "nanotube", out
+    assert lines[0].split()[3].startswith("return_build("), out
+    assert float(lines[0].split()[1]) - sent < 0.2
+    assert int(lines[1].split()[1]) < 32 << 20, out
