@@ -28,7 +28,9 @@ void BM_generator(benchmark::State& state) {
 BENCHMARK(BM_generator)
     ->ArgNames({"material", "n", "m", "layers"})
     ->Args({1, 10, 10, 50000})   // carbon armchair
-    ->Args({1, 13, 7, 50000})    // carbon chiral
+    ->Args({1, 10, 5, 100000})   // carbon chiral, m divides n
+    ->Args({1, 13, 7, 50000})    // carbon chiral, m does not divide n
+    ->Args({1, 6, 5, 100000})    // carbon chiral, m does not divide n
     ->Args({1, 10, 0, 50000})    // carbon zigzag
     ->Args({2, 10, 10, 100000})  // silicon chiral
     ->Args({2, 10, 0, 100000})   // silicon zigzag

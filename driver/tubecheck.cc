@@ -198,13 +198,6 @@ std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                            std::to_string(tube.n) + "," +
                            std::to_string(tube.m) + "): ";
 
-  if (tube.material == class_nanotube::carbon && tube.m > 0 &&
-      tube.n % tube.m != 0) {
-    found.push_back(name + std::to_string(tube.m) + " does not divide " +
-                    std::to_string(tube.n) +
-                    ", so the helices of this construction do not join into "
-                    "a closed tube");
-  }
   if (!(tube.radius > 0.0f) || !std::isfinite(tube.radius)) {
     found.push_back(name + "the computed radius, " + number(tube.radius) +
                     " angstrom, is not a positive finite number, so the "

@@ -13,10 +13,9 @@ namespace tubecheck {
 
 // Returns one plain sentence per fault of the generated tube, each naming
 // the material and (n,m), without the program's "zembrak: warning: "
-// prefix; none for a sound tube. In this order: a carbon tube with m > 0
-// where m does not divide n (every m > n included), whose helices do not
-// join; a radius that is not a positive finite number; coordinates that are
-// NaN or infinite; two atoms closer than a thousandth of the bond length.
+// prefix; none for a sound tube. In this order: a radius that is not a
+// positive finite number; coordinates that are NaN or infinite; two atoms
+// closer than a thousandth of the bond length.
 // Reads the first layers and the last; every coordinate only for a tube
 // that has some that are not finite.
 std::vector<std::string> warnings(const class_nanotube::nanotube& tube,

@@ -1,10 +1,16 @@
 #include "geometry/HexagonalStructure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <vector>
 
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/sharedtypes.h"
+#include "zembrak/cancel.h"
 
 namespace HexagonalStructure {
 
@@ -115,9 +121,15 @@ std::vector<std::string> gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
   if (m == 0) {
     getzigzagconfiguration(tube, radius, psi, bondscale, tube.bondlength,
                            sinomega, xyz);
-  } else {
+  } else if (n % m == 0) {
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
+  } else {
+    const motif start =
+        getmotif(tube.bondlength, costheta, sinomega, k, radius, bondscale);
+    getlatticeconfiguration(
+        tube, radius, getlatticemap(n, m, psi, radius, tube.bondlength, start),
+        xyz);
   }
   return messages;
 }
@@ -185,6 +197,138 @@ cylinderpoint getoutstandingatoms(int j, int i, float layerstep, int m,
                                   float outstandingrise) {
   return {chiralangle(fl(i) * psi, j, m) - outstandingangle,
           (fl(i) * layerstep) + outstandingrise};
+}
+
+namespace {
+
+// The three bonds of A(0, 0), to B(0, 0), B(-1, 0) and B(0, -1), each as
+// its squared length less d^2, and their derivatives by lambda, turnb and
+// riseb. A chord of the turn t is 2 R sin(t / 2): unlike 1 - cos(t) it keeps
+// its digits for the small turns of wide tubes.
+struct bondresidual {
+  double f[3];
+  double df[3][3];
+};
+
+bondresidual getbondresidual(int n, int m, double r, double d,
+                             const latticemap& map) {
+  const double r2 = r * r;
+  // Turn and rise from A(0, 0) to each B, and the rise's derivative by
+  // lambda: B(-1, 0) sits one step a1 back, B(0, -1) one step a2 back.
+  const double turn[3] = {map.turnb, map.turnb - map.turn1,
+                          map.turnb - map.turn2};
+  const double rise[3] = {map.riseb, map.riseb - (map.lambda * m),
+                          map.riseb + (map.lambda * n)};
+  const double byl[3] = {0.0, -static_cast<double>(m), static_cast<double>(n)};
+  bondresidual b;
+  for (int e = 0; e < 3; ++e) {
+    const double half = std::sin(turn[e] * 0.5);
+    b.f[e] = (((4.0 * r2) * (half * half)) + (rise[e] * rise[e])) - (d * d);
+    b.df[e][0] = (2.0 * rise[e]) * byl[e];
+    b.df[e][1] = (2.0 * r2) * std::sin(turn[e]);
+    b.df[e][2] = 2.0 * rise[e];
+  }
+  return b;
+}
+
+double determinant(const double a[3][3]) {
+  return ((a[0][0] * ((a[1][1] * a[2][2]) - (a[1][2] * a[2][1]))) -
+          (a[0][1] * ((a[1][0] * a[2][2]) - (a[1][2] * a[2][0])))) +
+         (a[0][2] * ((a[1][0] * a[2][1]) - (a[1][1] * a[2][0])));
+}
+
+}  // namespace
+
+latticemap getlatticemap(int n, int m, float psi, float radius, float d,
+                         const motif& start) {
+  latticemap map{};
+  map.turn1 = 2.0 * static_cast<double>(psi);
+  map.turn2 = ((2.0 * std::numbers::pi) - (n * map.turn1)) / m;
+  // The chiral scheme's motif is the same screw in single precision: one
+  // layer is the step a1, and its outstanding atom is B(0, -1) of A(0, 0).
+  map.lambda = static_cast<double>(start.layerstep) / m;
+  map.turnb = map.turn2 - static_cast<double>(start.outstandingangle);
+  map.riseb = static_cast<double>(start.outstandingrise) - (map.lambda * n);
+  const double r = static_cast<double>(radius);
+  const double bond = static_cast<double>(d);
+  // Newton's method from there, for as long as it shrinks the residual: two
+  // or three steps reach the rounding of double.
+  latticemap best = map;
+  double smallest = std::numeric_limits<double>::infinity();
+  for (int step = 0; step < 32; ++step) {
+    const bondresidual b = getbondresidual(n, m, r, bond, map);
+    const double size = std::fmax(
+        std::fabs(b.f[0]), std::fmax(std::fabs(b.f[1]), std::fabs(b.f[2])));
+    if (!(size < smallest)) break;
+    smallest = size;
+    best = map;
+    if (size == 0.0) break;
+    const double det = determinant(b.df);
+    double delta[3];
+    for (int c = 0; c < 3; ++c) {
+      double a[3][3];
+      for (int e = 0; e < 3; ++e) {
+        for (int x = 0; x < 3; ++x) a[e][x] = x == c ? -b.f[e] : b.df[e][x];
+      }
+      delta[c] = determinant(a) / det;
+    }
+    map.lambda += delta[0];
+    map.turnb += delta[1];
+    map.riseb += delta[2];
+  }
+  return best;
+}
+
+void getlatticeconfiguration(const nanotube& tube, float radius,
+                             const latticemap& map, xyzarray& xyz) {
+  const std::int64_t n = tube.n, m = tube.m;
+  const std::int64_t layers = xyz.layers;
+  const double r = static_cast<double>(radius);
+  // The outstanding atom of A(i, j) is B(i, j - 1): one step a2 back.
+  const double turnout = map.turnb - map.turn2;
+  const double riseout = map.riseb + (map.lambda * static_cast<double>(n));
+  // Each position's A and B in layer 0, as R cos and R sin of their
+  // azimuths, and its height offset k. Helix r starts at A(s, r); its
+  // azimuth s turn1 + r turn2 is (k turn1 + 2 pi r) / m, r taken below m.
+  struct position {
+    double ax, ay, bx, by;
+    std::int64_t k;
+  };
+  std::vector<position> start(static_cast<std::size_t>(m));
+  for (std::int64_t p = 0; p < m; ++p) {
+    const std::int64_t helix = (m - p) % m;
+    const std::int64_t k = (m - ((helix * n) % m)) % m;
+    const double a = ((static_cast<double>(k) * map.turn1) +
+                      ((2.0 * std::numbers::pi) * static_cast<double>(helix))) /
+                     static_cast<double>(m);
+    const double b = a + turnout;
+    start[static_cast<std::size_t>(p)] = {r * std::cos(a), r * std::sin(a),
+                                          r * std::cos(b), r * std::sin(b), k};
+  }
+  // Layer l is layer 0 turned by l turn1 (a product exact in double below
+  // 2^29 layers, turn1 having the 24 bits of psi) and raised by l
+  // layerstep: its coordinates come from one cosine and one sine per layer
+  // by the angle sums, so that no angle is accumulated.
+  // The thread's cancel check is asked every 4096 atoms or so, as the
+  // other schemes' placer asks it.
+  const std::int64_t asklayers = std::max<std::int64_t>(1, 2048 / m);
+  float* out = xyz.data.get();
+  for (std::int64_t l = 0; l < layers; ++l) {
+    if (l % asklayers == 0) zembrak::stopbuildifcancelled();
+    const double turn = static_cast<double>(l) * map.turn1;
+    const double c = std::cos(turn), s = std::sin(turn);
+    const std::int64_t base = l * m;
+    for (const position& q : start) {
+      const double z = map.lambda * static_cast<double>(base + q.k);
+      out[0] = static_cast<float>((c * q.ax) - (s * q.ay));
+      out[1] = static_cast<float>((s * q.ax) + (c * q.ay));
+      out[2] = static_cast<float>(z);
+      out[3] = static_cast<float>((c * q.bx) - (s * q.by));
+      out[4] = static_cast<float>((s * q.bx) + (c * q.by));
+      out[5] = static_cast<float>(z + riseout);
+      out += 6;
+    }
+  }
 }
 
 cylinderpoint getbaseatomszigzag(int j, int i, float psi, float bondscale,

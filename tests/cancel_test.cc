@@ -33,10 +33,12 @@ TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
   };
   // Each lattice, with repeated azimuths and without, in blocks of more
   // than a mebibyte, whose pages are put in place a part at a time.
-  for (const shape s : {shape{zembrak::carbon, 10, 10, 20000},
-                        shape{zembrak::carbon, 10, 5, 40000},
-                        shape{zembrak::silicon, 9, 0, 40000},
-                        shape{zembrak::boron, 7, 3, 100000}}) {
+  for (const shape s :
+       {shape{zembrak::carbon, 10, 10, 20000},
+        shape{zembrak::carbon, 10, 5, 40000},
+        shape{zembrak::carbon, 13, 7, 40000},  // m does not divide n
+        shape{zembrak::silicon, 9, 0, 40000},
+        shape{zembrak::boron, 7, 3, 100000}}) {
     SCOPED_TRACE(std::to_string(s.material) + " (" + std::to_string(s.n) + "," +
                  std::to_string(s.m) + ")");
     stopper counting;

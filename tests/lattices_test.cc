@@ -350,10 +350,13 @@ TEST(LatticeAtoms, EverySiteIsWhereItsSiteFunctionPutsIt) {
       {5, 5, 3},     {7, 2, 4}, {3, 5, 2}, {5, 2, 4}, {9, 0, 5},
       {8, 0, 5},     {1, 0, 4}, {2, 0, 3},  // zigzag, copied azimuths
       {270, 260, 1},                        // layers wider than one batch
+      {260, 260, 1},                        // the same for carbon
       {300, 0, 4},                          // zigzag rings wider than one batch
   };
   for (int material : {carbon, silicon, boron}) {
     for (const auto& s : shapes) {
+      // Carbon tubes whose m does not divide n have no site function.
+      if (material == carbon && s.m != 0 && s.n % s.m != 0) continue;
       SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
                                       << "," << s.m << ")");
       nanotube tube = tubetesting::maketube(material, s.n, s.m, s.length);

@@ -34,26 +34,6 @@ TEST(TubeCheck, WarnsOfEachFault) {
     float bondlength;  // 0: the material's default
     strings want;
   } cases[] = {
-      // Helices 2*pi/m apart meet the next row only when m divides n.
-      {1,
-       7,
-       2,
-       0.0f,
-       {"carbon (7,2): 2 does not divide 7, so the helices of this "
-        "construction do not join into a closed tube"}},
-      // m > n never divides: the mirror tube (9,3) is built, this one not.
-      {1,
-       3,
-       9,
-       0.0f,
-       {"carbon (3,9): 9 does not divide 3, so the helices of this "
-        "construction do not join into a closed tube"}},
-      {1,
-       6,
-       5,
-       0.0f,
-       {"carbon (6,5): 5 does not divide 6, so the helices of this "
-        "construction do not join into a closed tube"}},
       // A ring of one atom: psi = pi, the radius divides by sin(pi) < 0.
       {2,
        1,
@@ -110,14 +90,12 @@ TEST(TubeCheck, SoundTubesGetNone) {
             << material << " (" << n << "," << m << ")";
     }
   }
-  // Carbon whenever m divides n, armchair tubes included, and zigzag tubes,
-  // whose radius is a close approximation but whose rings do join.
+  // Every carbon tube, m > n included, and zigzag tubes, whose radius is a
+  // close approximation but whose rings do join.
   for (int n = 1; n <= 24; ++n) {
-    for (int m = 0; m <= n; ++m) {
-      if (m == 0 || n % m == 0) {
-        EXPECT_EQ(strings{}, warningsof(generated(1, n, m, 30)))
-            << "carbon (" << n << "," << m << ")";
-      }
+    for (int m = 0; m <= 24; ++m) {
+      EXPECT_EQ(strings{}, warningsof(generated(1, n, m, 30)))
+          << "carbon (" << n << "," << m << ")";
     }
   }
   // Long enough that the helices rise less than the tolerance per layer.

@@ -249,15 +249,13 @@ TEST_F(ProgramRun, WarningsAfterTubesThatMissTheirPromise) {
     const char* tube;  // material and chiral vector answers
     const char* err;
   } cases[] = {
-      {"\n7,2",
-       "zembrak: warning: carbon (7,2): 2 does not divide 7, so the "
-       "helices of this construction do not join into a closed tube\n"},
       {"2\n1,1",
        "zembrak: warning: silicon (1,1): atoms 1 and 3 of this tube "
        "lie at the same place, and so do their copies in the layers "
        "above\n"},
       {"\n5,5", ""},   // armchair
       {"\n8,4", ""},   // m divides n
+      {"\n7,2", ""},   // m does not divide n
       {"\n9,0", ""},   // zigzag
       {"2\n7,3", ""},  // every silicon and boron tube from n = 2 on
       {"3\n6,5", ""},
