@@ -738,7 +738,8 @@ void publish(file& f) {
 // (flock on its descriptor, in the order of device and inode, so that two
 // writers never wait on each other) while the files are published: the
 // writers of one name take it in turn, a pair at a time. A directory that
-// cannot be opened or locked is passed over.
+// cannot be opened or locked, or whose lock stays taken for ten seconds,
+// is passed over.
 class namelocks {
  public:
   explicit namelocks(std::span<file* const> files) {
@@ -761,9 +762,7 @@ class namelocks {
         (held[1].device != held[0].device ? held[1].device < held[0].device
                                           : held[1].inode < held[0].inode))
       std::swap(held[0], held[1]);
-    for (int k = 0; k < count; ++k)
-      while (::flock(held[k].fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    for (int k = 0; k < count; ++k) lock(held[k].fd);
   }
   // Unlocked before closed: a child made by fork() may hold a copy of the
   // descriptor, which would keep the lock.
@@ -782,6 +781,16 @@ class namelocks {
     dev_t device;
     ino_t inode;
   };
+  // Waits at most ten seconds: a writer stopped (SIGSTOP) between its
+  // renames must not hold every other writer of the directory for good.
+  static void lock(int fd) {
+    const struct timespec pause = {0, 1000000};
+    for (int waited = 0; waited < 10000; ++waited) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      ::nanosleep(&pause, nullptr);
+    }
+  }
   static constexpr int maxdirectories = 2;
   directory held[maxdirectories] = {};
   int count = 0;
