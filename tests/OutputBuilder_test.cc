@@ -414,7 +414,8 @@ TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   EXPECT_EQ(std::vector<std::string>{"t.xyz"}, names());
 }
 
-TEST_F(OutputTest, InfoFailureLeavesCompleteXyzFile) {
+TEST_F(OutputTest, InfoFailureLeavesTheOlderXyzFile) {
+  writefile(path("t.xyz"), "the older file\n");
   fs::create_directory(path("t.xyz.info"));
   std::vector<nanotubecontainer> tubes;
   const zembrak::error e = failureof(
@@ -422,8 +423,7 @@ TEST_F(OutputTest, InfoFailureLeavesCompleteXyzFile) {
   expectfilefailure(
       e, "cannot open \"" + path("t.xyz.info") + "\": Is a directory",
       path("t.xyz.info"), EISDIR);
-  EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
-            readfile(path("t.xyz")));
+  EXPECT_EQ("the older file\n", readfile(path("t.xyz")));
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), names());
 }
 

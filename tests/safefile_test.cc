@@ -136,3 +136,30 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the dirty pages' limit the disk sets the pace of the write, and
+// reserved blocks buy nothing: none reserved.
+TEST_F(SafeFileReservation, NoneForAFilePastTheDirtyLimit) {
+  const unsigned long long threshold = safefile::dirtylimit();
+  for (const unsigned long long bytes :
+       {threshold + 1, std::min(threshold, 1ull << 20)}) {
+    SCOPED_TRACE(bytes);
+    safefile::file f = safefile::open(path("t.xyz"));
+    safefile::reserve(f, bytes);
+    struct stat info;
+    ASSERT_EQ(0, ::fstat(f.fd, &info));
+    const bool grown = info.st_size != 0;
+    // Where the filesystem reserves nothing, nothing is reserved anyway.
+    if (bytes <= threshold && !grown) continue;
+    EXPECT_EQ(bytes <= threshold, grown);
+    if (grown) {
+      EXPECT_EQ(bytes, static_cast<unsigned long long>(info.st_size));
+    }
+    safefile::abandon(f);
+  }
+  EXPECT_TRUE(names().empty());
+}
+
+}  // namespace
