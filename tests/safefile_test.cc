@@ -106,6 +106,7 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
       {"through a descriptor", "/proc/self/fd/9", "scratch", nullptr, scratch,
        notreserved, bytes + older.substr(bytes.size())},
   };
+  std::string notrun;  // the cases that need a system call filter
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& name : names()) fs::remove(path(name));
@@ -114,8 +115,7 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
     const std::string name = c.name[0] == '/' ? c.name : path(c.name);
     const int status = writereserved(name, bytes, c.stage);
     if (status == nofilter) {
-      std::cout << "[ SKIPPED  ] " << c.what
-                << ": system calls cannot be filtered here\n";
+      notrun += notrun.empty() ? c.what : std::string(", ") + c.what;
       continue;
     }
     EXPECT_EQ(c.expected, status);
@@ -129,6 +129,10 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
     if (c.other) left.push_back(c.other);
     EXPECT_EQ(left, names());
   }
+  if (!notrun.empty())
+    GTEST_SKIP() << "system calls cannot be filtered here, so these cases "
+                    "did not run: "
+                 << notrun;
 }
 
 }  // namespace

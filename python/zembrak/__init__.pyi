@@ -6,6 +6,7 @@ import ase
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
 MAXINDEX: int
 
 _Material = Union[Literal["C", "Si", "B"], Literal[1, 2, 3]]
