@@ -1,52 +1,73 @@
-# Two entry points for a fresh clone: `make run` builds and starts the
-# program, `make test` builds and runs every test. `make bench` builds and
-# runs the microbenchmarks in their own build directory, `make deb` the
-# Debian package.
+# Entry points for a fresh clone: `make` builds everything, `make run` builds
+# and starts the program, `make test` builds and runs every test, `make
+# install` installs into PREFIX. `make bench` builds and runs the
+# microbenchmarks in their own build directory, `make deb` the Debian
+# package. Every path is quoted, so a clone or a BUILD whose path holds a
+# space works.
 BUILD ?= build
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+# The number of parallel jobs: make's own -jN when given, else one per core.
+JOBS ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(shell nproc 2>/dev/null || echo 2))
 CMAKE_FLAGS ?=
 # The interpreter the Python module is built for and its tests run with.
 PYTHON3 ?= /usr/bin/python3
+# The build tool below is a make of its own: it gets no job server of this
+# one (cmake --build is given the job count) and does not announce each
+# directory it enters.
+BUILDTOOL = MAKEFLAGS=--no-print-directory
 
-.PHONY: configure build run test bench deb clean
+.DEFAULT_GOAL := build
+.PHONY: configure build run test install bench deb clean
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DPython3_EXECUTABLE=$(PYTHON3) $(CMAKE_FLAGS)
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
+	  -DPython3_EXECUTABLE="$(PYTHON3)" $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS)
 
 # The program alone: it needs nothing beyond the C++ standard library.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target zembrak
-	$(BUILD)/zembrak
+	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS) --target zembrak
+	"$(BUILD)/zembrak"
 
-# Stops before building anything when configure found no GoogleTest.
+# Stops before building anything when configure found no GoogleTest. After
+# CTest's summary, says why each skipped test did not run.
 test: configure
-	@grep -q '^ZEMBRAK_GTEST_FOUND:INTERNAL=1$$' $(BUILD)/CMakeCache.txt || { \
+	@grep -q '^ZEMBRAK_GTEST_FOUND:INTERNAL=1$$' "$(BUILD)/CMakeCache.txt" || { \
 	  echo "make test: GoogleTest was not found, so the tests cannot be built." >&2; \
 	  echo "Install it (on Debian or Ubuntu: apt-get install libgtest-dev) and run make test again." >&2; \
 	  exit 1; }
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS)
+	@rm -f "$(BUILD)/Testing/junit.xml"
+	@status=0; \
+	ctest --test-dir "$(BUILD)" --output-on-failure -j $(JOBS) \
+	  --output-junit Testing/junit.xml || status=$$?; \
+	cmake -DREPORT="$(BUILD)/Testing/junit.xml" -P cmake/skipreasons.cmake; \
+	exit $$status
+
+install: build
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEMBRAK_BENCHMARKS=ON \
-	  -DPython3_EXECUTABLE=$(PYTHON3)
-	cmake --build build-bench -j $(JOBS)
+	  -DPython3_EXECUTABLE="$(PYTHON3)"
+	$(BUILDTOOL) cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/zembrak_bench
 
 # The package is built from its own tree, without the tests, and copied to
 # the top of the clone.
 deb:
 	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-deb -j $(JOBS)
+	$(BUILDTOOL) cmake --build build-deb -j $(JOBS)
 	rm -f build-deb/*.deb
 	cd build-deb && cpack -G DEB
 	cp build-deb/*.deb .
 
-# Every build directory made here or by .ci/run, and the copied package.
+# Every build directory made here, by .ci/run or by pip, and the copied
+# package.
+# BUILD is removed as one path, whatever it holds.
 clean:
-	rm -rf $(sort $(BUILD) build build-bench build-sanitize build-fuzz build-deb)
+	rm -rf -- "$(BUILD)" build build-bench build-sanitize build-fuzz build-deb \
+	  build-python python/zembrak.egg-info
 	rm -f zembrak_*.deb

@@ -19,10 +19,15 @@ round runs every command once, the order rotated from round to round, so
 that a slow spell of the machine falls on all of them alike. The commands
 are each --program writing a new file, each --program replacing an
 existing file of the same name (--replace), `cat` copying the output to a
-new file, and ASE's `nanotube` and `ase.io.write` as a whole Python process
-(--ase). Reported are each command's median with its quartiles, and the
-median and quartiles of the per-round ratios to `cat` (and of ASE to the
-program).
+new file (the kernel copies it, no byte through user space), `dd bs=1M`
+copying it through user space as any writer must (--dd), and ASE's
+`nanotube` and `ase.io.write` as a whole Python process (--ase). Reported
+are each command's median with its quartiles and its time per atom, and the
+median and quartiles of the per-round ratios to `cat` and to `dd` (and of
+ASE to the program). Large runs (--atoms 100000000, a 3.7 GB file; 200 M
+where the disk holds the source and one output, 15 GB) are what --dd is
+for: past the page cache's dirty threshold the disk sets the pace, and `dd`
+is the floor a writer of the same bytes meets.
 
 In both modes every timed run writes a file that does not exist yet
 (except the replacing one), and starts after the outputs of the runs
@@ -33,7 +38,7 @@ that no run pays for another's writeback.
                          [--set scaling|materials]
     python3 bench/e2e.py --alternate [--program P]... [--atoms 10000000]
                          [--tube C,10,10] [--rounds 11] [--replace] [--ase]
-                         [--no-cat]
+                         [--no-cat] [--dd]
 """
 import argparse
 import os
@@ -72,9 +77,11 @@ CASES = {
 # How many times more often the shortest runs are repeated.
 SHORT = 10
 
-# The targets: the whole run within RATIO times cat on the largest tubes,
-# and peak memory within the coordinates' 12 bytes per atom plus SLACK.
+# The targets: the whole run within RATIO times cat on the largest tubes
+# (and within DDRATIO times dd on the large runs), and peak memory within
+# the coordinates' 12 bytes per atom plus SLACK.
 RATIO = 2.7
+DDRATIO = 1.15
 SLACK = 8 * 2**20
 
 # ASE's carbon (10,10) tube written in the XYZ format, as a whole process:
@@ -210,6 +217,9 @@ def alternate(args, workdir):
             commands.append((f"{shown} replacing", [path], answers, None, True))
     if not args.no_cat:
         commands.append(("cat", ["cat", source], None, copy, False))
+    if args.dd:
+        commands.append(("dd", ["dd", f"if={source}", f"of={copy}", "bs=1M",
+                                "status=none"], None, None, False))
     if args.ase:
         commands.append(("ASE nanotube + write",
                          [args.ase_python, "-c", ASE_SCRIPT, asefile,
@@ -234,7 +244,7 @@ def alternate(args, workdir):
             else:
                 with open(stdout, "wb") as target:
                     seconds, _ = run(argv, stdin, workdir, stdout=target)
-            if argv[0] != "cat" and argv[0] != args.ase_python:
+            if argv[0] not in ("cat", "dd", args.ase_python):
                 if os.path.getsize(out) != size:
                     sys.exit(f"{name} wrote {os.path.getsize(out)} bytes, "
                              f"not {size}")
@@ -250,16 +260,19 @@ def alternate(args, workdir):
 
     width = max(len(c[0]) for c in commands) + 2
     print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
-          f"{'x cat':>8}{'quartiles':>13}{'peak MiB':>10}{'- 12 B/atom':>13}")
+          f"{'ns/atom':>9}{'x cat':>8}{'quartiles':>13}{'x dd':>8}"
+          f"{'quartiles':>13}{'peak MiB':>10}{'- 12 B/atom':>13}")
     for name, *_ in commands:
         q1, q2, q3 = quartiles(times[name])
-        line = f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - {q3 * 1e3:<7.2f}"
-        if "cat" in times and name != "cat":
-            ratios = [t / c for t, c in zip(times[name], times["cat"])]
-            r1, r2, r3 = quartiles(ratios)
-            line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
-        else:
-            line += " " * 21
+        line = (f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - "
+                f"{q3 * 1e3:<7.2f}{q2 / atoms * 1e9:>9.2f}")
+        for base in ("cat", "dd"):
+            if base in times and name not in ("cat", "dd"):
+                ratios = [t / c for t, c in zip(times[name], times[base])]
+                r1, r2, r3 = quartiles(ratios)
+                line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
+            else:
+                line += " " * 21
         if name in peaks:
             peak = peaks[name]
             line += f"{peak / 2**20:>10.1f}{(peak - 12 * atoms) / 2**20:>13.1f}"
@@ -295,6 +308,12 @@ def alternate(args, workdir):
             ratio = quartiles(ratios)[1]
             print(f"{shown}: median ratio to cat {ratio:.2f}, target "
                   f"{RATIO} or less: {'met' if ratio <= RATIO else 'NOT met'}")
+        if "dd" in times:
+            ratios = [t / c for t, c in zip(times[shown], times["dd"])]
+            ratio = quartiles(ratios)[1]
+            print(f"{shown}: median ratio to dd {ratio:.2f}, target "
+                  f"{DDRATIO} or less: "
+                  f"{'met' if ratio <= DDRATIO else 'NOT met'}")
         peak = peaks[shown]
         print(f"{shown}: peak {peak / 2**20:.1f} MiB, "
               f"{(peak - 12 * atoms) / 2**20:.1f} MiB over 12 B/atom, target "
@@ -369,6 +388,8 @@ def main():
                         help="an interpreter that imports ase")
     parser.add_argument("--no-cat", action="store_true",
                         help="leave cat out of the rounds")
+    parser.add_argument("--dd", action="store_true",
+                        help="also time dd bs=1M copying the output")
     args = parser.parse_args()
     args.program = args.program or ["build/zembrak"]
     workdir = args.dir or tempfile.mkdtemp(prefix="zembrak_bench_")

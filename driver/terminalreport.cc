@@ -43,31 +43,42 @@ std::size_t usablewidth(int fd) {
   return static_cast<std::size_t>(size.ws_col) - 1;
 }
 
-// Returns the progress line in at most `width` bytes: the name loses its
-// beginning first, since its end tells files apart; then the line is cut.
+// Returns the name in "..." and as many of its last bytes as `room` leaves
+// beside the dots, never from the middle of a character of several bytes.
+std::string shortened(const std::string& name, std::size_t room) {
+  if (name.size() <= room) return name;
+  std::size_t from = name.size() - std::min(room - 3, name.size());
+  while (from < name.size() &&
+         (static_cast<unsigned char>(name[from]) & 0xc0) == 0x80)
+    ++from;
+  return "..." + name.substr(from);
+}
+
+// Returns the progress line in at most `width` bytes. The name gives way
+// first, losing its beginning (its end tells files apart) down to "...";
+// then the line's own text loses whole pieces from its end: the megabytes,
+// the count of atoms, and "writing" with the name. A word of the line's own
+// is never cut, and a terminal too narrow even for the percentage shows an
+// empty line.
 std::string progressline(const std::string& name, std::int64_t done,
                          std::int64_t total, std::uint64_t bytes,
                          std::size_t width) {
   std::int64_t percent = 100;
   if (total > 0 && done < total) percent = done < 0 ? 0 : done * 100 / total;
+  const std::string share = std::to_string(percent) + "%";
   const std::string head = "zembrak: writing ";
-  const std::string tail = ": " + std::to_string(percent) + "% of " +
-                           std::to_string(total) + " atoms, " +
-                           std::to_string(bytes / 1000000) + " MB";
-  std::string shownname = name;
-  if (head.size() + name.size() + tail.size() > width) {
-    const std::size_t fixed = head.size() + tail.size() + 3;
-    std::size_t keep = width > fixed ? width - fixed : 0;
-    std::size_t from = name.size() - std::min(keep, name.size());
-    // Not from the middle of a character of several bytes.
-    while (from < name.size() &&
-           (static_cast<unsigned char>(name[from]) & 0xc0) == 0x80)
-      ++from;
-    shownname.assign("...").append(name, from);
+  const std::string atoms =
+      ": " + share + " of " + std::to_string(total) + " atoms";
+  const std::string megabytes = ", " + std::to_string(bytes / 1000000) + " MB";
+  for (const std::string& tail : {atoms + megabytes, atoms, ": " + share}) {
+    if (head.size() + std::min<std::size_t>(name.size(), 3) + tail.size() <=
+        width)
+      return head + shortened(name, width - head.size() - tail.size()) + tail;
   }
-  std::string line = head + shownname + tail;
-  if (line.size() > width) line.resize(width);
-  return line;
+  for (const std::string& line : {"zembrak: " + share, share}) {
+    if (line.size() <= width) return line;
+  }
+  return "";
 }
 
 }  // namespace

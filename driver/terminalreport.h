@@ -36,7 +36,8 @@ report make_report(int fd, const std::string& name, clockfn clock = monotonic);
 // its buffer; `context` is the report. Draws nothing until a second has
 // passed since the first call, then redraws the one line
 // "zembrak: writing tubes.xyz: 42% of 10000000 atoms, 150 MB" in place at
-// most ten times a second, cut to fit the terminal's width.
+// most ten times a second. On a narrow terminal the name is shortened
+// first, then whole pieces of the line's text are left out.
 void progress(void* context, std::int64_t atomsdone, std::int64_t atomstotal,
               std::uint64_t bytes);
 

@@ -2,12 +2,15 @@
 // each as soon as its dialog ends, asks for the file name and writes the
 // XYZ file and its info table. The one place that ends the run early: a
 // failure thrown anywhere below is reported here, with status 127.
+// Arguments play no part in a run: --help and --version print the usage
+// instead of starting the dialog, any other is ignored with a warning.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,52 @@
 #include "zembrak/error.h"
 
 namespace {
+
+#ifndef ZEMBRAK_VERSION
+#define ZEMBRAK_VERSION "unknown"
+#endif
+
+const char usage[] =
+    "zembrak " ZEMBRAK_VERSION
+    ": builds the atomic coordinates of single-walled nanotubes\n"
+    "\n"
+    "Usage: zembrak            (then answer the questions)\n"
+    "       zembrak --help | --version\n"
+    "\n"
+    "zembrak asks on standard input, one line per answer, for one or several\n"
+    "tubes: the material (carbon, silicon or boron), the chiral vector n,m,\n"
+    "the bond length and the length in atom layers; then for a file name.\n"
+    "An empty answer takes the default, so the answers can also come from a\n"
+    "pipe or a file.\n"
+    "\n"
+    "It writes the atoms to an XYZ file, tubes.xyz by default, and a table of\n"
+    "the tubes to the same name with .info appended. A name without a\n"
+    "directory is written in the current directory.\n"
+    "\n"
+    "Exit status: 0 when both files are written; 127 when an answer cannot be\n"
+    "read, the input ends, a file cannot be written or memory cannot be\n"
+    "obtained, with one line on standard error that says why.\n"
+    "\n"
+    "Every question and rule: man zembrak (in a clone: man -l "
+    "docs/zembrak.1)\n";
+
+// Returns true when the arguments ask for the usage. Any other argument is
+// named in one warning and takes no part in the run.
+bool askedforusage(int argc, char** argv) {
+  std::string ignored;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view argument = argv[k];
+    if (argument == "--help" || argument == "--version") return true;
+    ignored += ignored.empty() ? "\"" : " \"";
+    ignored += safefile::shown(std::string(argument));
+    ignored += '"';
+  }
+  if (!ignored.empty())
+    std::cerr << "zembrak: warning: arguments are ignored (see zembrak "
+                 "--help): "
+              << ignored << "\n";
+  return false;
+}
 
 void run() {
   using class_nanotubecontainer::nanotubecontainer;
@@ -86,8 +135,16 @@ void run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
+    if (askedforusage(argc, argv)) {
+      std::cout << usage;
+      std::cout.flush();
+      if (!std::cout)
+        throw zembrak::error(zembrak::error::kind::file,
+                             "cannot write the usage to standard output");
+      return 0;
+    }
     run();
   } catch (const zembrak::error& e) {
     fatal::report(e.what());

@@ -160,15 +160,15 @@ void checkneighbours(const periodictube& tube) {
       for (int a = 0; a < tube.atomspersite; ++a) {
         for (int b = 0; b < tube.atomspersite; ++b) {
           if (s == 0 && k == 0 && a == b) continue;
+          const double near = distance(tube, a, i, j, b);
+          if (near >= reach) continue;
           bool bonded = false;
           for (const bond& e : bonds) {
             const site at = locate(tube, e.i, e.j);
             bonded =
                 bonded || (e.from == a && e.to == b && at.s == s && at.k == k);
           }
-          if (bonded) continue;
-          const double near = distance(tube, a, i, j, b);
-          if (near < reach)
+          if (!bonded)
             refuse(tube, "it is too thin for its lattice: an atom would lie " +
                              times(near) +
                              " bond lengths from one it is not bonded to");
@@ -312,6 +312,71 @@ void trianglemap(periodictube& tube) {
                "periodic");
 }
 
+// A cosine and a sine, of one of the table's angles.
+struct turn {
+  double c, s;
+};
+
+// Places layers `from` to `to` - 1 of the first period: the site k of
+// layer s has the azimuth index r = first(s) + k * sitestep (mod w), its
+// cosine and sine the angle sum of highturns[r >> b] and the atom's
+// lowturns entry for r's low bits. Plain locals throughout, so that the
+// loop keeps them in registers.
+template <int A>
+void placelayers(float* out, std::int64_t from, std::int64_t to, std::int64_t N,
+                 std::int64_t first, std::int64_t layerstep,
+                 std::int64_t sitestep, std::int64_t w, int b,
+                 const turn* highturns, const turn* lowturns, double lambda,
+                 const double* height) {
+  const std::int64_t mask = (std::int64_t{1} << b) - 1;
+  float* p = out + 3 * A * N * from;
+  for (std::int64_t s = from; s < to; ++s) {
+    const double base = lambda * static_cast<double>(s * N);
+    std::int64_t r = first;
+    for (std::int64_t k = 0; k < N; ++k) {
+      const turn h = highturns[r >> b];
+      const turn* l = lowturns + A * (r & mask);
+      for (int a = 0; a < A; ++a, p += 3) {
+        // R cos and R sin of the azimuth: the high table holds R times
+        // its cosine and sine
+        const double cosine = h.c * l[a].c - h.s * l[a].s;
+        const double sine = h.s * l[a].c + h.c * l[a].s;
+        p[0] = static_cast<float>(cosine);
+        p[1] = static_cast<float>(sine);
+        p[2] = static_cast<float>(base + height[a]);
+      }
+      r += sitestep;
+      r = r >= w ? r - w : r;
+    }
+    first += layerstep;
+    first = first >= w ? first - w : first;
+  }
+}
+
+// Places layers `from` to `to` - 1 of the period that starts at layer
+// `start` from those of the first period: x and y of site k are those of
+// site k - shift (mod N) of the same layer there, z of its own height.
+template <int A>
+void copylayers(float* out, std::int64_t start, std::int64_t from,
+                std::int64_t to, std::int64_t N, std::int64_t shift,
+                double lambda, const double* height) {
+  float* p = out + 3 * A * N * (start + from);
+  for (std::int64_t s = from; s < to; ++s) {
+    const float* q = out + 3 * A * N * s;
+    const double base = lambda * static_cast<double>((start + s) * N);
+    float z[A];
+    for (int a = 0; a < A; ++a) z[a] = static_cast<float>(base + height[a]);
+    for (std::int64_t k = 0; k < N; ++k) {
+      const float* x = q + 3 * A * (k < shift ? k - shift + N : k - shift);
+      for (int a = 0; a < A; ++a, p += 3, x += 3) {
+        p[0] = x[0];
+        p[1] = x[1];
+        p[2] = z[a];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
@@ -420,15 +485,8 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const offset none{0.0, 0.0};
   const offset off[2] = {none, tube.batom};
   const double unit = 2.0 * pi / static_cast<double>(tube.w);
-  const std::int64_t perlayer = 3 * N * A;  // floats
   // The host's cancel check, asked about every 4096 atoms.
   const std::int64_t asklayers = std::max<std::int64_t>(1, 4096 / (N * A));
-  std::int64_t untilask = 0;
-  const auto askcancel = [&] {
-    if (--untilask > 0) return;
-    zembrak::stopbuildifcancelled();
-    untilask = asklayers;
-  };
 
   // The first period, each azimuth from its exact integer r in [0, w).
   // Its cosine and sine come from the angle sum of two tables of angles
@@ -440,14 +498,12 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   int b = 0;
   while ((std::int64_t{1} << (2 * b)) < tube.w) ++b;
   const std::int64_t low = std::int64_t{1} << b;
-  struct turn {
-    double c, s;
-  };
   std::vector<turn> highturns(static_cast<std::size_t>(tube.w / low + 1));
   for (std::size_t h = 0; h < highturns.size(); ++h) {
     const double angle =
         static_cast<double>(static_cast<std::int64_t>(h) * low) * unit;
-    highturns[h] = {std::cos(angle), std::sin(angle)};
+    highturns[h] = {tube.radius * std::cos(angle),
+                    tube.radius * std::sin(angle)};
   }
   std::vector<turn> lowturns(static_cast<std::size_t>(low * A));
   for (std::int64_t l = 0; l < low; ++l)
@@ -458,27 +514,17 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
     }
   const std::int64_t layerstep = azimuthindex(tube, tube.p, tube.q);
   const std::int64_t sitestep = azimuthindex(tube, tube.n / N, tube.m / N);
-  std::int64_t first = 0;
-  for (std::int64_t s = 0; s < S; ++s) {
-    askcancel();
-    float* p = out + s * perlayer;
-    const double base = tube.lambda * static_cast<double>(s * N);
-    std::int64_t r = first;
-    for (std::int64_t k = 0; k < N; ++k) {
-      const turn h = highturns[static_cast<std::size_t>(r >> b)];
-      const turn* l = &lowturns[static_cast<std::size_t>((r & (low - 1)) * A)];
-      for (int a = 0; a < A; ++a, p += 3) {
-        const double cosine = h.c * l[a].c - h.s * l[a].s;
-        const double sine = h.s * l[a].c + h.c * l[a].s;
-        p[0] = static_cast<float>(tube.radius * cosine);
-        p[1] = static_cast<float>(tube.radius * sine);
-        p[2] = static_cast<float>(base + off[a].height);
-      }
-      r += sitestep;
-      if (r >= tube.w) r -= tube.w;
-    }
-    first += layerstep;
-    if (first >= tube.w) first -= tube.w;
+  const double height[2] = {off[0].height, off[1].height};
+  for (std::int64_t from = 0; from < S; from += asklayers) {
+    zembrak::stopbuildifcancelled();
+    const std::int64_t to = std::min(S, from + asklayers);
+    // the azimuth index of the layer's first site, from its exact integer
+    const std::int64_t first =
+        floormod(floormod(from, tube.w) * layerstep, tube.w);
+    (A == 2 ? placelayers<2>
+            : placelayers<1>)(out, from, to, N, first, layerstep, sitestep,
+                              tube.w, b, highturns.data(), lowturns.data(),
+                              tube.lambda, height);
   }
 
   // Every later period: the same azimuths, its layer's sites turned along
@@ -486,22 +532,11 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const std::int64_t kappa = periodshift(tube);
   for (std::int64_t c = 1; c < cells; ++c) {
     const std::int64_t shift = floormod(c * kappa, N);
-    for (std::int64_t s = 0; s < S; ++s) {
-      askcancel();
-      const float* from = out + s * perlayer;
-      float* p = out + (c * S + s) * perlayer;
-      const double base = tube.lambda * static_cast<double>((c * S + s) * N);
-      float height[2];
-      for (int a = 0; a < A; ++a)
-        height[a] = static_cast<float>(base + off[a].height);
-      for (std::int64_t k = 0; k < N; ++k) {
-        const float* q = from + 3 * A * (k < shift ? k - shift + N : k - shift);
-        for (int a = 0; a < A; ++a, p += 3, q += 3) {
-          p[0] = q[0];
-          p[1] = q[1];
-          p[2] = height[a];
-        }
-      }
+    for (std::int64_t from = 0; from < S; from += asklayers) {
+      zembrak::stopbuildifcancelled();
+      (A == 2 ? copylayers<2> : copylayers<1>)(out, c * S, from,
+                                               std::min(S, from + asklayers), N,
+                                               shift, tube.lambda, height);
     }
   }
 }

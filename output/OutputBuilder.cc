@@ -156,18 +156,6 @@ char* atomlines(char* out, const float* atom, const float* const stop,
   return out;
 }
 
-// The most characters of a coordinate field whose value is at most
-// `largest` in magnitude: sign, integer digits (one more for the rounding
-// to six decimals), point and decimals.
-std::uint64_t fieldbound(double largest) {
-  constexpr auto widest =
-      static_cast<std::uint64_t>(fieldformat::minimalfixedpointsize(6));
-  if (!(largest < 1e23)) return widest;
-  std::uint64_t digits = 1;
-  for (double limit = 10.0; limit <= largest + 1.0; limit *= 10.0) ++digits;
-  return 1 + digits + 1 + 6;
-}
-
 }  // namespace
 
 outputfile openoutputfile(const std::string& name) {
@@ -201,8 +189,19 @@ void put(outputfile& file, std::string_view bytes) {
   }
 }
 
-void closeoutputfile(outputfile& file) {
+namespace {
+
+// Writes out what is buffered and gives the buffer back; the file is then
+// complete, to be committed.
+void finishoutputfile(outputfile& file) {
   writeout(file, file.used);
+  file.buffer.reset();
+}
+
+}  // namespace
+
+void closeoutputfile(outputfile& file) {
+  finishoutputfile(file);
   safefile::commit(file.out);
 }
 
@@ -260,37 +259,79 @@ std::int64_t countatomsinalltubes(
 
 namespace {
 
-// The bytes of the XYZ file, at most, when the coordinates of each tube are
-// no wider than those read: all of them, or with `ends` only those of its
-// first and last layers.
+// The characters of the coordinate field of `value`: its sign when it is
+// negative and not written as zero, its integer digits, the point and six
+// decimals. Below 10^8 the field follows from |value| * 10^6 in double
+// against the rounding's thresholds (10^k - 1/2): the product is within
+// 2^-53 of its exact value, and no float lies that near a threshold (the
+// nearest is 5e-15 of it away, relatively, at 10^8). Larger, and not a
+// number, the field is formatted.
+std::uint64_t fieldlength(float value) {
+  const double scaled = static_cast<double>(std::fabs(value)) * 1e6;
+  if (!(scaled < 1e14)) {
+    char text[fieldformat::minimalfixedpointsize(6)];
+    return static_cast<std::uint64_t>(
+        fieldformat::minimalfixedpoint(text, value, 6) - text);
+  }
+  std::uint64_t length = 8 + (std::signbit(value) && scaled >= 0.5 ? 1 : 0);
+  for (double threshold = 1e7 - 0.5; scaled >= threshold;
+       threshold = (threshold * 10.0) + 4.5)
+    ++length;
+  return length;
+}
+
+// The bytes of the atom lines of layers `first` to `last` (from 0) of the
+// tube, its x shifted by `offset` as the writer shifts it.
+std::uint64_t layerbytes(const class_nanotube::xyzarray& xyz,
+                         std::uint64_t symbol, float offset, std::int64_t first,
+                         std::int64_t last) {
+  const std::int64_t perlayer = xyz.atoms * xyz.positions * 3;
+  const float* value = xyz.data.get() + (first * perlayer);
+  const float* const end = xyz.data.get() + (last * perlayer);
+  const std::uint64_t fixed = symbol + 3 + fieldformat::filelineend.size();
+  std::uint64_t bytes = 0;
+  for (; value != end; value += 3)
+    bytes += fixed + fieldlength(offset + value[0]) + fieldlength(value[1]) +
+             fieldlength(value[2]);
+  return bytes;
+}
+
+// The layers read for an estimate: one in each of this many runs of
+// layers, at a place drawn in the run, so that no period of the tube's
+// layers can line up with them.
+constexpr std::int64_t sampledlayers = 1024;
+
+// The bytes of the XYZ file, read from every coordinate or, with
+// `sampled`, from the sampled layers of each longer tube.
 std::uint64_t xyzfilesize(std::span<const nanotubecontainer* const> tubes,
-                          std::span<const float> offsets, bool ends) {
+                          std::span<const float> offsets, bool sampled) {
   // The count line and the remark line are well within this.
-  std::uint64_t bytes = 256;
+  std::uint64_t bytes = 128;
+  std::uint64_t draw = 0x9e3779b97f4a7c15u;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const auto& xyz = tubes[t]->xyz;
-    const float* value = xyz.data.get();
-    const auto layer = static_cast<std::size_t>(xyz.atoms * xyz.positions * 3);
-    const bool skip = ends && xyz.size() > 2 * layer;
-    // The floats before `first` and from `last` on are read.
-    const std::size_t first = skip ? layer : xyz.size();
-    const std::size_t last = skip ? xyz.size() - layer : xyz.size();
-    float largestx = 0.0f, largest = 0.0f;
-    bool wide = false;
-    for (std::size_t k = 0; k < xyz.size(); k = k + 1 == first ? last : k + 1) {
-      const float magnitude = std::fabs(value[k]);
-      if (!(magnitude < 1e23f)) wide = true;
-      float& most = k % 3 == 0 ? largestx : largest;
-      most = std::max(most, magnitude);
+    if (xyz.empty()) continue;
+    const std::uint64_t symbol =
+        class_nanotube::elementsymbol(tubes[t]->tube).size();
+    const std::int64_t layers = xyz.layers;
+    if (!sampled || layers <= 2 * sampledlayers) {
+      bytes += layerbytes(xyz, symbol, offsets[t], 0, layers);
+      continue;
     }
-    const double shifted = static_cast<double>(std::fabs(offsets[t])) +
-                           static_cast<double>(largestx);
-    const std::uint64_t field = fieldbound(
-        wide ? 1e30 : std::max(shifted, static_cast<double>(largest)));
-    const std::uint64_t line =
-        class_nanotube::elementsymbol(tubes[t]->tube).size() + 3 + 3 * field +
-        fieldformat::filelineend.size();
-    bytes += line * (xyz.size() / 3);
+    double read = 0.0;
+    for (std::int64_t k = 0; k < sampledlayers; ++k) {
+      const std::int64_t from = layers * k / sampledlayers;
+      const std::int64_t to = layers * (k + 1) / sampledlayers;
+      draw = (draw * 6364136223846793005u) + 1442695040888963407u;
+      const std::int64_t layer =
+          from + static_cast<std::int64_t>(
+                     (draw >> 33) % static_cast<std::uint64_t>(to - from));
+      // Each drawn layer stands for its run.
+      read += static_cast<double>(
+                  layerbytes(xyz, symbol, offsets[t], layer, layer + 1)) *
+              static_cast<double>(to - from);
+    }
+    bytes += static_cast<std::uint64_t>(read);
   }
   return bytes;
 }
@@ -300,6 +341,11 @@ std::uint64_t xyzfilesize(std::span<const nanotubecontainer* const> tubes,
 std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
                            std::span<const float> offsets) {
   return xyzfilesize(tubes, offsets, false);
+}
+
+std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
+                              std::span<const float> offsets) {
+  return xyzfilesize(tubes, offsets, true);
 }
 
 void printtubeinfoasremark(
@@ -453,14 +499,19 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   const std::int64_t atoms = countatomsinalltubes(tubes);
 
   // A file held in memory counts against the run's memory before any of it
-  // is written, so that writing it cannot get the run killed. A file on
-  // disk gets its blocks reserved, for about the size that the first and
-  // last layers' coordinates give (reading every coordinate would cost more
-  // than the reservation saves).
+  // is written, so that writing it cannot get the run killed; a file
+  // written in place has the room for it made sure of before its first
+  // byte. Both take the size from every coordinate (about 5 ms for a
+  // million atoms). A new file may get its blocks reserved, for the size
+  // that sampled layers give.
   const bool memory = safefile::memorybacked(path);
-  if (memory) memorylimit::check(xyzfilebound(tubes, offsets));
+  std::uint64_t size = memory ? xyzfilebound(tubes, offsets) : 0;
+  if (memory) memorylimit::check(size);
   outputfile xyz = openoutputfile(path);
-  if (!memory) safefile::reserve(xyz.out, xyzfilesize(tubes, offsets, true));
+  if (xyz.out.how == safefile::inplace)
+    safefile::reserve(xyz.out, memory ? size : xyzfilebound(tubes, offsets));
+  else if (!memory)
+    safefile::reserve(xyz.out, xyzfileestimate(tubes, offsets));
   xyz.atomstotal = atoms;
   xyz.report = report;
   xyz.cancel = cancel;
@@ -469,17 +520,22 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   printtubeinfoasremark(xyz, tubes);
   for (std::size_t t = 0; t < tubes.size(); ++t)
     writespecifictubetofile(xyz, *tubes[t], offsets[t]);
-  closeoutputfile(xyz);
+  finishoutputfile(xyz);
 
-  // The header and rows are 49 columns and a line end each.
-  if (safefile::memorybacked(path + ".info"))
-    memorylimit::check(64 * (tubes.size() + 3));
+  // The header with its two empty lines, then a row for each tube, each
+  // line 49 columns and a line end.
+  const std::uint64_t infosize =
+      55 + 51 * static_cast<std::uint64_t>(tubes.size());
+  if (safefile::memorybacked(path + ".info")) memorylimit::check(infosize);
   outputfile info = openoutputfile(path + ".info");
+  safefile::reserve(info.out, infosize);
   printtubestableheaders(info);
   std::int32_t k = 0;
   for (const nanotubecontainer* currenttubecontainer : tubes)
     writetubestablerow(info, *currenttubecontainer, ++k);
-  closeoutputfile(info);
+  finishoutputfile(info);
+  // Both complete before either takes its name.
+  safefile::commit(xyz.out, info.out);
 }
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,

@@ -98,10 +98,17 @@ std::int64_t countatomsinalltubes(
 std::int64_t countatomsinalltubes(
     std::span<const nanotubecontainer* const> tubes);
 
-// Returns a bound of the XYZ file's size in bytes for the tubes shifted by
-// `offsets`, from the atom count and the largest coordinate of each tube.
+// Returns the XYZ file's size in bytes for the tubes shifted by `offsets`,
+// read from every coordinate; the count and remark lines are counted as
+// 128 bytes, which they never reach.
 std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
                            std::span<const float> offsets);
+
+// Returns about the XYZ file's size, read from 1024 layers of each tube
+// drawn at random, one from each run of layers: within a few per cent, in
+// no time.
+std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
+                              std::span<const float> offsets);
 
 // Writes the XYZ remark line: the one tube's chiral vector, element, radius
 // and bond length, or, for none or several, the number of tubes.

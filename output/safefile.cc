@@ -6,8 +6,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -68,10 +72,12 @@ std::string resolvelinks(file& f, std::string path) {
 // A named temporary file is removed by the handler of SIGINT, SIGTERM and
 // SIGHUP, which then lets the signal take its usual effect. The handler
 // may only read what was formed before: each record holds a complete path
-// once `armed` is set.
+// once `armed` is set, and the process that made it, so that a child made
+// by fork() never removes a file of its parent's.
 struct pending {
   std::atomic<bool> claimed{false};
   std::atomic<bool> armed{false};
+  pid_t owner = 0;
   char path[4096];
 };
 constexpr int pendingcount = 8;
@@ -81,9 +87,67 @@ struct sigaction previousactions[3];
 std::mutex handlerlock;
 int handlerusers = 0;
 
+// SIGPIPE and SIGXFSZ are ignored while any file is open, and get back
+// what they had when the last one is closed.
+std::mutex ignorelock;
+int ignoreusers = 0;
+struct sigaction previouspipe, previousfilesize;
+
+// What the calling thread holds of the counts above and which records are
+// its own: after fork() the child's one thread keeps only these.
+thread_local int ownhandlerusers = 0;
+thread_local int ownignoreusers = 0;
+thread_local unsigned ownrecords = 0;
+
+void restorehandlers() {
+  for (int s = 0; s < 3; ++s)
+    if (previousactions[s].sa_handler != SIG_IGN)
+      ::sigaction(cleanupsignals[s], &previousactions[s], nullptr);
+}
+
+void restoreignored() {
+  ::sigaction(SIGPIPE, &previouspipe, nullptr);
+  ::sigaction(SIGXFSZ, &previousfilesize, nullptr);
+}
+
+// fork() copies a lock held by another thread, which would never be given
+// back in the child: both are taken around it. The child's one thread then
+// holds only its own files, and the signals get back their dispositions
+// when it holds none.
+void beforefork() {
+  handlerlock.lock();
+  ignorelock.lock();
+}
+
+void afterfork() {
+  ignorelock.unlock();
+  handlerlock.unlock();
+}
+
+void afterforkinchild() {
+  for (int k = 0; k < pendingcount; ++k) {
+    if (ownrecords & (1u << k)) {
+      pendingfiles[k].owner = ::getpid();
+    } else {
+      pendingfiles[k].armed.store(false, std::memory_order_relaxed);
+      pendingfiles[k].claimed.store(false, std::memory_order_relaxed);
+    }
+  }
+  if (handlerusers > 0 && ownhandlerusers == 0) restorehandlers();
+  handlerusers = ownhandlerusers;
+  if (ignoreusers > 0 && ownignoreusers == 0) restoreignored();
+  ignoreusers = ownignoreusers;
+  afterfork();
+}
+
+[[maybe_unused]] const int forkhandlers =
+    ::pthread_atfork(beforefork, afterfork, afterforkinchild);
+
 extern "C" void removependingfiles(int signal) {
+  const pid_t self = ::getpid();
   for (auto& p : pendingfiles)
-    if (p.armed.load(std::memory_order_acquire)) ::unlink(p.path);
+    if (p.armed.load(std::memory_order_acquire) && p.owner == self)
+      ::unlink(p.path);
   for (int k = 0; k < 3; ++k)
     if (cleanupsignals[k] == signal)
       ::sigaction(signal, &previousactions[k], nullptr);
@@ -101,8 +165,11 @@ int arm(const std::string& path) {
     if (!pendingfiles[k].claimed.compare_exchange_strong(expected, true))
       continue;
     std::memcpy(pendingfiles[k].path, path.c_str(), path.size() + 1);
+    pendingfiles[k].owner = ::getpid();
     {
       std::lock_guard<std::mutex> lock(handlerlock);
+      ownrecords |= 1u << k;
+      ++ownhandlerusers;
       if (handlerusers++ == 0) {
         for (int s = 0; s < 3; ++s) {
           ::sigaction(cleanupsignals[s], nullptr, &previousactions[s]);
@@ -128,10 +195,9 @@ void disarm(file& f) noexcept {
   pendingfiles[f.slot].armed.store(false, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(handlerlock);
-    if (--handlerusers == 0)
-      for (int s = 0; s < 3; ++s)
-        if (previousactions[s].sa_handler != SIG_IGN)
-          ::sigaction(cleanupsignals[s], &previousactions[s], nullptr);
+    ownrecords &= ~(1u << f.slot);
+    --ownhandlerusers;
+    if (--handlerusers == 0) restorehandlers();
   }
   pendingfiles[f.slot].claimed.store(false, std::memory_order_release);
   f.slot = -1;
@@ -196,8 +262,13 @@ mode_t newfilemode() {
 // the others get theirs once written. Returns 0, or the system's reason
 // when the directory takes no new file.
 int createtemporary(file& f) {
-  // The unnamed file gets its name through /proc.
-  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  // The unnamed file gets its name through /proc. An atomic rather than a
+  // static, whose guard fork() could copy taken.
+  static std::atomic<int> proc{-1};
+  if (proc.load(std::memory_order_relaxed) < 0)
+    proc.store(::access("/proc/self/fd", X_OK) == 0 ? 1 : 0,
+               std::memory_order_relaxed);
+  const bool linkable = proc.load(std::memory_order_relaxed) == 1;
   const std::string directory = directoryof(f.target);
   f.fd = linkable ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                            f.existed ? 0600 : 0666)
@@ -232,17 +303,10 @@ int createtemporary(file& f) {
   return EEXIST;
 }
 
-// Gives the complete, closed unnamed file the target's name: straight when
-// the name is free, else through a temporary name renamed over it.
-void linkanonymous(file& f, int pathfd) {
-  const std::string from = "/proc/self/fd/" + std::to_string(pathfd);
-  if (!f.existed) {
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, f.target.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0)
-      return;
-    // Another run took the name meanwhile: replace its file.
-    if (errno != EEXIST) fail(f, "create", errno);
-  }
+// Links the complete, closed unnamed file to a hidden name beside its
+// target, recorded for the signal handler, so that a rename can put it in
+// place of the older file.
+void linkhidden(file& f, const std::string& from) {
   for (int attempt = 0;; ++attempt) {
     const std::string name = temporaryname(f.target);
     sigset_t blocked, previous;
@@ -255,23 +319,16 @@ void linkanonymous(file& f, int pathfd) {
       f.slot = arm(name);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (linked) break;
+    if (linked) return;
     if (error != EEXIST || attempt == 1000) fail(f, "replace", error);
   }
-  if (::rename(f.temporary.c_str(), f.target.c_str()) != 0)
-    fail(f, "replace", errno);
-  disarm(f);
-  f.temporary.clear();
 }
 
-// SIGPIPE and SIGXFSZ are ignored while any file is open, and get back
-// what they had when the last one is closed.
-std::mutex ignorelock;
-int ignoreusers = 0;
-struct sigaction previouspipe, previousfilesize;
+std::string selfpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 void ignoresignals(file& f) {
   std::lock_guard<std::mutex> lock(ignorelock);
+  ++ownignoreusers;
   if (ignoreusers++ == 0) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -285,10 +342,8 @@ void ignoresignals(file& f) {
 void restoresignals(file& f) noexcept {
   if (!f.signalsset) return;
   std::lock_guard<std::mutex> lock(ignorelock);
-  if (--ignoreusers == 0) {
-    ::sigaction(SIGPIPE, &previouspipe, nullptr);
-    ::sigaction(SIGXFSZ, &previousfilesize, nullptr);
-  }
+  --ownignoreusers;
+  if (--ignoreusers == 0) restoreignored();
   f.signalsset = false;
 }
 
@@ -443,6 +498,7 @@ file& file::operator=(file&& other) noexcept {
     anonymous = other.anonymous;
     signalsset = std::exchange(other.signalsset, false);
     reserved = other.reserved;
+    reservation = std::exchange(other.reservation, 0);
     written = other.written;
   }
   return *this;
@@ -515,9 +571,12 @@ file open(const std::string& name) {
   // over the file nor removed.
   if (f.how == replacing && f.existed && appendonly(directoryof(f.target)))
     fail(f, "replace", EPERM);
+  // Its older bytes stay until the first write, and the file is cut to
+  // the new ones when committed.
   if (f.how == inplace) {
-    f.fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    f.fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (f.fd < 0) fail(f, "open", errno);
+    f.reserved = true;
   }
   return f;
 }
@@ -534,44 +593,246 @@ void write(file& f, const char* data, std::size_t size) {
 }
 
 // Blocks reserved up front spare the filesystem's reservation at every
-// write (on ext4, 88 against 60 ms for 358 MB). Not for a file that
+// write (on ext4, 88 against 60 ms for 358 MB; 0.2 to 0.5 s for 1.1 and
+// 3.7 GB) while the file fits in the page cache's dirty pages; past their
+// limit the writer waits for the disk, which then sets the pace, and the
+// reservation buys nothing (7.4 GB: the same time with and without). Not
+// for a file that
 // replaces another: ext4 writes out a delayed file before the rename that
 // puts it in place of an older one, so that a crash cannot leave the name
 // on a file that was never written, and does not for reserved blocks.
 // Reserving more than the disk has left fails where the file itself might
 // fit: any refusal drops what was reserved and the file is written without.
+//
+// A regular file written in place has its older bytes until the first
+// write: the new size is reserved beyond them (without changing the size
+// the file shows), so that neither the disk nor the limit of a file's size
+// can refuse the bytes once the first is written.
 void reserve(file& f, unsigned long long bytes) {
-  if (f.how != replacing || f.existed || f.fd < 0 || bytes == 0) return;
+  if (f.fd < 0 || bytes == 0 || f.written != 0) return;
+  if (f.how == inplace && f.reserved) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur)
+      fail(f, "write", EFBIG);
+    const auto size = static_cast<unsigned long long>(f.older.st_size);
+    if (::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) ==
+        0) {
+      f.reservation = bytes;
+      return;
+    }
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS) {
+      // What was reserved before the refusal lies past the end: freed.
+      if (bytes > size)
+        ::fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                    static_cast<off_t>(size), static_cast<off_t>(bytes - size));
+      fail(f, "write", error);
+    }
+    // A filesystem that reserves nothing: at least the room it has left.
+    struct statvfs room;
+    if (bytes > size && ::fstatvfs(f.fd, &room) == 0 &&
+        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize <
+            bytes - size)
+      fail(f, "write", ENOSPC);
+    return;
+  }
+  if (f.how != replacing || f.existed || bytes > dirtylimit()) return;
   f.reserved = true;
   if (::fallocate(f.fd, 0, 0, static_cast<off_t>(bytes)) != 0)
     ::ftruncate(f.fd, 0);
 }
 
-void commit(file& f) {
-  if (f.reserved && ::ftruncate(f.fd, static_cast<off_t>(f.written)) != 0)
-    fail(f, "write", errno);
+namespace {
+
+// Returns the number in the first line of `path` that follows `label`
+// (nothing for a file of one number), or -1.
+long long readnumber(const char* path, const char* label) {
+  long long number = -1;
+  if (std::FILE* in = std::fopen(path, "re")) {
+    char line[256];
+    const std::size_t length = std::strlen(label);
+    while (number < 0 && std::fgets(line, sizeof line, in))
+      if (std::strncmp(line, label, length) == 0)
+        std::sscanf(line + length, "%lld", &number);
+    std::fclose(in);
+  }
+  return number;
+}
+
+}  // namespace
+
+// Read once; an atomic rather than a static, whose guard fork() could
+// copy taken.
+unsigned long long dirtylimit() {
+  static std::atomic<long long> known{-1};
+  long long threshold = known.load(std::memory_order_relaxed);
+  if (threshold >= 0) return static_cast<unsigned long long>(threshold);
+  threshold = readnumber("/proc/sys/vm/dirty_bytes", "");
+  if (threshold <= 0) {
+    const long long ratio = readnumber("/proc/sys/vm/dirty_ratio", "");
+    const long long available =
+        readnumber("/proc/meminfo", "MemAvailable:");  // in KiB
+    threshold = ratio > 0 && available > 0 ? available / 100 * ratio * 1024 : 0;
+  }
+  known.store(threshold, std::memory_order_relaxed);
+  return static_cast<unsigned long long>(threshold);
+}
+
+namespace {
+
+// Ends the file at its last byte and frees the blocks reserved past it.
+int cut(file& f) {
+  if (!f.reserved) return 0;
+  if (::ftruncate(f.fd, static_cast<off_t>(f.written)) != 0) return errno;
+  if (f.reservation > f.written)
+    ::fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(f.written),
+                static_cast<off_t>(f.reservation - f.written));
+  f.reservation = 0;
+  return 0;
+}
+
+// Makes the file complete without a name of its own: cut to its last
+// byte, its write-out started when it is to replace an older file (ext4
+// would do that inside the rename, 0.2 s for 358 MB, with the hidden name
+// on it), and closed, its errors seen. An unnamed file that replaces
+// another then takes a hidden name.
+void settle(file& f) {
+  if (const int error = cut(f); error != 0) fail(f, "write", error);
+  if (f.how == replacing && f.existed)
+    ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (f.anonymous) {
     // A descriptor that only names the file, so that the one for writing
-    // is closed, and its errors seen, before the file has a name.
-    const std::string self = "/proc/self/fd/" + std::to_string(f.fd);
-    const int pathfd = ::open(self.c_str(), O_PATH | O_CLOEXEC);
+    // is closed before the file has a name.
+    const int pathfd = ::open(selfpath(f.fd).c_str(), O_PATH | O_CLOEXEC);
     if (pathfd < 0) fail(f, "write", errno);
     const int fd = std::exchange(f.fd, pathfd);
     if (::close(fd) != 0) fail(f, "write", errno);
-    linkanonymous(f, pathfd);
+    if (f.existed) linkhidden(f, selfpath(f.fd));
   } else {
     const int fd = std::exchange(f.fd, -1);
     if (::close(fd) != 0) fail(f, "write", errno);
-    if (!f.temporary.empty() &&
-        ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
-      fail(f, "replace", errno);
-    disarm(f);
-    f.temporary.clear();
   }
-  abandon(f);
+}
+
+// Gives the settled file its target's name: an unnamed file for a name not
+// taken straight, any other through the rename of its hidden name.
+void publish(file& f) {
+  if (f.anonymous && f.temporary.empty()) {
+    if (::linkat(AT_FDCWD, selfpath(f.fd).c_str(), AT_FDCWD, f.target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+      return;
+    // Another program took the name meanwhile: replace its file.
+    if (errno != EEXIST) fail(f, "create", errno);
+    linkhidden(f, selfpath(f.fd));
+  }
+  if (!f.temporary.empty() &&
+      ::rename(f.temporary.c_str(), f.target.c_str()) != 0)
+    fail(f, "replace", errno);
+  disarm(f);
+  f.temporary.clear();
+}
+
+// The directories in which files take their names, each locked once
+// (flock on its descriptor, in the order of device and inode, so that two
+// writers never wait on each other) while the files are published: the
+// writers of one name take it in turn, a pair at a time. A directory that
+// cannot be opened or locked, or whose lock stays taken for ten seconds,
+// is passed over.
+class namelocks {
+ public:
+  explicit namelocks(std::span<file* const> files) {
+    for (const file* f : files) {
+      if (f->how != replacing) continue;
+      const int fd = ::open(directoryof(f->target).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat info;
+      if (fd < 0) continue;
+      if (::fstat(fd, &info) != 0 || count == maxdirectories ||
+          std::any_of(held, held + count, [&](const directory& d) {
+            return d.device == info.st_dev && d.inode == info.st_ino;
+          })) {
+        ::close(fd);
+        continue;
+      }
+      held[count++] = {fd, info.st_dev, info.st_ino};
+    }
+    if (count == 2 &&
+        (held[1].device != held[0].device ? held[1].device < held[0].device
+                                          : held[1].inode < held[0].inode))
+      std::swap(held[0], held[1]);
+    for (int k = 0; k < count; ++k) lock(held[k].fd);
+  }
+  // Unlocked before closed: a child made by fork() may hold a copy of the
+  // descriptor, which would keep the lock.
+  ~namelocks() {
+    for (int k = count; k-- > 0;) {
+      ::flock(held[k].fd, LOCK_UN);
+      ::close(held[k].fd);
+    }
+  }
+  namelocks(const namelocks&) = delete;
+  namelocks& operator=(const namelocks&) = delete;
+
+ private:
+  struct directory {
+    int fd;
+    dev_t device;
+    ino_t inode;
+  };
+  // Waits at most ten seconds: a writer stopped (SIGSTOP) between its
+  // renames must not hold every other writer of the directory for good.
+  static void lock(int fd) {
+    const struct timespec pause = {0, 1000000};
+    for (int waited = 0; waited < 10000; ++waited) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  static constexpr int maxdirectories = 2;
+  directory held[maxdirectories] = {};
+  int count = 0;
+};
+
+void commitall(std::span<file* const> files) {
+  try {
+    for (file* f : files) settle(*f);
+    const namelocks locks(files);
+    for (file* f : files) publish(*f);
+  } catch (...) {
+    for (file* f : files) abandon(*f);
+    throw;
+  }
+  for (file* f : files) abandon(*f);
+}
+
+}  // namespace
+
+void commit(file& f) {
+  file* const files[] = {&f};
+  commitall(files);
+}
+
+void commit(file& first, file& second) {
+  file* const files[] = {&first, &second};
+  commitall(files);
 }
 
 void abandon(file& f) noexcept {
+  // Written in place: what was written, as far as it went.
+  if (f.fd >= 0 && f.how == inplace && f.written > 0) cut(f);
+  if (f.fd >= 0 && f.how == inplace && f.reservation > 0) {
+    // Nothing written: the older bytes as they were, the room reserved
+    // past them freed.
+    const auto size = static_cast<unsigned long long>(f.older.st_size);
+    if (f.reservation > size)
+      ::fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  static_cast<off_t>(size),
+                  static_cast<off_t>(f.reservation - size));
+    f.reservation = 0;
+  }
   dropnew(f);
   restoresignals(f);
 }

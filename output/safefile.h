@@ -13,11 +13,14 @@ namespace safefile {
 
 // How the new bytes reach the name (the `how` of a file).
 constexpr int replacing = 1;   // a new file that takes the name once complete
-constexpr int inplace = 2;     // the file itself, truncated and rewritten
+constexpr int inplace = 2;     // the file itself, rewritten from its start
 constexpr int descriptor = 3;  // an open descriptor the name designates
 
 // One file being written. Movable, not copyable; destroying a file that was
-// not committed abandons it.
+// not committed abandons it. What the process holds while files are open
+// (the signal dispositions, the names to remove on a signal) is kept right
+// across fork(): the child keeps only the files of the thread that forked,
+// so a file is best committed by the thread that opened it.
 struct file {
   std::string name;       // the name as given, for reports
   std::string target;     // the file the new one replaces or becomes
@@ -30,7 +33,8 @@ struct file {
   int slot = -1;            // the signal handler's record of `temporary`
   bool signalsset = false;  // SIGPIPE and SIGXFSZ ignored while it is open
   bool reserved = false;    // its size is set to `written` when committed
-  unsigned long long written = 0;  // bytes written so far
+  unsigned long long reservation = 0;  // bytes whose blocks it reserved
+  unsigned long long written = 0;      // bytes written so far
 
   file() = default;
   file(file&& other) noexcept;
@@ -45,7 +49,9 @@ struct file {
 // it; a device or pipe is written in place; a regular file, or a name not
 // taken yet, gets a new file that takes the name once complete, the file
 // a symbolic link points to being the one replaced. A file that has other
-// names, or whose owner cannot be given back, is written in place. Until
+// names, whose owner cannot be given back, or in a directory that takes no
+// new file, is written in place: its older bytes stay until the first
+// write, and reserve() makes sure of the room beforehand. Until
 // the file is committed or abandoned, SIGPIPE and SIGXFSZ are ignored, so
 // that a reader gone away or the limit of a file's size is a failure to
 // write. Throws zembrak::error of kind file ("cannot open", "cannot
@@ -55,14 +61,33 @@ file open(const std::string& name);
 // Writes all `size` bytes; throws "cannot write" with the system's reason.
 void write(file& f, const char* data, std::size_t size);
 
-// Reserves the blocks of about `bytes` bytes for a file that takes a name
-// not taken when opened; any other file, and a refusal of the filesystem,
-// go on without. The file still ends at its last byte written.
+// Called before the first write with the most bytes the file will hold.
+// A regular file written in place gets the room for them reserved beyond
+// its older bytes, which stay as they are; when the disk or the limit of a
+// file's size (RLIMIT_FSIZE) cannot give it, throws "cannot write", the
+// older file untouched. A file that takes a name not taken when opened
+// gets its blocks reserved when `bytes` is at most dirtylimit();
+// any other file, and a refusal of the filesystem there, go on without.
+// Every file still ends at its last byte written.
 void reserve(file& f, unsigned long long bytes);
+
+// The bytes of dirty pages past which a writer waits for the disk
+// (dirty_bytes, else dirty_ratio per cent of the available memory), read
+// once; 0 when it cannot be read.
+unsigned long long dirtylimit();
 
 // Closes the file and gives the new one its name. On failure removes the
 // new file, so an older file of the name stays as it was, and throws.
 void commit(file& f);
+
+// Commits two files together: both are complete and closed, without their
+// names, before the first takes its name, and the second takes its own
+// right after, while other writers of the same directory wait (flock on
+// it), so that the pair that stays comes from one writer. A failure before
+// the first has its name removes both new files, the older ones staying as
+// they were; only a failure of the second's rename, after the first's,
+// leaves the first new beside the second's older file.
+void commit(file& first, file& second);
 
 // Closes the file and removes the new one; never throws.
 void abandon(file& f) noexcept;

@@ -1,7 +1,10 @@
 # Installs the build into a fresh prefix and imports the package from there,
 # outside the build tree, as a user's script would after `cmake --install`.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -DSITEDIR=... -DPYTHON=...
-#   -P install_test.cmake
+#   -DVERSION=... -DCHOSEN=0|1 -P install_test.cmake
+# Then, unless the place was chosen at configure time, installs into a
+# user's base (as --prefix ~/.local does) and imports from there with no
+# PYTHONPATH: the package must land where the interpreter looks.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   OUTPUT_QUIET RESULT_VARIABLE failed)
@@ -10,9 +13,32 @@ if(failed)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PREFIX}/${SITEDIR}
-    ${PYTHON} -c "import zembrak; assert zembrak.__file__.startswith('${PREFIX}/'), zembrak.__file__; assert zembrak.nanotube('C', 5, 5).natoms == 310"
+    ${PYTHON} -c "import zembrak; assert zembrak.__file__.startswith('${PREFIX}/'), zembrak.__file__; assert zembrak.nanotube('C', 5, 5).natoms == 310; assert zembrak.__version__ == '${VERSION}', zembrak.__version__"
   WORKING_DIRECTORY ${PREFIX}
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the installed package does not import from ${PREFIX}/${SITEDIR}")
+endif()
+
+execute_process(COMMAND ${PYTHON} -c "import site, sys; sys.exit(not site.ENABLE_USER_SITE)"
+  RESULT_VARIABLE nousersite OUTPUT_QUIET ERROR_QUIET)
+if(CHOSEN OR nousersite)
+  return()
+endif()
+set(userbase ${PREFIX}-userbase)
+file(REMOVE_RECURSE ${userbase})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env PYTHONUSERBASE=${userbase}
+    ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${userbase}
+  OUTPUT_QUIET RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cmake --install into a user's base failed")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=PYTHONPATH PYTHONUSERBASE=${userbase}
+    ${PYTHON} -c "import zembrak; assert zembrak.__file__.startswith('${userbase}/'), zembrak.__file__"
+  WORKING_DIRECTORY ${userbase}
+  RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "installed into the user's base ${userbase}, the package is not found there")
 endif()

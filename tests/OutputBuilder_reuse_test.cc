@@ -19,6 +19,7 @@
 #include "driver/tubebuilder.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
+#include "tests/programtesting.h"
 
 namespace {
 
@@ -69,16 +70,18 @@ std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
 void expectplainlines(std::vector<nanotubecontainer>& tubes,
                       const std::string& what) {
   const std::string want = plainlines(tubes);
-  char directory[] = "/tmp/zembrak_reuse_XXXXXX";
-  ASSERT_NE(::mkdtemp(directory), nullptr);
-  const std::string name = std::string(directory) + "/out.xyz";
+  std::string why;
+  const std::string directory =
+      programtesting::scratchdirectory("zembrak_reuse_", why);
+  ASSERT_FALSE(directory.empty()) << why;
+  const std::string name = directory + "/out.xyz";
   OutputBuilder::writetofile(tubes, name);
   std::ifstream in(name, std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in),
                          std::istreambuf_iterator<char>()};
   ::unlink(name.c_str());
   ::unlink((name + ".info").c_str());
-  ::rmdir(directory);
+  ::rmdir(directory.c_str());
   const std::size_t second = file.find("\r\n", file.find("\r\n") + 2);
   ASSERT_NE(second, std::string::npos) << what;
   const std::string got = file.substr(second + 2);

@@ -309,10 +309,15 @@ TEST_F(OutputTest, FileInClosedDirectoryIsWrittenInPlace) {
   writefile(path("closed/t.xyz"), std::string(5000, 'o'));
   writefile(path("closed/t.xyz.info"), std::string(5000, 'i'));
   if (!setimmutable(path("closed"), true))
-    GTEST_SKIP() << "no immutable attribute here";
+    GTEST_SKIP() << programtesting::skipreason(
+        "setting the immutable attribute", "CAP_LINUX_IMMUTABLE (root)", errno);
+  // Cleared on every way out, or the directory could not be removed.
+  struct clearing {
+    std::string dir;
+    ~clearing() { setimmutable(dir, false); }
+  } clear{path("closed")};
   std::vector<nanotubecontainer> tubes;
   OutputBuilder::writetofile(tubes, padded(path("closed/t.xyz")));
-  setimmutable(path("closed"), false);
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("closed/t.xyz")));
   EXPECT_EQ(header, readfile(path("closed/t.xyz.info")));
@@ -409,7 +414,8 @@ TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   EXPECT_EQ(std::vector<std::string>{"t.xyz"}, names());
 }
 
-TEST_F(OutputTest, InfoFailureLeavesCompleteXyzFile) {
+TEST_F(OutputTest, InfoFailureLeavesTheOlderXyzFile) {
+  writefile(path("t.xyz"), "the older file\n");
   fs::create_directory(path("t.xyz.info"));
   std::vector<nanotubecontainer> tubes;
   const zembrak::error e = failureof(
@@ -417,8 +423,7 @@ TEST_F(OutputTest, InfoFailureLeavesCompleteXyzFile) {
   expectfilefailure(
       e, "cannot open \"" + path("t.xyz.info") + "\": Is a directory",
       path("t.xyz.info"), EISDIR);
-  EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
-            readfile(path("t.xyz")));
+  EXPECT_EQ("the older file\n", readfile(path("t.xyz")));
   EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), names());
 }
 

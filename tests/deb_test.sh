@@ -12,7 +12,10 @@ command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb not found"; exit 77; }
 [ -f "$build/CPackConfig.cmake" ] ||
   { echo "no package rules in $build (gzip missing?)"; exit 77; }
 
-dir=$(mktemp -d /tmp/zembrak_deb_XXXXXX)
+# In the user's temporary directory; a run that cannot make its scratch
+# directory fails rather than write elsewhere.
+dir=$(mktemp -d "${TMPDIR:-/tmp}/zembrak_deb_XXXXXX") ||
+  { echo "cannot make a scratch directory in ${TMPDIR:-/tmp}"; exit 1; }
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "deb_package: $*"; exit 1; }
 

@@ -46,7 +46,8 @@ endforeach()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_CXX_COMPILER=${CXX}
     -DCMAKE_PREFIX_PATH=${prefix})
-file(STRINGS ${WORK_DIR}/build/CMakeCache.txt found REGEX "^zembrak_DIR:")
+file(STRINGS ${WORK_DIR}/build/CMakeCache.txt found REGEX "^zembrak_DIR:"
+     ENCODING UTF-8)
 if(NOT found STREQUAL "zembrak_DIR:PATH=${prefix}/${LIBDIR}/cmake/zembrak")
   message(FATAL_ERROR "the package was found elsewhere: ${found}")
 endif()

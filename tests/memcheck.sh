@@ -10,7 +10,10 @@ program=${1:?usage: memcheck.sh PROGRAM}
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 command -v valgrind >/dev/null 2>&1 || { echo "valgrind not found"; exit 77; }
 
-dir=$(mktemp -d /tmp/zembrak_memcheck_XXXXXX)
+# In the user's temporary directory; a run that cannot make its scratch
+# directory fails rather than write elsewhere.
+dir=$(mktemp -d "${TMPDIR:-/tmp}/zembrak_memcheck_XXXXXX") ||
+  { echo "cannot make a scratch directory in ${TMPDIR:-/tmp}"; exit 1; }
 trap 'rm -rf "$dir"' EXIT
 status=0
 

@@ -2,7 +2,8 @@
 // console texts of the dialog, the console captured for a dialog run in the
 // test's process, a failure told by its kind and reason, whole files read
 // and written, unnamed files refused, and the built program run on typed
-// answers in a fresh directory.
+// answers in a fresh directory. Every scratch place is made in the
+// temporary directory the user names (TMPDIR), never in a fixed one.
 #ifndef ZEMBRAK_TESTS_PROGRAMTESTING_H_
 #define ZEMBRAK_TESTS_PROGRAMTESTING_H_
 
@@ -12,6 +13,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -147,16 +151,56 @@ std::string failure(Call&& call) {
   return "no failure";
 }
 
+// Returns a fresh directory named `prefix` and six random characters in
+// the temporary directory (TMPDIR, else /tmp), or "" with the reason in
+// `why` when none can be made.
+inline std::string scratchdirectory(const std::string& prefix,
+                                    std::string& why) {
+  std::error_code failed;
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path(failed);
+  if (failed) {
+    why = "no temporary directory: " + failed.message();
+    return "";
+  }
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    why =
+        "cannot make a directory like " + pattern + ": " + std::strerror(errno);
+    return "";
+  }
+  return pattern;
+}
+
+// The reason a test skips with when `what` failed with `errnum`: the
+// missing `privilege` when the system refused it for want of one, else the
+// system's own reason ("Operation not supported" on such a filesystem).
+inline std::string skipreason(const std::string& what,
+                              const std::string& privilege, int errnum) {
+  if (errnum == EPERM || errnum == EACCES)
+    return what + " needs " + privilege + ", which this process lacks (" +
+           std::strerror(errnum) + ")";
+  return what + " fails here: " + std::strerror(errnum);
+}
+
+// Removes a scratch directory made by scratchdirectory() with all it holds;
+// one that cannot be removed fails the test rather than stay behind.
+inline void removescratch(const std::string& dir) {
+  std::error_code failed;
+  if (!dir.empty()) std::filesystem::remove_all(dir, failed);
+  if (failed)
+    ADD_FAILURE() << "cannot remove " << dir << ": " << failed.message();
+}
+
 // A fresh directory of the test's own, removed with all it holds.
 class ScratchTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zembrak-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
+    std::string why;
+    dir = scratchdirectory("zembrak-", why);
+    ASSERT_FALSE(dir.empty()) << why;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { removescratch(dir); }
   std::string path(const std::string& name) const { return dir + "/" + name; }
   // The names in the directory, hidden ones included, sorted.
   std::vector<std::string> names() const {
@@ -176,7 +220,16 @@ inline std::string printedby(const std::function<void()>& body) {
   std::cerr.flush();
   std::fflush(stdout);
   std::fflush(stderr);
-  FILE* capture = std::tmpfile();
+  // A file in memory: std::tmpfile() would ignore TMPDIR.
+  const int memory = ::memfd_create("printed", MFD_CLOEXEC);
+  FILE* capture = memory < 0 ? nullptr : ::fdopen(memory, "w+");
+  if (capture == nullptr) {
+    if (memory >= 0) ::close(memory);
+    ADD_FAILURE() << "no file to capture the output in: "
+                  << std::strerror(errno);
+    body();
+    return "";
+  }
   const int out = ::dup(1), err = ::dup(2);
   ::dup2(::fileno(capture), 1);
   ::dup2(::fileno(capture), 2);
@@ -246,7 +299,38 @@ struct limits {
   rlim_t addressspace = 0;          // RLIMIT_AS
   const char* stdinfrom = nullptr;  // read this file instead of the input
   rlim_t openfiles = 0;             // RLIMIT_NOFILE
+  std::vector<std::string> arguments = {};  // after the program's name
 };
+
+// In a child about to start the program: writes "cannot <what>: <system
+// reason>" to standard error (the run's err file once it is in place) and
+// ends with status 126, which no run of the program gives.
+[[noreturn]] inline void cannotstart(const std::string& what) {
+  const std::string line =
+      "cannot " + what + ": " + std::strerror(errno) + "\n";
+  if (::write(2, line.data(), line.size()) < 0) {
+  }
+  _exit(126);
+}
+
+// Opens the built program for programexec(). Done before the child changes
+// user: another user may be unable to reach the build tree by its path (a
+// home directory of mode 0700), but may run the file itself.
+inline int programfile() {
+  const int fd = ::open(ZEMBRAK_PROGRAM, O_PATH | O_CLOEXEC);
+  if (fd < 0) cannotstart("open " ZEMBRAK_PROGRAM);
+  return fd;
+}
+
+// Replaces the child by the program opened as `program`, with `arguments`.
+[[noreturn]] inline void programexec(
+    int program, const std::vector<std::string>& arguments = {}) {
+  std::vector<char*> argv = {const_cast<char*>("zembrak")};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
+  cannotstart("run " ZEMBRAK_PROGRAM);
+}
 
 struct result {
   int status = -1;  // exit status; -1 when the process ended by a signal
@@ -259,13 +343,13 @@ struct result {
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/zembrak_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    root = templ;
+    std::string why;
+    root = scratchdirectory("zembrak_test_", why);
+    ASSERT_FALSE(root.empty()) << why;
     work = root + "/work";
     ASSERT_EQ(0, mkdir(work.c_str(), 0755));
   }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+  void TearDown() override { removescratch(root); }
 
  public:
   // Runs the program in `work` with `input` as its whole standard input,
@@ -277,15 +361,18 @@ class ProgramTest : public testing::Test {
                       err = root + "/err";
     const pid_t pid = fork();
     if (pid == 0) {
+      const int program = programfile();
       const int fdin =
           open(limit.stdinfrom ? limit.stdinfrom : in.c_str(), O_RDONLY);
       const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
           dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
-        _exit(126);
-      // The program starts with the three standard descriptors only.
-      close_range(3, ~0u, 0);
+        cannotstart("set up the run in " + work);
+      // The program starts with the three standard descriptors only; the
+      // one it is started from closes as it starts.
+      if (program > 3) close_range(3, static_cast<unsigned>(program) - 1, 0);
+      close_range(static_cast<unsigned>(program) + 1, ~0u, 0);
       const struct rlimit cpu = {30, 30};
       setrlimit(RLIMIT_CPU, &cpu);
       if (limit.filesize != 0) {
@@ -301,8 +388,7 @@ class ProgramTest : public testing::Test {
         const struct rlimit r = {limit.openfiles, limit.openfiles};
         setrlimit(RLIMIT_NOFILE, &r);
       }
-      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
-      _exit(126);
+      programexec(program, limit.arguments);
     }
     result r;
     int raw = 0;

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -97,6 +100,7 @@ class Reliability : public programtesting::ProgramTest {
                       err = root + "/err";
     const pid_t pid = fork();
     if (pid == 0) {
+      const int program = programtesting::programfile();
       const int fdin = open(in.c_str(), O_RDONLY);
       const int fdout =
           outfd >= 0 ? outfd
@@ -104,12 +108,11 @@ class Reliability : public programtesting::ProgramTest {
       const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fdin < 0 || fdout < 0 || fderr < 0 || dup2(fdin, 0) < 0 ||
           dup2(fdout, 1) < 0 || dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
-        _exit(126);
+        programtesting::cannotstart("set up the run in " + work);
       const struct rlimit cpu = {30, 30};
       setrlimit(RLIMIT_CPU, &cpu);
       stage();
-      execl(ZEMBRAK_PROGRAM, "zembrak", static_cast<char*>(nullptr));
-      _exit(126);
+      programtesting::programexec(program);
     }
     return pid;
   }
@@ -342,17 +345,26 @@ TEST_F(Reliability, FileSizeLimitAndBrokenPipeAreWriteFailures) {
 }
 
 // Mounts a fresh tmpfs of `options` over `dir` in a mount namespace of the
-// test's own; returns false where the machine does not allow it.
-bool mounttmpfs(const std::string& dir, const std::string& options) {
-  static const bool own =
+// test's own; returns "", or why the machine does not allow it.
+std::string mounttmpfs(const std::string& dir, const std::string& options) {
+  static const int refused =
       unshare(CLONE_NEWNS) == 0 &&
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return own && mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+          ? 0
+          : errno;
+  if (refused != 0)
+    return programtesting::skipreason("a mount namespace of its own",
+                                      "CAP_SYS_ADMIN (root)", refused);
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    return programtesting::skipreason("mounting a tmpfs",
+                                      "CAP_SYS_ADMIN (root)", errno);
+  return "";
 }
 
 TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
-  if (!mounttmpfs(work, "size=4m,nr_inodes=16"))
-    GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (const std::string why = mounttmpfs(work, "size=4m,nr_inodes=16");
+      !why.empty())
+    GTEST_SKIP() << why;
   std::string old;
   while (old.size() < 1500000)
     old += "old line " + std::to_string(old.size()) + "\n";
@@ -376,32 +388,42 @@ TEST_F(Reliability, NoInodeLeftStopsWithoutTouchingTheOlderFile) {
   EXPECT_TRUE(old == kept) << "the older out.xyz was changed";
 }
 
-// Waits until process `pid` holds open a file in `dir` other than `besides`
-// and stops it there; returns false when the process ends first.
-bool stopwhilewriting(pid_t pid, const std::string& dir,
-                      const std::string& besides) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+// Follows process `pid`, which asked to be traced before it started the
+// program, from one system call to the next until it is about to write into
+// a file in `dir` other than `besides`, and leaves it stopped there, still
+// traced. Returns false, with its wait status in `raw`, when it ends first.
+bool tracetofirstwrite(pid_t pid, const std::string& dir,
+                       const std::string& besides, int& raw) {
+  // The first stop comes as the program starts.
+  if (waitpid(pid, &raw, 0) != pid || !WIFSTOPPED(raw)) return false;
+  ptrace(PTRACE_SETOPTIONS, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+  int pending = 0;  // a signal the process was about to receive
   for (;;) {
-    DIR* list = opendir(fds.c_str());
-    if (list == nullptr) return false;
-    bool found = false;
-    while (dirent* e = readdir(list)) {
-      char link[4096];
-      const ssize_t n =
-          readlink((fds + "/" + e->d_name).c_str(), link, sizeof link - 1);
-      if (n <= 0) continue;
-      const std::string target(link, static_cast<std::size_t>(n));
-      found = found || (target.starts_with(dir + "/") && target != besides);
+    if (ptrace(PTRACE_SYSCALL, pid, 0, pending) != 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return false;
     }
-    closedir(list);
-    if (found) return kill(pid, SIGSTOP) == 0;
-    int raw;
-    if (waitpid(pid, &raw, WNOHANG) == pid) return false;
+    if (waitpid(pid, &raw, 0) != pid || !WIFSTOPPED(raw)) return false;
+    pending = WSTOPSIG(raw) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(raw);
+    __ptrace_syscall_info call{};
+    if (pending != 0 ||
+        ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 ||
+        call.op != PTRACE_SYSCALL_INFO_ENTRY || call.entry.nr != SYS_write)
+      continue;
+    char link[4096];
+    const ssize_t n =
+        readlink((fds + std::to_string(call.entry.args[0])).c_str(), link,
+                 sizeof link - 1);
+    const std::string target(link,
+                             static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (target.starts_with(dir + "/") && target != besides) return true;
   }
 }
 
 TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
-  // About 65 MB, long enough to be caught while being written.
+  // About 65 MB, written in many pieces: the signal comes at the first.
   const std::string input = "\n\n300,300\n\n2\n3000\nout.xyz\n";
   const std::string old = "the older file\n";
   const struct {
@@ -416,34 +438,40 @@ TEST_F(Reliability, RunEndedWhileWritingLeavesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // A busy machine may let the XYZ file be written before it is caught;
-    // the run is then caught at the info file and tried again.
-    for (int attempt = 0;; ++attempt) {
-      for (const auto& name : files()) unlink(path(name).c_str());
-      writefile(path("out.xyz"), old);
-      const pid_t pid = start(input, [&] {
-        if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
-      });
-      if (!stopwhilewriting(pid, work, path("out.xyz"))) {
-        result r = finish(pid);
-        if (r.status == 125) GTEST_SKIP() << "system calls cannot be filtered";
-        FAIL() << "the run ended before it was caught writing: " << r.status
-               << " " << r.err;
-      }
-      if (readfile(path("out.xyz")) != old && attempt < 5) {
-        kill(pid, SIGKILL);
-        finish(pid);
-        continue;
-      }
-      kill(pid, c.signal);
-      kill(pid, SIGCONT);
-      result r = finish(pid);
-      EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
-      EXPECT_EQ("", r.err);
-      EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
-      EXPECT_EQ(old, readfile(path("out.xyz")));
-      break;
+    for (const auto& name : files()) unlink(path(name).c_str());
+    writefile(path("out.xyz"), old);
+    const pid_t pid = start(input, [&] {
+      // A suite started in the background of a script inherits SIGINT
+      // ignored, which the program keeps as it is.
+      signal(c.signal, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, c.signal);
+      sigprocmask(SIG_UNBLOCK, &only, nullptr);
+      if (!c.unnamed && !refuseunnamedfiles()) _exit(125);
+      if (ptrace(PTRACE_TRACEME, 0, 0, 0) != 0)
+        programtesting::cannotstart("be traced");
+    });
+    int raw = 0;
+    if (!tracetofirstwrite(pid, work, path("out.xyz"), raw)) {
+      const std::string err = readfile(root + "/err");
+      const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      if (status == 125) GTEST_SKIP() << "system calls cannot be filtered here";
+      if (status == 126 && err.starts_with("cannot be traced"))
+        GTEST_SKIP() << "tracing a child process is not permitted here: "
+                     << err;
+      FAIL() << "the run ended before it wrote its file: status " << status
+             << ", signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << ", "
+             << err;
     }
+    // The signal waits for the process to leave its stop.
+    kill(pid, c.signal);
+    ptrace(PTRACE_DETACH, pid, 0, 0);
+    result r = finish(pid);
+    EXPECT_EQ(c.signal, r.signal) << "status " << r.status;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(std::vector<std::string>{"out.xyz"}, files());
+    EXPECT_TRUE(old == readfile(path("out.xyz"))) << "out.xyz was replaced";
   }
 }
 
@@ -461,12 +489,19 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
     struct stat old;
     ASSERT_EQ(0, stat(log.c_str(), &old));
     const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    // The info file's name designates nothing, and is refused in /dev as it
+    // is for every user but root: the run never adds a file to /dev.
     result r = finish(start(
-        "\n\n\n\n\n" + std::string(name) + "\n", [] {}, fd));
+        "\n\n\n\n\n" + std::string(name) + "\n",
+        [] {
+          if (unshare(CLONE_NEWNS) == 0 &&
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              mount("/dev", "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0)
+            mount(nullptr, "/dev", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                  nullptr);
+        },
+        fd));
     close(fd);
-    // The info file's name designates nothing; where /dev takes new files
-    // it is written there.
-    unlink("/dev/stdout.info");
     std::ofstream(log, std::ios::app) << "after\n";
     const std::string text = readfile(log);
     EXPECT_TRUE(text.starts_with("before\n" + programtesting::banner));
@@ -523,13 +558,16 @@ TEST_F(Reliability, ReplacedFileKeepsItsIdentity) {
   // Another user's private file, with an ACL and an attribute of its own:
   // replaced, and all of it kept.
   writefile(path("out.xyz"), old);
-  ASSERT_EQ(0, chown(path("out.xyz").c_str(), 65534, 65534));
+  if (chown(path("out.xyz").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << programtesting::skipreason("giving a file to another user",
+                                               "root (CAP_CHOWN)", errno);
   ASSERT_EQ(0, chmod(path("out.xyz").c_str(), 0600));
   const std::string acl = accessacl();
   if (setxattr(path("out.xyz").c_str(), "user.origin", "lab 3", 5, 0) != 0 ||
       setxattr(path("out.xyz").c_str(), "system.posix_acl_access", acl.data(),
                acl.size(), 0) != 0)
-    GTEST_SKIP() << "no extended attributes or ACLs on this filesystem";
+    GTEST_SKIP() << programtesting::skipreason(
+        "an extended attribute or ACL", "the file's owner or root", errno);
   struct stat before, after;
   ASSERT_EQ(0, stat(path("out.xyz").c_str(), &before));
   result r = run(input);
@@ -563,7 +601,7 @@ TEST_F(Reliability, ReplacedFileKeepsItsIdentity) {
     r = runstaged(input, [&] {
       if (c.asnobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
                          setuid(65534) != 0))
-        _exit(125);
+        programtesting::cannotstart("become user 65534");
     });
     ASSERT_EQ(0, r.status) << r.err;
     ASSERT_EQ(0, stat(path("out.xyz").c_str(), &after));
@@ -607,13 +645,19 @@ TEST_F(Reliability, AppendOnlyDirectoryLeavesNothingBehind) {
   ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
   writefile(dir + "/out.xyz", "the older file\n");
   if (!setappendonly(dir, true))
-    GTEST_SKIP() << "no append-only attribute on this filesystem";
+    GTEST_SKIP() << programtesting::skipreason(
+        "setting the append-only attribute", "CAP_LINUX_IMMUTABLE (root)",
+        errno);
+  // Cleared on every way out, or the directory could not be removed.
+  struct clearing {
+    std::string dir;
+    ~clearing() { setappendonly(dir, false); }
+  } clear{dir};
   result replaced = run("\n\n\n\n\nlog/out.xyz\n");
   const std::vector<std::string> afterreplace = namesin(dir);
   const std::string kept = readfile(dir + "/out.xyz");
   result added = run("\n\n\n\n\nlog/new.xyz\n");
   const std::vector<std::string> afteradd = namesin(dir);
-  setappendonly(dir, false);
 
   EXPECT_EQ(0, added.status) << added.err;
   EXPECT_EQ((std::vector<std::string>{"new.xyz", "new.xyz.info", "out.xyz"}),
@@ -632,8 +676,8 @@ TEST_F(Reliability, FileHeldInMemoryCountsAgainstTheRunsMemory) {
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit "
                   "small enough for this test";
 #else
-  if (!mounttmpfs(work, "size=512m"))
-    GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (const std::string why = mounttmpfs(work, "size=512m"); !why.empty())
+    GTEST_SKIP() << why;
   // Silicon (999,0) of 2700 layers: 32 MB of coordinates fit in 96 MiB of
   // address space, its XYZ file of about 100 MB beside them does not.
   const auto limited = [] {

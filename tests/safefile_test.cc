@@ -106,6 +106,7 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
       {"through a descriptor", "/proc/self/fd/9", "scratch", nullptr, scratch,
        notreserved, bytes + older.substr(bytes.size())},
   };
+  std::string notrun;  // the cases that need a system call filter
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& name : names()) fs::remove(path(name));
@@ -114,8 +115,7 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
     const std::string name = c.name[0] == '/' ? c.name : path(c.name);
     const int status = writereserved(name, bytes, c.stage);
     if (status == nofilter) {
-      std::cout << "[ SKIPPED  ] " << c.what
-                << ": system calls cannot be filtered here\n";
+      notrun += notrun.empty() ? c.what : std::string(", ") + c.what;
       continue;
     }
     EXPECT_EQ(c.expected, status);
@@ -129,6 +129,37 @@ TEST_F(SafeFileReservation, FileEndsAtItsLastByteOnEveryRoute) {
     if (c.other) left.push_back(c.other);
     EXPECT_EQ(left, names());
   }
+  if (!notrun.empty())
+    GTEST_SKIP() << "system calls cannot be filtered here, so these cases "
+                    "did not run: "
+                 << notrun;
+}
+
+}  // namespace
+
+namespace {
+
+// Past the dirty pages' limit the disk sets the pace of the write, and
+// reserved blocks buy nothing: none reserved.
+TEST_F(SafeFileReservation, NoneForAFilePastTheDirtyLimit) {
+  const unsigned long long threshold = safefile::dirtylimit();
+  for (const unsigned long long bytes :
+       {threshold + 1, std::min(threshold, 1ull << 20)}) {
+    SCOPED_TRACE(bytes);
+    safefile::file f = safefile::open(path("t.xyz"));
+    safefile::reserve(f, bytes);
+    struct stat info;
+    ASSERT_EQ(0, ::fstat(f.fd, &info));
+    const bool grown = info.st_size != 0;
+    // Where the filesystem reserves nothing, nothing is reserved anyway.
+    if (bytes <= threshold && !grown) continue;
+    EXPECT_EQ(bytes <= threshold, grown);
+    if (grown) {
+      EXPECT_EQ(bytes, static_cast<unsigned long long>(info.st_size));
+    }
+    safefile::abandon(f);
+  }
+  EXPECT_TRUE(names().empty());
 }
 
 }  // namespace

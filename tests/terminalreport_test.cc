@@ -105,20 +105,42 @@ TEST_F(TerminalTest, EraseBeforeAnotherMessageLeavesAnEmptyLine) {
 }
 
 TEST_F(TerminalTest, TheLineFitsTheTerminal) {
-  // 60 columns: the line keeps 59 bytes, the name loses its beginning but
-  // not half of a character of two bytes, and its tab is shown as '?'.
-  columns(60);
-  report r = terminalreport::make_report(
-      terminal, "/data/r\xc3\xa9sultats/d\xc3\xa9/r\tn.xyz", testclock);
+  // The line keeps one column less than the terminal's. The name loses its
+  // beginning first, but not half of a character of two bytes, and its tab
+  // is shown as '?'; then the megabytes, the atoms and the name go whole.
+  const char* name = "/data/r\xc3\xa9sultats/d\xc3\xa9/r\tn.xyz";
+  const struct {
+    unsigned short columns;
+    std::string line;
+  } cases[] = {
+      {77,
+       "zembrak: writing /data/r\xc3\xa9sultats/d\xc3\xa9/r?n.xyz: 25% of "
+       "10000000 atoms, 12 MB"},
+      {60, "zembrak: writing .../r?n.xyz: 25% of 10000000 atoms, 12 MB"},
+      {51, "zembrak: writing ...: 25% of 10000000 atoms, 12 MB"},
+      {50, "zembrak: writing ...?n.xyz: 25% of 10000000 atoms"},
+      {44, "zembrak: writing ...: 25% of 10000000 atoms"},
+      {43, "zembrak: writing ...ltats/d\xc3\xa9/r?n.xyz: 25%"},
+      {40, "zembrak: writing ...ts/d\xc3\xa9/r?n.xyz: 25%"},
+      {25, "zembrak: 25%"},
+      {12, "25%"},
+      {3, ""},
+  };
+  std::string want;
+  for (const auto& c : cases) {
+    columns(c.columns);
+    report r = terminalreport::make_report(terminal, name, testclock);
+    at(r, 0, 0, 0);
+    at(r, 1000, 2500000, 12000000);
+    want += "\r" + c.line;
+  }
+  // A name shorter than "..." is shown whole where it fits.
+  columns(29);
+  report r = terminalreport::make_report(terminal, "a", testclock);
   at(r, 0, 0, 0);
   at(r, 1000, 2500000, 12000000);
-  const std::string line =
-      "zembrak: writing .../r?n.xyz: 25% of 10000000 atoms, 12 MB";
-  // Narrower still: even "..." leaves no room, and the line is cut.
-  columns(40);
-  at(r, 1100, 2600000, 13000000);
-  const std::string cut = "zembrak: writing ...: 26% of 10000000 a";
-  EXPECT_EQ("\r" + line + "\r" + cut, drawn());
+  want += "\rzembrak: writing a: 25%";
+  EXPECT_EQ(want, drawn());
 }
 
 TEST(TerminalReport, NothingWhenNotATerminal) {

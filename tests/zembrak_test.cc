@@ -71,6 +71,37 @@ TEST_F(ProgramRun, DefaultRunTranscriptAndFiles) {
       file("tubes.xyz.info"));
 }
 
+TEST_F(ProgramRun, ArgumentsAskForTheUsageOrAreIgnored) {
+  const std::string typed = "\n\n\n\n\n\n";
+  const result plain = run(typed);
+  const std::string xyz = file("tubes.xyz"), info = file("tubes.xyz.info");
+  std::system(("rm -f '" + work + "'/*").c_str());
+  // The usage says what is asked, where the files go, the exit statuses
+  // and where the rest is told; nothing is read and nothing written.
+  for (const char* asked : {"--help", "--version"}) {
+    SCOPED_TRACE(asked);
+    const result r = run(typed, {.arguments = {"other", asked}});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(r.out.starts_with("zembrak " ZEMBRAK_VERSION ": ")) << r.out;
+    for (const char* told :
+         {"chiral vector", "tubes.xyz", ".info", "current directory", "0 when",
+          "127", "man zembrak"})
+      EXPECT_NE(std::string::npos, r.out.find(told)) << told;
+    EXPECT_TRUE(files().empty());
+  }
+  // Any other argument changes nothing but one warning.
+  const result r = run(typed, {.arguments = {"-h", "tubes 2.xyz"}});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(plain.out, r.out);
+  EXPECT_EQ(
+      "zembrak: warning: arguments are ignored (see zembrak --help): \"-h\" "
+      "\"tubes 2.xyz\"\n",
+      r.err);
+  EXPECT_EQ(xyz, file("tubes.xyz"));
+  EXPECT_EQ(info, file("tubes.xyz.info"));
+}
+
 TEST_F(ProgramRun, TwoTubesSideBySide) {
   result r = run("2\n2\n\n\n\n\n2\n6,0\n\n\n\n");
   EXPECT_EQ(0, r.status) << r.err;

@@ -90,7 +90,11 @@ std::int64_t atomcount(const tube& built);
 // `path` + ".info": the bytes the program writes for the same tubes, placed
 // side by side along x as the program places them. The tubes are not
 // changed. Throws error::kind::file (with errno and the file's name) when a
-// file cannot be written; an older file of either name then stays as it was.
+// file cannot be written; older files of both names then stay as they were
+// (both new files are complete before either takes its name). A file
+// written in place (other hard links, a directory that takes no new file)
+// has its room checked and reserved before its first byte: only a failure
+// midway that cannot be foreseen, an I/O error, leaves it part written.
 // Throws error::kind::invalid, writing nothing, for no tubes or a null one.
 // `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
 // when it says stop, error::kind::cancelled, the new file removed and an

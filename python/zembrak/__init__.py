@@ -13,6 +13,9 @@ The coordinates are the program's own, bit for bit: the files written here
 are the bytes the program writes for the same tubes.
 """
 
+# The release, the one of the program and library it is built from.
+__version__ = "1.0.0"
+
 import math
 import operator
 import os

@@ -6,6 +6,7 @@ import ase
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
 MAXINDEX: int
 
 class GeometryWarning(UserWarning):
