@@ -19,7 +19,7 @@ needs_lammps = pytest.mark.skipif(
     LMP is None, reason="LAMMPS (lmp, Debian package lammps) is not installed")
 
 # The harmonic constants: any will do, the bond's rest length aside.
-KBOND, KANGLE = 30.0, 5.0
+KBOND, KANGLE, KDIHEDRAL = 30.0, 5.0, 0.1
 REST_ANGLE = {"C": 120.0, "Si": 90.0, "B": 60.0}
 
 
@@ -73,6 +73,25 @@ def harmonic_energies(tube, topology, period):
     return ebond, eangle
 
 
+def dihedral_energy(tube, topology, period, k):
+    """E_dihed of dihedral_style harmonic with d = 1 and n = 2, K [1 +
+    cos 2 phi] = 2 K cos^2 phi, whatever sign convention phi has."""
+    p = tube.positions.astype(float)
+    d = topology.dihedrals
+
+    def bond(a, b):
+        v = p[b] - p[a]
+        if period:
+            v[:, 2] -= period * np.round(v[:, 2] / period)
+        return v
+    b1, b2, b3 = bond(d[:, 0], d[:, 1]), bond(d[:, 1], d[:, 2]), bond(
+        d[:, 2], d[:, 3])
+    n1, n2 = np.cross(b1, b2), np.cross(b2, b3)
+    cos = (n1 * n2).sum(1) / np.linalg.norm(n1, axis=1) / np.linalg.norm(
+        n2, axis=1)
+    return (2 * k * cos ** 2).sum()
+
+
 FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 6, 5), ("C", 10, 0),
           ("Si", 8, 0), ("Si", 5, 2), ("B", 7, 0), ("B", 6, 6)]
 # Each long enough (more than four bonds) for LAMMPS's closest images.
@@ -88,8 +107,9 @@ def test_lammps_reads_our_topology_and_finds_our_energies(tmp_path, material,
                                                           n, m, cells):
     """LAMMPS reads as many atoms, bonds, angles and dihedrals as we wrote
     (a periodic carbon tube of N atoms: 3N/2, 3N, 6N), and the harmonic bond
-    and angle energies it finds are the ones of our bonds and angles: every
-    bond joins the atoms we meant, across a periodic box's boundary too."""
+    and angle energies it finds (and, for carbon, the dihedral one) are the
+    ones of our lists: every bond joins the atoms we meant, across a
+    periodic box's boundary too."""
     if cells is None:
         tube = zembrak.nanotube(material, n, m, length=12)
         period, boundary = 0.0, "f f f"
@@ -110,7 +130,7 @@ bond_coeff * {KBOND} {tube.bond}
 angle_style harmonic
 angle_coeff * {KANGLE} {REST_ANGLE[material]}
 dihedral_style harmonic
-dihedral_coeff * 0.1 1 2
+dihedral_coeff * {KDIHEDRAL} 1 2
 thermo_style custom step pe ebond eangle edihed
 thermo_modify norm no
 run 0
@@ -131,6 +151,10 @@ run 0
     # six decimals of each coordinate: a millionth of an angstrom
     assert energy["E_bond"] == pytest.approx(ebond, rel=1e-4, abs=1e-6)
     assert energy["E_angle"] == pytest.approx(eangle, rel=1e-4, abs=1e-6)
+    # Silicon and boron have straight angles, whose dihedrals have no plane.
+    if material == "C":
+        edihed = dihedral_energy(tube, topology, period, KDIHEDRAL)
+        assert energy["E_dihed"] == pytest.approx(edihed, rel=1e-4)
 
 
 @needs_lammps
