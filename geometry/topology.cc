@@ -217,14 +217,14 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
     throw zembrak::error(zembrak::error::kind::invalid,
                          "a bond would cross more than 127 periods: build "
                          "more cells");
-  const std::int64_t long_ = (2 * reach + 2) / S + 2;
-  const std::int64_t s0 = (long_ / 2) * S;
+  const std::int64_t longer = (2 * reach + 2) / S + 2;
+  const std::int64_t s0 = (longer / 2) * S;
   for (std::int64_t k = 0; k < N; ++k) {
     const std::int64_t i = s0 * screw.p + k * nn, j = s0 * screw.q + k * mm;
     for (const sheetbond& b : bonds) {
       const std::int64_t layer = s0 + (b.di * screw.m - b.dj * screw.n) / N;
       const std::int64_t site =
-          PeriodicStructure::getsiteindex(screw, long_, i + b.di, j + b.dj);
+          PeriodicStructure::getsiteindex(screw, longer, i + b.di, j + b.dj);
       l.forward.push_back(
           {static_cast<std::int32_t>(k * atoms + b.from),
            static_cast<std::int32_t>((site - layer * N) * atoms + b.to),

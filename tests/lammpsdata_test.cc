@@ -214,7 +214,8 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
   const zembrak::tube periodic =
       zembrak::buildperiodictube(carbon, 5, 5, {}, 4);
   const zembrak::tube other = zembrak::buildperiodictube(carbon, 6, 6, {}, 4);
-  const zembrak::tube short_ = zembrak::buildperiodictube(carbon, 5, 5, {}, 1);
+  const zembrak::tube tooshort =
+      zembrak::buildperiodictube(carbon, 5, 5, {}, 1);
   const zembrak::tube twocells =
       zembrak::buildperiodictube(carbon, 5, 5, {}, 2);
   const auto with = [](int style, bool angles, bool dihedrals, double vacuum) {
@@ -241,7 +242,7 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
       {{}, plain, "at least one tube"},
       {{&finite, &periodic}, plain, "cannot share one box"},
       {{&periodic, &other}, plain, "share their period"},
-      {{&short_}, plain, "too short"},
+      {{&tooshort}, plain, "too short"},
       {{&twocells}, with(lammpsdata::full, true, true, 1), "too short"},
   };
   {
