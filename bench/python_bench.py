@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times tubes of one million atoms built from Python: zembrak.nanotube
-alone (the bare coordinate array), zembrak.to_atoms of it (a periodic
-ase.Atoms), and ASE's own ase.build.nanotube for the carbon tubes.
+alone (the bare coordinate array), by length and by whole periods (cells=),
+zembrak.to_atoms of each (a periodic ase.Atoms), and ASE's own
+ase.build.nanotube for the carbon tubes, with the same cell.
 
 Every variant runs once per round, the rounds one after the other, so a
 change in the machine's state reaches all of them alike; medians are
@@ -17,6 +18,7 @@ import platform
 import statistics
 import sys
 import time
+import warnings
 
 import ase
 import ase.build
@@ -24,14 +26,25 @@ import numpy
 
 import zembrak
 
-# name, material, n, m, zembrak length, ASE length (axial cells) or None;
-# each gives 1,000,000 atoms (ASE's (10,10) and (10,0) cells hold 40)
+# A tube of the program's (carbon whose m does not divide n, before its
+# mend) may come with a GeometryWarning: not what is timed here.
+warnings.simplefilter("ignore", zembrak.GeometryWarning)
+
+# name, material, n, m, zembrak length or None, zembrak cells, ASE length
+# (axial cells) or None, atoms. The (10,10) and (10,0) cells of both hold 40
+# atoms; a (6,5) period holds 364, so 2747 of them are 999,908 atoms, and a
+# chiral tube has no period by length. One period of (300,299) holds
+# 1,076,404 atoms, each with an azimuth of its own; 1799 layers past the
+# first by length hold 1,076,400.
 TUBES = [
-    ("carbon (10,10)", "C", 10, 10, 49999, 25000),
-    ("carbon (10,0)", "C", 10, 0, 49999, 25000),
-    ("silicon (10,10)", "Si", 10, 10, 99999, None),
-    ("boron (10,10)", "B", 10, 10, 99999, None),
+    ("carbon (10,10)", "C", 10, 10, 49999, 25000, 25000, 1_000_000),
+    ("carbon (10,0)", "C", 10, 0, 49999, 25000, 25000, 1_000_000),
+    ("carbon (6,5)", "C", 6, 5, None, 2747, 2747, 999_908),
+    ("carbon (300,299)", "C", 300, 299, 1799, 1, None, 1_076_404),
+    ("silicon (10,10)", "Si", 10, 10, 99999, 50000, None, 1_000_000),
+    ("boron (10,10)", "B", 10, 10, 99999, 50000, None, 1_000_000),
 ]
+VARIANTS = ("array", "Atoms", "cells", "cells Atoms", "ASE")
 
 
 def timed(call):
@@ -50,55 +63,70 @@ def timed(call):
 
 
 def variants():
-    """Returns (tube name, variant, call) for every timed run of a round."""
+    """Returns (tube name, variant, call, atoms) for every timed run of a
+    round."""
     runs = []
-    for name, material, n, m, length, aselength in TUBES:
-        runs.append((name, "array", lambda material=material, n=n, m=m,
-                     length=length: zembrak.nanotube(material, n, m,
-                                                     length=length)))
-        runs.append((name, "Atoms", lambda material=material, n=n, m=m,
-                     length=length: zembrak.to_atoms(
-                         zembrak.nanotube(material, n, m, length=length),
-                         periodic=True)))
+    for name, material, n, m, length, cells, aselength, atoms in TUBES:
+        calls = {}
+        if length is not None:
+            calls["array"] = lambda material=material, n=n, m=m, \
+                length=length: zembrak.nanotube(material, n, m, length=length)
+        if length is not None and m in (0, n):  # a period by length
+            calls["Atoms"] = lambda material=material, n=n, m=m, \
+                length=length: zembrak.to_atoms(
+                    zembrak.nanotube(material, n, m, length=length),
+                    periodic=True)
+        calls["cells"] = lambda material=material, n=n, m=m, cells=cells: \
+            zembrak.nanotube(material, n, m, cells=cells)
+        calls["cells Atoms"] = lambda material=material, n=n, m=m, \
+            cells=cells: zembrak.to_atoms(
+                zembrak.nanotube(material, n, m, cells=cells), periodic=True)
         if aselength is not None:
-            runs.append((name, "ASE", lambda n=n, m=m, aselength=aselength:
-                         ase.build.nanotube(n, m, length=aselength)))
+            calls["ASE"] = lambda n=n, m=m, aselength=aselength: \
+                ase.build.nanotube(n, m, length=aselength)
+        bylength = ((2 if material == "C" else 1) * (m or n) * (length + 1)
+                    if length is not None else None)
+        runs += [(name, variant, call,
+                  bylength if variant in ("array", "Atoms") else atoms)
+                 for variant, call in calls.items()]
     return runs
 
 
 def main():
-    """Runs the rounds and prints the medians and the ratios to ASE."""
+    """Runs the rounds and prints the medians, the time by cells= against
+    the time by length, and the ratios to ASE."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=7)
     rounds = parser.parse_args().rounds
 
     runs = variants()
-    seconds = {(name, variant): [] for name, variant, _ in runs}
+    seconds = {(name, variant): [] for name, variant, *_ in runs}
     for round_ in range(rounds):
-        for name, variant, call in runs:
+        for name, variant, call, want in runs:
             took, atoms = timed(call)
-            if atoms != 1_000_000:
-                sys.exit(f"{name} {variant}: {atoms} atoms, not 1,000,000")
+            if atoms != want:
+                sys.exit(f"{name} {variant}: {atoms} atoms, not {want}")
             seconds[name, variant].append(took)
         print(f"round {round_ + 1} of {rounds} done", file=sys.stderr)
 
     print(f"Python {platform.python_version()}, NumPy {numpy.__version__}, "
           f"ASE {ase.__version__}, {platform.machine()}; median of {rounds} "
-          "rounds, 1,000,000 atoms each")
-    print(f"{'tube':<16} {'variant':<7} {'median ms':>10} {'min ms':>8} "
-          f"{'ASE / this':>10}")
+          "rounds, 1,000,000 atoms each (carbon (6,5): 999,908; (300,299): "
+          "1,076,404 by cells=, 1,076,400 by length)")
+    print(f"{'tube':<17} {'variant':<11} {'median ms':>10} {'min ms':>8} "
+          f"{'/ length':>9} {'ASE / this':>10}")
     for name, *_ in TUBES:
-        ase_median = (statistics.median(seconds[name, "ASE"])
-                      if (name, "ASE") in seconds else None)
-        for variant in ("array", "Atoms", "ASE"):
-            if (name, variant) not in seconds:
-                continue
-            times = seconds[name, variant]
-            median = statistics.median(times)
-            ratio = (f"{ase_median / median:9.0f}x"
-                     if ase_median is not None and variant != "ASE" else "")
-            print(f"{name:<16} {variant:<7} {median * 1e3:10.2f} "
-                  f"{min(times) * 1e3:8.2f} {ratio:>10}")
+        median = {variant: statistics.median(seconds[name, variant])
+                  for variant in VARIANTS if (name, variant) in seconds}
+        for variant, took in median.items():
+            bylength = {"cells": "array", "cells Atoms": "Atoms"}.get(variant)
+            against = (f"{took / median[bylength]:8.2f}x"
+                       if bylength in median else "")
+            ratio = (f"{median['ASE'] / took:9.0f}x"
+                     if "ASE" in median and variant != "ASE" else "")
+            print(f"{name:<17} {variant:<11} {took * 1e3:10.2f} "
+                  f"{min(seconds[name, variant]) * 1e3:8.2f} {against:>9} "
+                  f"{ratio:>10}")
 
 
 if __name__ == "__main__":

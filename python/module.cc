@@ -91,6 +91,7 @@ std::string reprof(const tube& t) {
                      " natoms=" + std::to_string(zembrak::atomcount(t));
   if (!t.messages.empty())
     text += " messages=" + std::to_string(t.messages.size());
+  if (t.cells != 0) text += " cells=" + std::to_string(t.cells);
   return text + ">";
 }
 
@@ -160,6 +161,45 @@ tube buildtube(int material, int n, int m, std::optional<float> bond,
   return watch.run([&](const zembrak::cancelcheck& cancel) {
     return zembrak::buildtube(material, n, m, bond, length, cancel);
   });
+}
+
+// Periodic tubes: whole periods of a screw map that repeats by a pure
+// translation, and what the Tube tells of them.
+tube buildperiodic(int material, int n, int m, std::optional<float> bond,
+                   std::int64_t cells) {
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildperiodictube(material, n, m, bond, cells, cancel);
+  });
+}
+
+void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
+  tubeclass
+      .def_property_readonly(
+          "period",
+          [](const tube& t) -> std::optional<double> {
+            if (t.cells == 0) return std::nullopt;
+            return t.period;
+          },
+          "The length in angstrom by which a tube built with cells= repeats "
+          "along z; None for a tube built by length.")
+      .def_property_readonly(
+          "cells",
+          [](const tube& t) -> std::optional<std::int64_t> {
+            if (t.cells == 0) return std::nullopt;
+            return t.cells;
+          },
+          "The number of periods of a tube built with cells=; None for a "
+          "tube built by length.")
+      .def_property_readonly(
+          "warnings", [](const tube& t) { return t.warnings; },
+          "What the program would warn of for this tube (atoms at one "
+          "place), each a sentence; usually empty.");
+  module.def("build_periodic", &buildperiodic, py::arg("material"),
+             py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("cells"),
+             "Builds whole periods of a tube from checked integer arguments; "
+             "the GIL is released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.nanotube(cells=).");
 }
 
 // The Tubes are held in a tuple of the function's own for the whole call,
@@ -292,6 +332,7 @@ PYBIND11_MODULE(_zembrak, module) {
           "The root finder's messages for this tube, in order; usually "
           "empty.")
       .def("__repr__", &reprof);
+  defineperiodic(tubeclass, module);
 
   module.def("build", &buildtube, py::arg("material"), py::arg("n"),
              py::arg("m"), py::arg("bond"), py::arg("length"),

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "dialog/listinput.h"
 #include "driver/memorylimit.h"
 #include "driver/tubebuilder.h"
+#include "driver/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
 #include "zembrak/zembrak.h"
@@ -96,9 +99,104 @@ TEST_F(LibraryTest, RefusesWhatWouldMakeAnEmptyOrWrongTube) {
           << e.what();
     }
   }
-  // An infinite bond length is a tube the dialog accepts too.
-  EXPECT_EQ(30, zembrak::atomcount(zembrak::buildtube(
-                    1, 5, 5, std::numeric_limits<float>::infinity(), 2)));
+}
+
+// A tube that is no tube (the radius not a positive finite number, or
+// coordinates that are not finite) is refused with the very sentences the
+// program warns of for it; the other warnings stay with the tube.
+TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
+  const float inf = std::numeric_limits<float>::infinity();
+  static const struct {
+    int material, n, m;
+    std::optional<float> bond;
+    std::size_t sentences;  // of the program's warnings, the refused ones
+  } cases[] = {
+      {zembrak::silicon, 1, 0, {}, 1},     // radius -13440433
+      {zembrak::boron, 1, 0, {}, 2},       // and NaN heights
+      {zembrak::carbon, 5, 5, inf, 2},     // an infinite radius
+      {zembrak::silicon, 5, 3, 1e30f, 1},  // d * d overflows: b is NaN
+      {zembrak::carbon, 5, 5, 1e-30f, 1},  // the motif's squares underflow
+  };
+  for (const auto& c : cases) {
+    class_nanotube::nanotube record =
+        class_nanotube::make_nanotube(c.material, c.n, c.m);
+    class_nanotube::setlength(record, 3);
+    if (c.bond) class_nanotube::setbondlength(record, *c.bond);
+    auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
+    tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+    const std::vector<std::string> warned =
+        tubecheck::warnings(direct.tube, direct.xyz);
+    ASSERT_LE(c.sentences, warned.size())
+        << c.material << " " << c.n << "," << c.m;
+    std::string want;
+    for (std::size_t k = warned.size() - c.sentences; k < warned.size(); ++k)
+      want += (want.empty() ? "" : "; ") + warned[k];
+    try {
+      zembrak::buildtube(c.material, c.n, c.m, c.bond, 3);
+      ADD_FAILURE() << c.material << " (" << c.n << "," << c.m << ") built";
+    } catch (const error& e) {
+      EXPECT_EQ(error::kind::invalid, e.what_kind);
+      EXPECT_EQ(want, e.what());
+    }
+  }
+  // silicon (1,1) is a tube whose atoms coincide: built, and warned of
+  const zembrak::tube ladder =
+      zembrak::buildtube(zembrak::silicon, 1, 1, {}, 3);
+  class_nanotube::nanotube record =
+      class_nanotube::make_nanotube(zembrak::silicon, 1, 1);
+  class_nanotube::setlength(record, 3);
+  auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
+  tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+  EXPECT_EQ(tubecheck::warnings(direct.tube, direct.xyz), ladder.warnings);
+  EXPECT_EQ(1u, ladder.warnings.size());
+  EXPECT_TRUE(
+      zembrak::buildtube(zembrak::carbon, 10, 5, {}, 3).warnings.empty());
+}
+
+// Periodic tubes through the face: whole periods, the period and the cells
+// in the result, the record's length its layers less one, written as the
+// program writes any tube.
+TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
+  const zembrak::tube chiral =
+      zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2);
+  EXPECT_EQ(2 * 364, zembrak::atomcount(chiral));
+  EXPECT_EQ(2, chiral.cells);
+  EXPECT_NEAR(40.4476, chiral.period, 5e-5);
+  EXPECT_EQ(3.76835f, std::round(chiral.container.tube.radius * 1e5f) / 1e5f);
+  // 182 sites a period, one a layer
+  EXPECT_EQ(2 * 182 - 1, chiral.container.tube.length);
+  EXPECT_TRUE(chiral.warnings.empty());
+  EXPECT_EQ(0.0, zembrak::buildtube(zembrak::carbon, 6, 5, {}, 3).period);
+
+  const zembrak::tube square =
+      zembrak::buildperiodictube(zembrak::silicon, 7, 3, 2.0f, 1);
+  EXPECT_EQ(2.0f, square.container.tube.bondlength);
+  EXPECT_EQ(58, zembrak::atomcount(square));  // (49 + 9) / gcd(7, 3)
+  zembrak::write({&chiral, &square}, dir + "/two.xyz");
+  const std::string text = programtesting::readfile(dir + "/two.xyz");
+  EXPECT_EQ("786\r\n", text.substr(0, 5));
+
+  static const struct {
+    int material, n, m;
+    std::int64_t cells;
+    const char* says;
+  } refused[] = {
+      {zembrak::carbon, 6, 5, 0, "cells must be between 1 and"},
+      {zembrak::carbon, 10, 10, std::int64_t{1} << 40, "for this tube, not"},
+      {zembrak::carbon, 1, 1, 1, "carbon (1,1) has no periodic form"},
+      {zembrak::boron, 6, 5, 1, "armchair (n,n) and zigzag (n,0)"},
+      {zembrak::carbon, 6, 1000, 1, "m must be between 0 and 999"},
+  };
+  for (const auto& c : refused) {
+    try {
+      zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
+      ADD_FAILURE() << c.n << "," << c.m << " x" << c.cells << " built";
+    } catch (const error& e) {
+      EXPECT_EQ(error::kind::invalid, e.what_kind);
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.says))
+          << e.what();
+    }
+  }
 }
 
 // Each kind of failure, one after the other in this process: the caller
@@ -225,3 +323,42 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
 }
 
 }  // namespace
+
+// A host's cancel check stops a periodic build at any of its asks, in the
+// first period or in the copied ones, and the block is given back.
+TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
+  struct stopper {
+    int stopat = 0;
+    int asked = 0;
+    static bool fn(void* context) {
+      auto& self = *static_cast<stopper*>(context);
+      return ++self.asked == self.stopat;
+    }
+    zembrak::cancelcheck check() { return {&fn, this}; }
+  };
+  // (20,19): one period of 2,282 sites (4,564 atoms), 180 periods
+  for (const auto& [n, m, cells] :
+       {std::array<int, 3>{20, 19, 180}, std::array<int, 3>{10, 10, 40000}}) {
+    stopper counting;
+    const zembrak::tube plain =
+        zembrak::buildperiodictube(zembrak::carbon, n, m, {}, cells);
+    const zembrak::tube asked = zembrak::buildperiodictube(
+        zembrak::carbon, n, m, {}, cells, counting.check());
+    ASSERT_EQ(plain.container.xyz.size(), asked.container.xyz.size());
+    EXPECT_TRUE(
+        std::equal(plain.container.xyz.data.get(),
+                   plain.container.xyz.data.get() + plain.container.xyz.size(),
+                   asked.container.xyz.data.get()));
+    EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
+    const std::uint64_t held = memorylimit::heldbytes();
+    for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {
+      stopper stop{stopat};
+      EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
+                  zembrak::buildperiodictube(zembrak::carbon, n, m, {}, cells,
+                                             stop.check());
+                }))
+          << n << "," << m << " stopped at ask " << stopat;
+      EXPECT_EQ(held, memorylimit::heldbytes());
+    }
+  }
+}

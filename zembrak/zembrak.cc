@@ -1,9 +1,12 @@
 #include "zembrak/zembrak.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "driver/tubebuilder.h"
+#include "driver/tubecheck.h"
+#include "geometry/PeriodicStructure.h"
 #include "output/OutputBuilder.h"
 
 namespace zembrak {
@@ -14,10 +17,7 @@ namespace {
   throw error(error::kind::invalid, reason);
 }
 
-}  // namespace
-
-tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length, const cancelcheck& cancel) {
+void checktube(int material, int n, int m, std::optional<float> bondlength) {
   if (material < carbon || material > boron)
     refuse("material must be 1 (carbon), 2 (silicon) or 3 (boron), not " +
            std::to_string(material));
@@ -25,12 +25,51 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
     refuse("n must be between 1 and 999, not " + std::to_string(n));
   if (m < 0 || m > maxindex)
     refuse("m must be between 0 and 999, not " + std::to_string(m));
-  if (length < 1)
-    refuse("the length must be at least 1 layer, not " +
-           std::to_string(length));
   if (bondlength && !(*bondlength > 0.0f))
     refuse("the bond length must be a positive number of angstrom, not " +
            std::to_string(*bondlength));
+}
+
+// Refuses a tube that is no tube at all with the program's own warnings for
+// it, and keeps the others. The program's check lists its sentences in a
+// fixed order, those on the radius and on coordinates that are not finite
+// after any on the indices alone and before the one on atoms at one place;
+// which are which is told by asking it again without the parts that give
+// the others (no coordinates, a sound radius, no bond length to search
+// within), so that each sentence is written in one place only.
+// A periodic tube is not placed by the indices alone: the sentences on them
+// (the first `before`) do not concern it.
+void checkgeometry(tube& built, bool periodic) {
+  const class_nanotube::nanotube& record = built.container.tube;
+  class_nanotube::nanotube sound = record;
+  sound.radius = 1.0f;
+  const std::size_t before =
+      tubecheck::warnings(sound, class_nanotube::xyzarray{}).size();
+  class_nanotube::nanotube nosearch = record;
+  nosearch.bondlength = 0.0f;
+  std::vector<std::string> fatal =
+      tubecheck::warnings(nosearch, built.container.xyz);
+  if (fatal.size() > before) {
+    std::string reason;
+    for (std::size_t k = before; k < fatal.size(); ++k)
+      reason += (k > before ? "; " : "") + fatal[k];
+    refuse(reason);
+  }
+  built.warnings = tubecheck::warnings(record, built.container.xyz);
+  if (periodic)
+    built.warnings.erase(
+        built.warnings.begin(),
+        built.warnings.begin() + static_cast<std::ptrdiff_t>(before));
+}
+
+}  // namespace
+
+tube buildtube(int material, int n, int m, std::optional<float> bondlength,
+               int length, const cancelcheck& cancel) {
+  checktube(material, n, m, bondlength);
+  if (length < 1)
+    refuse("the length must be at least 1 layer, not " +
+           std::to_string(length));
 
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
@@ -42,6 +81,38 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built.container = class_nanotubecontainer::make_nanotubecontainer(record);
   built.messages =
       tubebuilder::getatomsxyzbytube(built.container.tube, built.container.xyz);
+  checkgeometry(built, false);
+  return built;
+}
+
+tube buildperiodictube(int material, int n, int m,
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel) {
+  checktube(material, n, m, bondlength);
+  class_nanotube::nanotube record =
+      class_nanotube::make_nanotube(material, n, m);
+  if (bondlength) class_nanotube::setbondlength(record, *bondlength);
+  const PeriodicStructure::periodictube screw =
+      PeriodicStructure::getperiodictube(
+          material, n, m, static_cast<double>(record.bondlength));
+  // The record's length counts layers past the first in 32 bits.
+  constexpr std::int64_t layers =
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  const std::int64_t most = layers / screw.layersperperiod;
+  if (cells < 1 || cells > most)
+    refuse("cells must be between 1 and " + std::to_string(most) +
+           " for this tube, not " + std::to_string(cells));
+  class_nanotube::setlength(
+      record, static_cast<std::int32_t>(cells * screw.layersperperiod - 1));
+  record.radius = static_cast<float>(screw.radius);
+
+  const buildcancelscope asked(cancel);
+  tube built;
+  built.container.tube = record;
+  PeriodicStructure::getperiodicatomsxyz(screw, cells, built.container.xyz);
+  built.period = screw.period;
+  built.cells = cells;
+  checkgeometry(built, true);
   return built;
 }
 

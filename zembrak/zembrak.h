@@ -5,6 +5,9 @@
 //   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
 //   const float* xyz = t.container.xyz.data.get();  // x, y, z of each atom
 //   zembrak::write({&t}, "cnt.xyz");                // cnt.xyz, cnt.xyz.info
+//   zembrak::tube p = zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2);
+//   // p.period: 40.4476 angstrom; two periods, 728 atoms, for a cell of
+//   // 2 * p.period along z
 //
 // The units below it keep their own contracts (make_nanotube stores what it
 // is given); their headers are installed beside this one.
@@ -33,11 +36,18 @@ using class_nanotube::silicon;
 constexpr int maxindex = 999;  // n in 1..maxindex, m in 0..maxindex
 
 // One generated tube: its record (radius stored), its coordinates in the
-// order the XYZ file lists them (three floats an atom), and the root
-// finder's messages for it, in the order they arose.
+// order the XYZ file lists them (three floats an atom), the root finder's
+// messages for it, in the order they arose, and what the program would warn
+// of for it (atoms at one place), each a sentence naming the tube.
 struct tube {
   class_nanotubecontainer::nanotubecontainer container;
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
+  // Of a tube built by buildperiodictube: the length in angstrom by which
+  // it repeats along z, and the number of such periods it holds. 0 for a
+  // tube built by length.
+  double period = 0.0;
+  std::int64_t cells = 0;
 };
 
 // Returns the tube of `material` (carbon, silicon or boron) with chiral
@@ -48,9 +58,28 @@ struct tube {
 // length that is zero, negative or NaN (an infinite one is accepted, as the
 // dialog accepts it); error::kind::memory when the coordinates cannot be
 // held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
-// when it says stop, error::kind::cancelled, the coordinates freed.
+// when it says stop, error::kind::cancelled, the coordinates freed. A tube
+// that is no tube at all, its radius not a positive finite number or a
+// coordinate NaN or infinite (silicon (1,0), an infinite bond), is refused
+// as error::kind::invalid with the program's warning for it.
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
                int length, const cancelcheck& cancel = {});
+
+// Returns `cells` whole periods of the (n, m) tube of `material`, built so
+// that it repeats by a pure translation of `period` angstrom along z: every
+// bond has the bond length, also from the top of the last period to the
+// bottom of the first, so a box of cells * period along z closes the tube
+// onto itself. Its record's length is its number of layers less one (the
+// layers of the screw map of geometry/PeriodicStructure.h, in whose order
+// the atoms come). Throws what buildtube throws for its arguments, and
+// error::kind::invalid for cells below 1 or above what 2^31 layers hold,
+// and for a tube that has no periodic form, saying why: too thin for its
+// lattice (carbon (1,0), (2,0), (1,1)), or chiral boron, whose three bond
+// directions cannot all keep their length without a twist. `cancel` as for
+// buildtube.
+tube buildperiodictube(int material, int n, int m,
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel = {});
 
 // Returns the number of atoms of the tube.
 std::int64_t atomcount(const tube& built);

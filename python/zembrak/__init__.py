@@ -6,7 +6,8 @@ geometry: every bond keeps its length on the cylinder itself.
     >>> tube.positions.shape
     (600, 3)
     >>> zembrak.write("cnt.xyz", tube)          # cnt.xyz and cnt.xyz.info
-    >>> atoms = zembrak.to_atoms(tube, periodic=True)   # an ase.Atoms
+    >>> cell = zembrak.nanotube("C", 6, 5, cells=1)   # one exact period
+    >>> atoms = zembrak.to_atoms(cell, periodic=True)  # an ase.Atoms
 
 The coordinates are the program's own, bit for bit: the files written here
 are the bytes the program writes for the same tubes.
@@ -15,18 +16,28 @@ are the bytes the program writes for the same tubes.
 # The release, the one of the program and library it is built from.
 __version__ = "1.0.0"
 
+import math
 import operator
 import os
+import warnings
 
 import numpy as np
 
 from ._zembrak import MAXINDEX, Tube
 from ._zembrak import build as _build
+from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import write as _write
 
-__all__ = ["MAXINDEX", "Tube", "nanotube", "to_atoms", "write"]
+__all__ = ["MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
+           "write"]
 
-_MATERIALS = {"C": 1, "Si": 2, "B": 3}
+_MATERIALS = {"c": 1, "carbon": 1, "si": 2, "silicon": 2, "b": 3, "boron": 3}
+_INT64_MAX = 2**63 - 1
+
+
+class GeometryWarning(UserWarning):
+    """A tube whose geometry is suspect (atoms at one place): the program
+    would warn of it. The sentences are also in the Tube's `warnings`."""
 _ATOMIC_NUMBERS = {1: 6, 2: 14, 3: 5}
 _INT_MAX = 2**31 - 1
 
@@ -42,43 +53,76 @@ def _whole(name, value, low, high):
 
 
 def _material(material):
-    """Returns the material code of "C", "Si", "B" or 1, 2, 3."""
+    """Returns the material code of "C", "Si", "B" (in either case, or
+    "carbon", "silicon", "boron") or 1, 2, 3."""
     if isinstance(material, str):
         try:
-            return _MATERIALS[material]
+            return _MATERIALS[material.lower()]
         except KeyError:
             raise ValueError(
-                'material must be "C", "Si" or "B" (or 1, 2, 3), '
-                f"not {material!r}") from None
+                'material must be "C", "Si" or "B" ("carbon", "silicon", '
+                f'"boron"; or 1, 2, 3), not {material!r}') from None
     return _whole("material", material, 1, 3)
 
 
-def nanotube(material, n, m, *, bond=None, length=30):
+def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
     material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
-                "B" (boron, triangular lattice); also 1, 2, 3.
+                "B" (boron, triangular lattice), in either case, or
+                "carbon", "silicon", "boron"; also 1, 2, 3.
     n, m     -- the chiral vector: 1 <= n <= 999, 0 <= m <= 999.
     bond     -- the bond length in angstrom; None is the material's default
                 (1.42, 2.35, 1.67). It is used in single precision.
     length   -- the length in atom layers past the first, at least 1; the
-                tube has length + 1 layers.
+                tube has length + 1 layers. 30 when neither length nor
+                cells is given.
+    cells    -- instead of length: that many whole periods of a tube that
+                repeats by a pure translation, `Tube.period` angstrom along
+                z, every bond at the bond length also from the last period
+                round to the first; for a periodic cell (see to_atoms).
+                Every carbon and silicon tube has one but the thinnest
+                (carbon (1,0), (2,0), (1,1)); boron only armchair and
+                zigzag tubes, as a chiral one cannot keep all three bond
+                directions without a twist. Others raise ValueError saying
+                why.
 
-    Raises ValueError, naming the allowed range, for an argument outside it,
-    and MemoryError, naming the bytes, for a tube the machine cannot hold.
-    The interpreter's lock is released while the atoms are placed; Ctrl-C
-    stops the build with KeyboardInterrupt and gives its memory back.
+    Raises TypeError when both length and cells are given; ValueError,
+    naming the allowed range, for an argument outside it, and for a tube
+    that is no tube at all (its radius not a positive finite number, or
+    coordinates that are not finite) with the program's warning for it;
+    MemoryError, naming the bytes, for a tube the machine cannot hold. The
+    program's other warnings (atoms at one place) are kept in
+    `Tube.warnings` and issued once as a GeometryWarning. The interpreter's
+    lock is released while the atoms are placed; Ctrl-C stops the build
+    with KeyboardInterrupt and gives its memory back.
     """
+    if length is not None and cells is not None:
+        raise TypeError("nanotube() takes length or cells, not both")
     code = _material(material)
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
-    length = _whole("length", length, 1, _INT_MAX)
     if bond is not None:
         if isinstance(bond, (str, bytes)):
             raise TypeError(
                 f"bond must be a number of angstrom or None, not {bond!r}")
         bond = float(bond)
-    return _build(code, n, m, bond, length)
+    if cells is not None:
+        cells = operator.index(cells)
+        if cells < 1:
+            raise ValueError(f"cells must be at least 1, not {cells}")
+        if cells > _INT64_MAX:
+            raise ValueError(
+                f"cells={cells} is more periods than a tube can hold")
+        tube = _build_periodic(code, n, m, bond, cells)
+    else:
+        length = _whole("length", 30 if length is None else length, 1,
+                        _INT_MAX)
+        tube = _build(code, n, m, bond, length)
+    if tube.warnings:
+        warnings.warn("\n".join(tube.warnings), GeometryWarning,
+                      stacklevel=2)
+    return tube
 
 
 def _tubes(tube_or_tubes):
@@ -119,15 +163,19 @@ def write(path, tubes):
 
 def _period(tube):
     """Returns the axial length of the cell in which `tube` repeats itself:
-    its number of layers times the layer step. Raises ValueError for a tube
-    whose layers do not close up across the cell's boundary."""
+    for a tube built with cells=, its cells times its period; for one built
+    by length, its number of layers times the layer step. Raises ValueError
+    for a tube whose layers do not close up across the cell's boundary."""
+    if tube.cells is not None:
+        return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
     if m != 0 and m != n:
         raise ValueError(
-            f"a chiral ({n},{m}) tube has no axial period: each layer is "
-            "turned by an angle that is no whole fraction of a turn, so no "
-            "layer lies over the first; only armchair (n,n) and zigzag (n,0) "
-            "tubes can be made periodic")
+            f"a chiral ({n},{m}) tube built by length has no axial period: "
+            "each layer is turned by an angle that is no whole fraction of a "
+            "turn, so no layer lies over the first; build it with cells= "
+            f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
+            "whole periods")
     if layers % 2:
         raise ValueError(
             f"a ({n},{m}) tube repeats every two layers, but length="
@@ -150,15 +198,18 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     "chiral_vector" (n, m), "radius", "bond" (angstrom), "length" and
     "material" (the symbol); for a sequence, each is a list over the tubes.
 
-    periodic -- True sets pbc=(False, False, True) and the cell's c to the
-                number of layers times the layer step. That is a true period
-                for armchair (n,n) and zigzag (n,0) tubes with an even
-                number of layers (an odd `length`): each layer is turned by
-                half the angular spacing of its sites, so every second layer
-                repeats. Any other tube raises ValueError saying why and
-                which length would work; several tubes must share c.
-    vacuum   -- room in angstrom around the tubes in x and y; the atoms are
-                centred in the cell, as ase.build.nanotube(vacuum=...) does.
+    periodic -- True sets pbc=(False, False, True) and the cell's c to
+                cells times the period for a tube built with cells= (any
+                chirality). For a tube built by length it is the number of
+                layers times the layer step, a true period for armchair
+                (n,n) and zigzag (n,0) tubes with an even number of layers
+                (an odd `length`): each layer is turned by half the angular
+                spacing of its sites, so every second layer repeats. Any
+                other tube raises ValueError saying why and what would work
+                (cells= for a chiral tube); several tubes must share c.
+    vacuum   -- room in angstrom around the tubes in x and y, a finite
+                number; the atoms are centred in the cell, as
+                ase.build.nanotube(vacuum=...) does.
 
     Needs ASE (Debian: python3-ase); raises ImportError without it.
     """
@@ -172,9 +223,10 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     tubes = _tubes(tube_or_tubes)
     if not tubes:
         raise ValueError("to_atoms needs at least one tube")
-    if vacuum is not None and not vacuum >= 0:
+    if vacuum is not None and not (vacuum >= 0 and math.isfinite(vacuum)):
         raise ValueError(
-            f"vacuum must be a non-negative number of angstrom, not {vacuum}")
+            "vacuum must be a finite non-negative number of angstrom, not "
+            f"{vacuum}")
 
     cell = np.zeros((3, 3))
     if periodic:

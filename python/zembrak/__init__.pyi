@@ -9,7 +9,10 @@ import numpy.typing as npt
 __version__: str
 MAXINDEX: int
 
-_Material = Union[Literal["C", "Si", "B"], Literal[1, 2, 3]]
+class GeometryWarning(UserWarning):
+    """A tube whose geometry is suspect (atoms at one place)."""
+
+_Material = Union[str, Literal[1, 2, 3]]  # "C", "Si", "B", "carbon", ...
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class Tube:
@@ -48,10 +51,19 @@ class Tube:
     @property
     def messages(self) -> list[str]:
         """The root finder's messages for this tube."""
+    @property
+    def warnings(self) -> list[str]:
+        """What the program would warn of for this tube."""
+    @property
+    def period(self) -> float | None:
+        """The length in angstrom by which a tube built with cells= repeats."""
+    @property
+    def cells(self) -> int | None:
+        """The number of periods of a tube built with cells=."""
 
 def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
-             length: int = ...) -> Tube:
-    """Builds a single-walled nanotube."""
+             length: int | None = ..., cells: int | None = ...) -> Tube:
+    """Builds a single-walled nanotube: by length, or whole periods."""
 
 def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
     """Writes the XYZ file and its .info table."""

@@ -91,8 +91,9 @@ def test_periodic_cell_keeps_every_bond(material, n, m, bonds, tolerance,
 
 def test_only_true_periods_are_accepted():
     """A chiral tube has no period; an odd number of layers is not one."""
-    with pytest.raises(ValueError, match=r"chiral \(13,7\) tube has no axial"):
-        zembrak.to_atoms(zembrak.nanotube("C", 13, 7), periodic=True)
+    with pytest.raises(ValueError,
+                       match=r"chiral \(8,4\) tube built by length has no"):
+        zembrak.to_atoms(zembrak.nanotube("C", 8, 4), periodic=True)
     with pytest.raises(ValueError,
                        match="31 layers; length=29 or length=31"):
         zembrak.to_atoms(zembrak.nanotube("B", 5, 5), periodic=True)

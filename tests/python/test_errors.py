@@ -16,11 +16,14 @@ import zembrak  # noqa: E402
 
 # Runs `call`, then builds and writes a tube to show the interpreter still
 # works, and reports what it caught in the file named by argv[2]: standard
-# output and standard error must stay empty.
+# output and standard error must stay empty (warnings are recorded).
 CHILD = textwrap.dedent("""
-    import json, sys
+    import json, sys, warnings
     import zembrak
     caught = None
+    # a GeometryWarning is the tube's, not a failure's: kept in the report
+    warned = warnings.catch_warnings(record=True)
+    warned.__enter__()
     try:
         result = eval(sys.argv[1])
     except Exception as failure:
@@ -114,7 +117,7 @@ def test_out_of_range_arguments_name_the_range():
         (("C", 2**40, 5), {}, "n must be between 1 and 999"),
         (("Si", 5, -1), {}, "m must be between 0 and 999"),
         ((7, 5, 5), {}, "material must be 1"),
-        (("c", 5, 5), {}, 'material must be "C"'),
+        (("Cn", 5, 5), {}, 'material must be "C"'),
         (("B", 5, 5), {"length": 0}, "at least 1"),
         (("B", 5, 5), {"length": -2**63}, "length must be between 1 and"),
         (("B", 5, 5), {"bond": float("nan")}, "bond length must be a pos"),
@@ -127,3 +130,50 @@ def test_out_of_range_arguments_name_the_range():
                            ((None, 5, 5), {})]:
         with pytest.raises(TypeError):
             zembrak.nanotube(*args, **keywords)
+
+
+# (material, n, m, bond): what the program warns of as no tube at all
+NO_TUBE = [
+    ("Si", 1, 0, None, "radius, -13440433 angstrom, is not a positive"),
+    ("B", 1, 0, None, "coordinates are NaN or infinite"),
+    ("C", 5, 5, float("inf"), "radius, Inf angstrom"),
+    ("Si", 5, 5, float("inf"), "radius, Inf angstrom"),
+]
+
+
+@pytest.mark.parametrize("material, n, m, bond, says", NO_TUBE,
+                         ids=[f"{t[0]}({t[1]},{t[2]}) bond={t[3]}"
+                              for t in NO_TUBE])
+@pytest.mark.parametrize("cells", [None, 1])
+def test_no_tube_is_a_value_error_with_the_programs_sentence(
+        material, n, m, bond, says, cells):
+    """Refused by length and by cells alike, where the radius is not a
+    positive finite number or coordinates are not finite."""
+    if cells is not None and n == 1:
+        says = "a single lattice step"
+    with pytest.raises(ValueError, match=says):
+        zembrak.nanotube(material, n, m, bond=bond, cells=cells)
+
+
+def test_other_warnings_are_kept_and_raised_once(recwarn):
+    """Atoms at one place: the tube is built, its sentence kept in
+    `warnings` and raised as one GeometryWarning, a UserWarning."""
+    tube = zembrak.nanotube("Si", 1, 1, length=3)
+    assert len(tube.warnings) == 1
+    assert "lie at the same place" in tube.warnings[0]
+    caught = [w for w in recwarn if w.category is zembrak.GeometryWarning]
+    assert len(caught) == 1 and str(caught[0].message) == tube.warnings[0]
+    assert issubclass(zembrak.GeometryWarning, UserWarning)
+    assert caught[0].filename == __file__
+    recwarn.clear()
+    assert zembrak.nanotube("C", 10, 5).warnings == []
+    assert not [w for w in recwarn if w.category is zembrak.GeometryWarning]
+
+
+def test_vacuum_must_be_finite():
+    """to_atoms refuses a vacuum that is not a finite non-negative number."""
+    pytest.importorskip("ase", reason="to_atoms needs ASE (python3-ase)")
+    tube = zembrak.nanotube("C", 5, 5, length=1)
+    for vacuum in (float("inf"), float("nan"), -1.0):
+        with pytest.raises(ValueError, match="finite non-negative"):
+            zembrak.to_atoms(tube, vacuum=vacuum)

@@ -157,6 +157,6 @@ def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
     lines = out.splitlines() or [""]
     assert lines[0].split()[:1] == ["interrupted"], out + err
     assert lines[0].split()[2] == "nanotube", out
-    assert lines[0].split()[3].startswith("return_build("), out
+    assert "_build(" in lines[0].split()[3], out
     assert float(lines[0].split()[1]) - sent < 0.2
     assert int(lines[1].split()[1]) < 32 << 20, out

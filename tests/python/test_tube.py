@@ -37,11 +37,17 @@ def test_description_of_each_material():
         assert f"natoms={atoms}" in repr(tube)
 
 
-def test_material_by_symbol_or_code_is_the_same_tube():
-    """"Si" and 2 build the very same floats."""
-    by_symbol = zembrak.nanotube("Si", 7, 3, length=4)
-    by_code = zembrak.nanotube(2, 7, 3, length=4)
-    assert by_symbol.positions.tobytes() == by_code.positions.tobytes()
+def test_material_by_symbol_name_or_code_is_the_same_tube():
+    """"Si", "si", "silicon" and 2 build the very same floats; so do the
+    spellings of carbon and boron."""
+    for code, names in [(1, ["C", "c", "carbon"]),
+                        (2, ["Si", "si", "silicon"]),
+                        (3, ["B", "b", "boron"])]:
+        by_code = zembrak.nanotube(code, 6, 3, length=4).positions.tobytes()
+        for name in names:
+            tube = zembrak.nanotube(name, 6, 3, length=4)
+            assert tube.material == code
+            assert tube.positions.tobytes() == by_code, name
 
 
 def test_positions_view_the_tubes_storage():
