@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,9 +279,28 @@ TEST_F(FilePair, ConcurrentWritersLeaveOneWritersPair) {
 constexpr int wrote = 0, maskblocked = 1, handlerkept = 2, writefailed = 3;
 
 TEST_F(FilePair, ForkWhileAnotherThreadWrites) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Seen: a child stuck for good in the sanitizer's own allocator lock
+  // (SizeClassAllocator64::GetFromAllocator), held by the writing thread at
+  // the fork; GCC 12's runtime does not take it around fork().
+  GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe while "
+                  "another thread allocates: a child can hang in malloc";
+#endif
   const int status = inchild([this] {
     // A writer that keeps opening and committing files, each time taking
     // and giving back what the process holds for them.
+    // What the process had before any file was written: the child must
+    // find it so, whatever the caller started us with (a shell starts a
+    // background job with SIGINT ignored).
+    constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
+    void (*handlersbefore[std::size(watched)])(int);
+    for (std::size_t s = 0; s < std::size(watched); ++s) {
+      struct sigaction action;
+      ::sigaction(watched[s], nullptr, &action);
+      handlersbefore[s] = action.sa_handler;
+    }
     std::atomic<bool> stop{false};
     const nanotubecontainer small = tube(2, 3);
     const std::string written[] = {path("w0.xyz"), path("w1.xyz")};
@@ -295,13 +315,13 @@ TEST_F(FilePair, ForkWhileAnotherThreadWrites) {
         // as before, and the child writes files of its own.
         sigset_t mask;
         ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        if (::sigismember(&mask, SIGINT) || ::sigismember(&mask, SIGTERM) ||
-            ::sigismember(&mask, SIGHUP))
-          _exit(maskblocked);
-        struct sigaction action;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
-          ::sigaction(signal, nullptr, &action);
-          if (action.sa_handler != SIG_DFL) _exit(handlerkept);
+        for (std::size_t s = 0; s < std::size(watched); ++s) {
+          if (::sigismember(&mask, watched[s]) !=
+              ::sigismember(&before, watched[s]))
+            _exit(maskblocked);
+          struct sigaction action;
+          ::sigaction(watched[s], nullptr, &action);
+          if (action.sa_handler != handlersbefore[s]) _exit(handlerkept);
         }
         try {
           write(small, path("child" + std::to_string(round) + ".xyz"));
