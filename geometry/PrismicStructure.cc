@@ -14,13 +14,6 @@ using sharedtypes::fsin;
 using sharedtypes::fsqrt;
 using sharedtypes::pi;
 
-namespace {
-
-// The helix step count nearest to n / m; it depends on n and m alone.
-inline int getq(int n, int m) { return sharedtypes::nint(fl(n) / fl(m)); }
-
-}  // namespace
-
 float getpsi(int n, int m, std::vector<std::string>& messages) {
   if (m == 0) return pi / fl(n);
   return Solvers::newtonraphsonsafe(

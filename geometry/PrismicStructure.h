@@ -23,6 +23,13 @@ float getcostheta(float psi, int n, int m);
 // Returns the axial rise of a row step, d sin(theta); meaningful for m > 0.
 float getb(float d, int n, int m, float psi);
 
+// Returns q, the whole number nearest to n / m (halves away from zero), for
+// m > 0: atom (j, i) of the chiral scheme is the lattice point i - q j of
+// helix j, so that every helix starts near z = 0.
+inline int getq(int n, int m) {
+  return sharedtypes::nint(sharedtypes::fl(n) / sharedtypes::fl(m));
+}
+
 // Returns the radius for the tube's bond length: (d costheta) / (2 sin psi),
 // or d / (2 sin psi) when m is 0.
 float getradius(const class_nanotube::nanotube& tube, int m, float psi,

@@ -262,6 +262,70 @@ void raiseerror(const zembrak::error& failure) {
   }
 }
 
+// Bonds, angles and dihedrals, and the LAMMPS data file.
+
+// An (rows, columns) int64 array over the vector's own storage, which the
+// array's base keeps alive: no copy of a list that may hold millions.
+py::array_t<std::int64_t> arrayof(std::vector<std::int64_t>&& values,
+                                  py::ssize_t columns) {
+  auto* held = new std::vector<std::int64_t>(std::move(values));
+  py::capsule owner(
+      held, [](void* p) { delete static_cast<std::vector<std::int64_t>*>(p); });
+  const auto rows = static_cast<py::ssize_t>(held->size()) / columns;
+  const auto size = static_cast<py::ssize_t>(sizeof(std::int64_t));
+  return py::array_t<std::int64_t>({rows, columns}, {columns * size, size},
+                                   held->data(), owner);
+}
+
+// The images of the bonds as (M, 3) integers: 0, 0 and the periods along z.
+py::array_t<std::int64_t> imagesof(const std::vector<std::int8_t>& images) {
+  std::vector<std::int64_t> rows(3 * images.size(), 0);
+  for (std::size_t k = 0; k < images.size(); ++k) rows[3 * k + 2] = images[k];
+  return arrayof(std::move(rows), 3);
+}
+
+// (bonds, images, angles, dihedrals) of the tubes together, numbered as the
+// files list their atoms; angles and dihedrals only when asked (else None).
+py::tuple topologyof(const std::vector<const tube*>& tubes, bool withangles,
+                     bool withdihedrals) {
+  topology::bondlist bonds;
+  topology::anglelist angles;
+  topology::dihedrallist dihedrals;
+  {
+    py::gil_scoped_release unlocked;
+    const std::span<const tube* const> all(tubes.data(), tubes.size());
+    bonds = zembrak::bonds(all);
+    std::int64_t atoms = 0;
+    for (const tube* t : tubes) atoms += zembrak::atomcount(*t);
+    if (withangles) angles = zembrak::angles(bonds, atoms);
+    if (withdihedrals) dihedrals = zembrak::dihedrals(bonds, atoms);
+  }
+  py::object anglearray = py::none(), dihedralarray = py::none();
+  if (withangles) anglearray = arrayof(std::move(angles.atoms), 3);
+  if (withdihedrals) dihedralarray = arrayof(std::move(dihedrals.atoms), 4);
+  py::array_t<std::int64_t> images = imagesof(bonds.images);
+  return py::make_tuple(arrayof(std::move(bonds.atoms), 2), images, anglearray,
+                        dihedralarray);
+}
+
+void writelammps(const py::bytes& path, const std::vector<const tube*>& tubes,
+                 const std::string& style, bool bonds, bool angles,
+                 bool dihedrals, double vacuum) {
+  std::string name = path;
+  lammpsdata::options how;
+  how.style = lammpsdata::getstyle(style);
+  how.bonds = bonds;
+  how.angles = angles;
+  how.dihedrals = dihedrals;
+  how.vacuum = vacuum;
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writelammps(
+        std::span<const tube* const>(tubes.data(), tubes.size()), name, how,
+        cancel);
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zembrak, module) {
@@ -341,4 +405,17 @@ PYBIND11_MODULE(_zembrak, module) {
   module.def("write", &writetubes, py::arg("path"), py::arg("tubes"),
              "Writes the XYZ file at the encoded path and its .info table; "
              "the GIL is released meanwhile. Use zembrak.write().");
+
+  // Bonds, angles and dihedrals, and the LAMMPS data file.
+  module.def("topology", &topologyof, py::arg("tubes"), py::arg("angles"),
+             py::arg("dihedrals"),
+             "Returns (bonds, images, angles, dihedrals) of the tubes "
+             "together; the GIL is released meanwhile. Use "
+             "zembrak.topology().");
+  module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
+             py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
+             py::arg("dihedrals"), py::arg("vacuum"),
+             "Writes a LAMMPS data file at the encoded path; the GIL is "
+             "released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_lammps().");
 }

@@ -138,4 +138,97 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
         cancel);
 }
 
+// Bonds, angles and dihedrals, and the LAMMPS data file.
+
+namespace {
+
+// The length along z by which each tube repeats (its cells' periods), 0
+// for a tube built by length.
+std::vector<double> periodsof(std::span<const tube* const> tubes) {
+  std::vector<double> periods;
+  periods.reserve(tubes.size());
+  for (const tube* t : tubes)
+    periods.push_back(t->period * static_cast<double>(t->cells));
+  return periods;
+}
+
+topology::lattice latticeof(const tube& t) {
+  const class_nanotube::nanotube& record = t.container.tube;
+  if (t.cells == 0) return topology::getlattice(record);
+  return topology::getperiodiclattice(
+      PeriodicStructure::getperiodictube(
+          record.material, record.n, record.m,
+          static_cast<double>(record.bondlength)),
+      t.cells);
+}
+
+std::int64_t atomsof(std::span<const tube* const> tubes) {
+  std::int64_t atoms = 0;
+  for (const tube* t : tubes) atoms += atomcount(*t);
+  return atoms;
+}
+
+}  // namespace
+
+topology::bondlist bonds(std::span<const tube* const> tubes) {
+  std::vector<topology::lattice> lattices;
+  lattices.reserve(tubes.size());
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to bond is a null pointer");
+    lattices.push_back(latticeof(*t));
+  }
+  topology::bondlist list;
+  std::int64_t first = 0;
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    topology::appendbonds(lattices[k], first, list);
+    first += atomcount(*tubes[k]);
+  }
+  return list;
+}
+
+topology::bondlist bonds(std::initializer_list<const tube*> tubes) {
+  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()));
+}
+
+topology::anglelist angles(const topology::bondlist& bonds,
+                           std::int64_t atoms) {
+  return topology::getangles(bonds, atoms);
+}
+
+topology::dihedrallist dihedrals(const topology::bondlist& bonds,
+                                 std::int64_t atoms) {
+  return topology::getdihedrals(bonds, atoms);
+}
+
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsdata::options& how, const cancelcheck& cancel) {
+  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
+  containers.reserve(tubes.size());
+  for (const tube* t : tubes) {
+    if (t == nullptr) refuse("a tube to write is a null pointer");
+    containers.push_back(&t->container);
+  }
+  const std::vector<double> periods = periodsof(tubes);
+  lammpsdata::check(containers, periods, how);
+  const bool hastopology = how.style != lammpsdata::atomic;
+  const bool needbonds =
+      hastopology && (how.bonds || how.angles || how.dihedrals);
+  topology::bondlist bondlist;
+  topology::anglelist anglelist;
+  topology::dihedrallist dihedrallist;
+  if (needbonds) bondlist = bonds(tubes);
+  const std::int64_t atoms = atomsof(tubes);
+  if (hastopology && how.angles) anglelist = angles(bondlist, atoms);
+  if (hastopology && how.dihedrals) dihedrallist = dihedrals(bondlist, atoms);
+  lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
+                    path, how, cancel);
+}
+
+void writelammps(std::initializer_list<const tube*> tubes,
+                 const std::string& path, const lammpsdata::options& how,
+                 const cancelcheck& cancel) {
+  writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
+              how, cancel);
+}
+
 }  // namespace zembrak

@@ -23,6 +23,8 @@
 
 #include "driver/NanoTubeContainer.h"
 #include "driver/class_nanotube.h"
+#include "geometry/topology.h"
+#include "output/lammpsdata.h"
 #include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
@@ -101,6 +103,35 @@ void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel = {});
+
+// Bonds, angles and dihedrals, and the LAMMPS data file.
+//
+// The bonds come from the lattice each tube is built on (carbon 3
+// neighbours, silicon 4, boron 6), never from distances. The atoms of the
+// tubes are numbered as write() lists them: those of each tube after those
+// of the tubes before it. Throws error::kind::invalid for a tube whose
+// bonds are not known (see topology::getlattice) and, like angles() and
+// dihedrals(), error::kind::memory for a list the machine cannot hold.
+topology::bondlist bonds(std::span<const tube* const> tubes);
+topology::bondlist bonds(std::initializer_list<const tube*> tubes);
+
+// Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
+// atoms of the tubes the bonds were made of), each once.
+topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms);
+topology::dihedrallist dihedrals(const topology::bondlist& bonds,
+                                 std::int64_t atoms);
+
+// Writes the LAMMPS data file `path` for the tubes (see output/lammpsdata.h
+// for its types, molecules and box). Throws error::kind::invalid for
+// options the tubes or the style cannot have, before anything is built or
+// written, and error::kind::file and error::kind::cancelled (`cancel` is
+// asked as write() asks it) as write() does.
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsdata::options& how = {},
+                 const cancelcheck& cancel = {});
+void writelammps(std::initializer_list<const tube*> tubes,
+                 const std::string& path, const lammpsdata::options& how = {},
+                 const cancelcheck& cancel = {});
 
 }  // namespace zembrak
 

@@ -30,6 +30,7 @@ from ._zembrak import write as _write
 
 __all__ = ["MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
            "write"]
+__all__ += ["Topology", "topology", "write_lammps"]
 
 _MATERIALS = {"c": 1, "carbon": 1, "si": 2, "silicon": 2, "b": 3, "boron": 3}
 _INT64_MAX = 2**63 - 1
@@ -271,3 +272,107 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     if vacuum is not None:
         atoms.center(vacuum, axis=(0, 1))
     return atoms
+
+
+# Bonds, angles and dihedrals, and the LAMMPS data file.
+
+from collections import namedtuple  # noqa: E402
+
+from ._zembrak import topology as _topology  # noqa: E402
+from ._zembrak import write_lammps as _write_lammps  # noqa: E402
+
+Topology = namedtuple("Topology", "bonds images angles dihedrals")
+Topology.__doc__ = """The bonds, angles and dihedrals of one or more tubes.
+
+bonds     -- int64 (M, 2): the two atoms of each bond, each bond once.
+images    -- int64 (M, 3): the periods by which the second atom's bonded
+             image lies from where the tube lists it (along z, for the bonds
+             that cross a periodic tube's cell boundary; 0 elsewhere).
+angles    -- int64 (K, 3): a, b, c of each angle a-b-c (b the vertex), one
+             for each pair of bonds that share an atom; None when not asked.
+dihedrals -- int64 (D, 4): a, b, c, d of each dihedral about bond b-c;
+             None when not asked.
+
+Atoms are numbered from 0 as zembrak.write() lists them: the atoms of each
+tube after those of the tubes before it."""
+
+
+def topology(tubes, *, angles=True, dihedrals=True):
+    """Returns the Topology of a Tube or of a sequence of Tubes together.
+
+    The bonds come from the lattice each tube is rolled from, never from
+    distances: carbon atoms have 3 neighbours, silicon 4, boron 6 (fewer at
+    the open ends of a tube built by length). Raises ValueError for a tube
+    whose bonds are not known (one too thin for its lattice, such as
+    silicon (2,0)). The interpreter's lock is released meanwhile.
+    """
+    return Topology(*_topology(_tubes(tubes), bool(angles), bool(dihedrals)))
+
+
+def _tubebonds(tube):
+    return _topology([tube], False, False)[0]
+
+
+def _tubeimages(tube):
+    return _topology([tube], False, False)[1]
+
+
+def _tubeangles(tube):
+    return _topology([tube], True, False)[2]
+
+
+def _tubedihedrals(tube):
+    return _topology([tube], False, True)[3]
+
+
+Tube.bonds = property(_tubebonds, doc="""int64 (M, 2): the atoms of each
+bond, in the XYZ file's atom order, each bond once; from the lattice, not
+from distances. Made anew at each access (keep the array rather than ask
+again in a loop); zembrak.topology() makes all the lists at once.""")
+Tube.bond_images = property(_tubeimages, doc="""int64 (M, 3): the image
+of each bond's second atom, in periods along z (0 but across a periodic
+tube's cell boundary).""")
+Tube.angles = property(_tubeangles, doc="""int64 (K, 3): a, b, c of each
+angle a-b-c, b the vertex, each once.""")
+Tube.dihedrals = property(_tubedihedrals, doc="""int64 (D, 4): a, b, c, d
+of each dihedral about the bond b-c, each once.""")
+
+
+def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
+                 dihedrals=False, vacuum=10.0):
+    """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
+    Tubes, side by side along x as zembrak.write() places them.
+
+    atom_style -- "full" (id molecule type charge x y z, charge 0),
+                  "molecular", "angle", "bond" or "atomic" (no topology: the
+                  three flags below are then ignored).
+    bonds, angles, dihedrals -- which topology sections to write.
+    vacuum     -- angstrom between the outermost atoms and the box faces in
+                  x and y, and in z for tubes built by length; a periodic
+                  tube's box is exactly its period along z.
+
+    Each tube is one molecule (1, 2, ...). Types are one per material,
+    numbered in the order the materials first appear among the tubes: atom,
+    bond, angle and dihedral type k all belong to material k, and the
+    Masses section names each type's symbol in a comment. Atoms are
+    numbered from 1 in the XYZ file's order.
+
+    Raises ValueError for an atom style, flags or vacuum that cannot be
+    written, and OSError, with errno and filename, for a file that cannot
+    be written; an older file of that name then stays as it was.
+    """
+    tubes = _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    if not isinstance(atom_style, str):
+        raise TypeError(f"atom_style must be a str, not {atom_style!r}")
+    styles = ("full", "molecular", "angle", "bond", "atomic")
+    if atom_style not in styles:
+        raise ValueError(
+            f"atom_style must be one of {', '.join(styles)}, "
+            f"not {atom_style!r}")
+    if isinstance(vacuum, (str, bytes)):
+        raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
+                  bool(dihedrals), float(vacuum))

@@ -60,6 +60,19 @@ class Tube:
     @property
     def cells(self) -> int | None:
         """The number of periods of a tube built with cells=."""
+    # Bonds, angles and dihedrals (int64, in the XYZ file's atom order).
+    @property
+    def bonds(self) -> npt.NDArray[np.int64]:
+        """(M, 2): the two atoms of each bond, each bond once."""
+    @property
+    def bond_images(self) -> npt.NDArray[np.int64]:
+        """(M, 3): the image of each bond's second atom, in periods."""
+    @property
+    def angles(self) -> npt.NDArray[np.int64]:
+        """(K, 3): a, b, c of each angle a-b-c, b the vertex."""
+    @property
+    def dihedrals(self) -> npt.NDArray[np.int64]:
+        """(D, 4): a, b, c, d of each dihedral about the bond b-c."""
 
 def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
              length: int | None = ..., cells: int | None = ...) -> Tube:
@@ -71,3 +84,27 @@ def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
 def to_atoms(tube_or_tubes: Tube | Sequence[Tube], *, periodic: bool = ...,
              vacuum: float | None = ...) -> ase.Atoms:
     """Returns the tube or tubes as an ase.Atoms."""
+
+# Bonds, angles and dihedrals, and the LAMMPS data file.
+from typing import NamedTuple
+
+_Ints = npt.NDArray[np.int64]
+
+class Topology(NamedTuple):
+    """The bonds, angles and dihedrals of one or more tubes."""
+
+    bonds: _Ints
+    images: _Ints
+    angles: _Ints | None
+    dihedrals: _Ints | None
+
+def topology(tubes: Tube | Sequence[Tube], *, angles: bool = ...,
+             dihedrals: bool = ...) -> Topology:
+    """Returns the bonds, angles and dihedrals of the tubes together."""
+
+def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
+                 atom_style: Literal["full", "molecular", "angle", "bond",
+                                     "atomic"] = ...,
+                 bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
+                 vacuum: float = ...) -> None:
+    """Writes a LAMMPS data file of the tubes."""

@@ -1,0 +1,71 @@
+// Bonds, angles and the LAMMPS data file of a periodic carbon tube of about
+// a million atoms: the bond list from the lattice, the angles from it, and
+// the whole file (topology included) written to a new file in a scratch
+// directory and to /dev/null.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "zembrak/zembrak.h"
+
+namespace {
+
+// (6,5): 364 atoms a period, 2748 periods hold 1000272 atoms.
+const zembrak::tube& tube() {
+  static const zembrak::tube built =
+      zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2748);
+  return built;
+}
+
+void BM_topology_bonds(benchmark::State& state) {
+  for (auto _ : state) {
+    topology::bondlist bonds = zembrak::bonds({&tube()});
+    benchmark::DoNotOptimize(bonds.atoms.data());
+  }
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
+}
+BENCHMARK(BM_topology_bonds)->Unit(benchmark::kMillisecond);
+
+void BM_topology_angles(benchmark::State& state) {
+  const topology::bondlist bonds = zembrak::bonds({&tube()});
+  for (auto _ : state) {
+    topology::anglelist angles =
+        zembrak::angles(bonds, zembrak::atomcount(tube()));
+    benchmark::DoNotOptimize(angles.atoms.data());
+  }
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
+}
+BENCHMARK(BM_topology_angles)->Unit(benchmark::kMillisecond);
+
+// The face's whole call: bonds, angles (and dihedrals when the argument is
+// 1) and the file, replaced each round.
+void BM_lammps_file(benchmark::State& state) {
+  char directory[] = "/tmp/zembrak_bench_XXXXXX";
+  if (::mkdtemp(directory) == nullptr) std::abort();
+  const std::string name = std::string(directory) + "/tube.data";
+  lammpsdata::options how;
+  how.dihedrals = state.range(0) != 0;
+  for (auto _ : state) {
+    zembrak::writelammps({&tube()}, name, how);
+    state.PauseTiming();
+    ::unlink(name.c_str());
+    state.ResumeTiming();
+  }
+  ::rmdir(directory);
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
+}
+BENCHMARK(BM_lammps_file)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same to /dev/null: the program's own work without the page cache's.
+void BM_lammps_devnull(benchmark::State& state) {
+  lammpsdata::options how;
+  how.dihedrals = state.range(0) != 0;
+  for (auto _ : state) zembrak::writelammps({&tube()}, "/dev/null", how);
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
+}
+BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+// geometry/topology.h: the bonds of a tube as its lattice makes them, and the
+// angles and dihedrals they form. A bond is known from the construction (the
+// lattice neighbours of each site), never guessed from distances: carbon has
+// 3 neighbours, silicon 4, boron 6. Atoms are numbered as the XYZ file lists
+// them: layer by layer, position by position in a layer, and in a carbon
+// tube the base atom of a site before its outstanding atom.
+#ifndef ZEMBRAK_GEOMETRY_TOPOLOGY_H_
+#define ZEMBRAK_GEOMETRY_TOPOLOGY_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "driver/class_nanotube.h"
+#include "geometry/PeriodicStructure.h"
+
+namespace topology {
+
+// A lattice neighbour of the atom at `from` of a block of atoms (a layer of a
+// tube built by length, a cell of a periodic tube): the atom at `to` of the
+// block `blocks` further along the axis.
+struct neighbour {
+  std::int32_t from;
+  std::int32_t to;
+  std::int32_t blocks;
+};
+
+// How the atoms of one tube are bonded: `blockatoms` atoms a block, `blocks`
+// blocks, and for each atom of a block its neighbours further along (or at
+// the same block, to a later atom), each bond of the sheet listed once.
+// A periodic tube's last block is followed by its first, one period on,
+// each atom there moved `wrapshift` places along its block (modulo
+// `blockatoms`) for each period it wraps.
+struct lattice {
+  std::int64_t blockatoms = 0;
+  std::int64_t blocks = 0;
+  bool periodic = false;
+  std::int64_t wrapshift = 0;
+  std::vector<neighbour> forward;  // sorted by `from`
+};
+
+// The bonds of one or more tubes: bond k joins atoms[2k] and atoms[2k + 1].
+// The second atom's bonded image lies images[k] periods along +z from where
+// the tube lists it (0 but for the bonds that cross a periodic tube's cell
+// boundary).
+struct bondlist {
+  std::vector<std::int64_t> atoms;
+  std::vector<std::int8_t> images;
+  std::int64_t count() const {
+    return static_cast<std::int64_t>(images.size());
+  }
+};
+
+// Angles a-b-c as atoms[3k], atoms[3k + 1] (the vertex b), atoms[3k + 2];
+// dihedrals a-b-c-d as atoms[4k] to atoms[4k + 3], about the bond b-c.
+struct anglelist {
+  std::vector<std::int64_t> atoms;
+  std::int64_t count() const {
+    return static_cast<std::int64_t>(atoms.size() / 3);
+  }
+};
+struct dihedrallist {
+  std::vector<std::int64_t> atoms;
+  std::int64_t count() const {
+    return static_cast<std::int64_t>(atoms.size() / 4);
+  }
+};
+
+// Returns the lattice of a tube built by length (`tube.length` + 1 layers)
+// for its material and (n, m). Throws zembrak::error of kind invalid for a
+// tube too thin for its sheet's neighbourhood (an atom its own neighbour,
+// or the same two atoms bonded twice: silicon (1,0), (2,0), (1,1), boron
+// (1,0), (2,0), (1,1), carbon (1,0)).
+lattice getlattice(const class_nanotube::nanotube& tube);
+
+// Returns the lattice of `cells` periods of the periodic tube `screw`, its
+// blocks the layers of its screw map.
+lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
+                           std::int64_t cells);
+
+// Appends the bonds of a tube of lattice `l` whose first atom has the
+// number `first`; each bond is listed once. Like the two below, it checks
+// its lists' bytes against the machine first (memorylimit::check) and
+// throws the out-of-memory failure rather than ask for more than there is.
+void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds);
+
+// Returns every angle of the bonds among `atoms` atoms: one for each pair of
+// bonds that share an atom, listed by vertex in atom order, each once.
+anglelist getangles(const bondlist& bonds, std::int64_t atoms);
+
+// Returns every dihedral of the bonds among `atoms` atoms: for each bond
+// b-c in list order, one for each bond a-b and each bond c-d with a, d other
+// than b, c and a other than d, each once.
+dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms);
+
+}  // namespace topology
+
+#endif  // ZEMBRAK_GEOMETRY_TOPOLOGY_H_

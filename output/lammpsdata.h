@@ -1,0 +1,87 @@
+// output/lammpsdata.h: a LAMMPS data file (read_data) of one or more tubes,
+// with their bonds, angles and dihedrals, written through the same safe
+// replacement as the XYZ file: the name holds the older file or the whole
+// new one.
+//
+// The tubes stand side by side along x as the XYZ file places them and the
+// atoms are numbered as it lists them, from 1. Each tube is one molecule
+// (its position in the list, from 1). Types are one per material: the
+// materials are numbered 1, 2, 3 in the order they first appear among the
+// tubes, and atom type k, bond type k, angle type k and dihedral type k all
+// belong to material k (a bond, angle or dihedral joins atoms of one tube);
+// the Masses section names each type's symbol in a comment.
+//
+// Box: in x and y, `vacuum` angstrom beyond the outermost atoms; in z the
+// same for tubes built by length, and for periodic tubes exactly their
+// period c, from 0 to c, every atom inside [0, c): one that lies below 0 or
+// at c is written one period up or down, where its image is. LAMMPS finds the
+// image of a bond, angle or dihedral across the boundary itself (the closest
+// one), which needs a period longer than twice the reach of each (bond: one
+// bond, angle: one bond from the vertex, dihedral: two bonds); a shorter one is
+// refused.
+#ifndef ZEMBRAK_OUTPUT_LAMMPSDATA_H_
+#define ZEMBRAK_OUTPUT_LAMMPSDATA_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/NanoTubeContainer.h"
+#include "geometry/topology.h"
+#include "zembrak/cancel.h"
+
+namespace lammpsdata {
+
+using class_nanotubecontainer::nanotubecontainer;
+
+// The atom styles written (LAMMPS's names): which sections each can hold.
+constexpr int atomic = 1;     // atoms only: id type x y z
+constexpr int bond = 2;       // bonds: id molecule type x y z
+constexpr int angle = 3;      // bonds, angles
+constexpr int molecular = 4;  // bonds, angles, dihedrals
+constexpr int full = 5;  // as molecular, with a charge (0): id mol type q x y z
+
+// Returns the code of the atom style `name` ("full", "atomic", ...), 0 for
+// a style not written here.
+int getstyle(std::string_view name);
+
+// What the file holds. A style without topology (atomic) holds no bonds,
+// angles or dihedrals whatever the three flags say.
+struct options {
+  int style = full;
+  bool bonds = true;
+  bool angles = true;
+  bool dihedrals = false;
+  double vacuum = 10.0;  // angstrom
+};
+
+// The topology the file holds, as topology:: builds it for the tubes
+// together; a list the options leave out may be empty.
+struct topologyref {
+  const topology::bondlist& bonds;
+  const topology::anglelist& angles;
+  const topology::dihedrallist& dihedrals;
+};
+
+// Checks that `how` can be written for the tubes, `periods[k]` being the
+// period of tube k in angstrom (0 for a tube built by length), before any
+// topology is built. Throws zembrak::error of kind invalid, with the
+// reason: an unknown style, a section the style cannot hold, a vacuum that
+// is negative or not finite, periodic tubes mixed with others or of
+// different periods, a period too short for the interactions asked for.
+void check(std::span<const nanotubecontainer* const> tubes,
+           std::span<const double> periods, const options& how);
+
+// Writes the data file `path` (taken as it stands) for the tubes, after
+// check(). The tubes are not changed. Throws zembrak::error of kind file
+// (naming the file and the system's reason), and of kind cancelled when
+// `cancel`, asked before each hand-over of the buffer, says stop; an older
+// file of the name then stays as it was.
+void write(std::span<const nanotubecontainer* const> tubes,
+           std::span<const double> periods, const topologyref& topo,
+           const std::string& path, const options& how,
+           const zembrak::cancelcheck& cancel = {});
+
+}  // namespace lammpsdata
+
+#endif  // ZEMBRAK_OUTPUT_LAMMPSDATA_H_

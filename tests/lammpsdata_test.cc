@@ -1,0 +1,289 @@
+#include "output/lammpsdata.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/programtesting.h"
+#include "zembrak/zembrak.h"
+
+namespace {
+
+using class_nanotube::boron;
+using class_nanotube::carbon;
+using class_nanotube::silicon;
+using LammpsDataTest = programtesting::ScratchTest;
+
+std::vector<std::string> split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A data file as read_data reads it: the header's counts and box, and the
+// rows of each section (comments dropped).
+struct datafile {
+  std::map<std::string, long long> counts;  // "atoms", "bond types", ...
+  std::map<std::string, std::pair<double, double>> box;  // "x", "y", "z"
+  std::map<std::string, std::vector<std::vector<std::string>>> sections;
+  std::string atomsstyle;  // the comment after "Atoms"
+};
+
+datafile readdata(const std::string& path) {
+  std::ifstream in(path);
+  datafile f;
+  std::string line, section;
+  std::getline(in, line);  // the title
+  while (std::getline(in, line)) {
+    const std::string text = line.substr(0, line.find('#'));
+    const std::vector<std::string> w = split(text);
+    if (w.empty()) continue;
+    if (w.size() == 1 && !std::isdigit(static_cast<unsigned char>(w[0][0]))) {
+      section = w[0];
+      if (section == "Atoms" && line.find('#') != std::string::npos)
+        f.atomsstyle = split(line.substr(line.find('#') + 1))[0];
+      continue;
+    }
+    if (!section.empty()) {
+      f.sections[section].push_back(w);
+    } else if (w.size() == 4 && w[2].size() == 3 && w[2].substr(1) == "lo") {
+      f.box[w[2].substr(0, 1)] = {std::stod(w[0]), std::stod(w[1])};
+    } else {
+      std::string name = w[1];
+      for (std::size_t k = 2; k < w.size(); ++k) name += " " + w[k];
+      f.counts[name] = std::stoll(w[0]);
+    }
+  }
+  return f;
+}
+
+// The x, y, z text of each atom line of an XYZ file.
+std::vector<std::vector<std::string>> xyzatoms(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::vector<std::vector<std::string>> atoms;
+  while (std::getline(in, line)) {
+    std::vector<std::string> w = split(line);
+    atoms.push_back({w[1], w[2], w[3]});
+  }
+  return atoms;
+}
+
+// Three tubes of two materials: the atoms are the XYZ file's, digit for
+// digit and in its order, each tube a molecule, each material one type of
+// atom, bond and angle, and every row's atoms lie in its own tube.
+TEST_F(LammpsDataTest, HoldsTheXyzFilesAtomsWithTheirTopology) {
+  const zembrak::tube a = zembrak::buildtube(carbon, 5, 5, {}, 3);
+  const zembrak::tube b = zembrak::buildtube(boron, 6, 0, {}, 2);
+  const zembrak::tube c = zembrak::buildtube(carbon, 6, 3, {}, 2);
+  zembrak::write({&a, &b, &c}, path("tubes.xyz"));
+  lammpsdata::options how;
+  how.dihedrals = true;
+  zembrak::writelammps({&a, &b, &c}, path("tubes.data"), how);
+
+  const datafile f = readdata(path("tubes.data"));
+  const topology::bondlist bonds = zembrak::bonds({&a, &b, &c});
+  const std::int64_t atoms =
+      zembrak::atomcount(a) + zembrak::atomcount(b) + zembrak::atomcount(c);
+  EXPECT_EQ(atoms, f.counts.at("atoms"));
+  EXPECT_EQ(bonds.count(), f.counts.at("bonds"));
+  EXPECT_EQ(zembrak::angles(bonds, atoms).count(), f.counts.at("angles"));
+  EXPECT_EQ(zembrak::dihedrals(bonds, atoms).count(), f.counts.at("dihedrals"));
+  for (const char* types :
+       {"atom types", "bond types", "angle types", "dihedral types"})
+    EXPECT_EQ(2, f.counts.at(types)) << types;
+  EXPECT_EQ("full", f.atomsstyle);
+  ASSERT_EQ(2u, f.sections.at("Masses").size());
+  EXPECT_EQ("12.011", f.sections.at("Masses")[0][1]);
+  EXPECT_EQ("10.81", f.sections.at("Masses")[1][1]);
+
+  const auto& rows = f.sections.at("Atoms");
+  const auto xyz = xyzatoms(path("tubes.xyz"));
+  ASSERT_EQ(xyz.size(), rows.size());
+  std::vector<int> moleculeof;
+  const std::int64_t ends[] = {zembrak::atomcount(a),
+                               zembrak::atomcount(a) + zembrak::atomcount(b),
+                               atoms};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int tube = k < static_cast<std::size_t>(ends[0])   ? 1
+                     : k < static_cast<std::size_t>(ends[1]) ? 2
+                                                             : 3;
+    moleculeof.push_back(tube);
+    const std::vector<std::string> want = {std::to_string(k + 1),
+                                           std::to_string(tube),
+                                           tube == 2 ? "2" : "1",
+                                           "0",
+                                           xyz[k][0],
+                                           xyz[k][1],
+                                           xyz[k][2]};
+    ASSERT_EQ(want, rows[k]) << "atom " << k + 1;
+    const char* axes[] = {"x", "y", "z"};
+    for (int e = 0; e < 3; ++e) {
+      const double v = std::stod(xyz[k][static_cast<std::size_t>(e)]);
+      EXPECT_LT(f.box.at(axes[e]).first, v);
+      EXPECT_GT(f.box.at(axes[e]).second, v);
+    }
+  }
+  for (const char* section : {"Bonds", "Angles", "Dihedrals"}) {
+    long long id = 0;
+    for (const auto& row : f.sections.at(section)) {
+      ASSERT_EQ(std::to_string(++id), row[0]);
+      const int tube = moleculeof[std::stoul(row[2]) - 1];
+      EXPECT_EQ(tube == 2 ? "2" : "1", row[1]) << section << " " << id;
+      for (std::size_t e = 2; e < row.size(); ++e)
+        EXPECT_EQ(tube, moleculeof[std::stoul(row[e]) - 1])
+            << section << " " << id;
+    }
+    EXPECT_EQ(id, f.counts.at(std::string(
+                      section == std::string("Bonds")    ? "bonds"
+                      : section == std::string("Angles") ? "angles"
+                                                         : "dihedrals")));
+  }
+  const auto& bondrows = f.sections.at("Bonds");
+  for (std::size_t k = 0; k < bondrows.size(); ++k) {
+    EXPECT_EQ(std::to_string(bonds.atoms[2 * k] + 1), bondrows[k][2]);
+    EXPECT_EQ(std::to_string(bonds.atoms[2 * k + 1] + 1), bondrows[k][3]);
+  }
+}
+
+// The atomic style holds atoms only (id type x y z), whatever the flags;
+// the bond style holds bonds and no angles.
+TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
+  const zembrak::tube t = zembrak::buildtube(silicon, 6, 0, {}, 2);
+  lammpsdata::options how;
+  how.style = lammpsdata::atomic;
+  how.dihedrals = true;
+  zembrak::writelammps({&t}, path("a.data"), how);
+  datafile f = readdata(path("a.data"));
+  EXPECT_EQ("atomic", f.atomsstyle);
+  EXPECT_EQ(2u, f.counts.size()) << "only the atoms and atom types";
+  EXPECT_EQ(1, f.counts.at("atom types"));
+  EXPECT_EQ(2u, f.sections.size()) << "Masses and Atoms";
+  EXPECT_EQ(
+      (std::vector<std::string>{"1", "1", "2.350000", "0.000000", "0.000000"}),
+      f.sections.at("Atoms")[0]);
+
+  how.style = lammpsdata::bond;
+  how.angles = false;
+  how.dihedrals = false;
+  zembrak::writelammps({&t}, path("b.data"), how);
+  f = readdata(path("b.data"));
+  EXPECT_EQ(30, f.counts.at("bonds"));  // 3 rings of 6 and 12 between
+  EXPECT_EQ(0u, f.counts.count("angles"));
+  EXPECT_EQ(0u, f.sections.count("Angles"));
+  EXPECT_EQ(6u, f.sections.at("Atoms")[0].size()) << "id molecule type xyz";
+}
+
+// A periodic tube's box along z is its cells' length exactly, from 0, with
+// every atom inside; across x and y the vacuum asked for.
+TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 6, 5, {}, 2);
+  lammpsdata::options how;
+  how.vacuum = 7.5;
+  how.dihedrals = true;
+  zembrak::writelammps({&t}, path("p.data"), how);
+  const datafile f = readdata(path("p.data"));
+  EXPECT_EQ(0.0, f.box.at("z").first);
+  EXPECT_EQ(2.0 * t.period, f.box.at("z").second);
+  EXPECT_EQ(3 * zembrak::atomcount(t), 2 * f.counts.at("bonds"));
+  EXPECT_EQ(6 * zembrak::atomcount(t), f.counts.at("dihedrals"));
+  double xmin = 1e9;
+  for (const auto& row : f.sections.at("Atoms")) {
+    const double z = std::stod(row[6]);
+    EXPECT_LE(0.0, z);
+    EXPECT_GT(2.0 * t.period, z);
+    xmin = std::min(xmin, std::stod(row[4]));
+  }
+  EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
+}
+
+// Options the tubes or the style cannot have are refused before the file
+// is opened: an older file of the name stays as it was.
+TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
+  const zembrak::tube finite = zembrak::buildtube(carbon, 5, 5, {}, 3);
+  const zembrak::tube periodic =
+      zembrak::buildperiodictube(carbon, 5, 5, {}, 4);
+  const zembrak::tube other = zembrak::buildperiodictube(carbon, 6, 6, {}, 4);
+  const zembrak::tube tooshort =
+      zembrak::buildperiodictube(carbon, 5, 5, {}, 1);
+  const zembrak::tube twocells =
+      zembrak::buildperiodictube(carbon, 5, 5, {}, 2);
+  const auto with = [](int style, bool angles, bool dihedrals, double vacuum) {
+    lammpsdata::options how;
+    how.style = style;
+    how.angles = angles;
+    how.dihedrals = dihedrals;
+    how.vacuum = vacuum;
+    return how;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  static const lammpsdata::options plain{};
+  const struct {
+    std::vector<const zembrak::tube*> tubes;
+    lammpsdata::options how;
+    const char* reason;  // a part of the sentence
+  } cases[] = {
+      {{&finite}, with(lammpsdata::bond, true, false, 1), "holds no angles"},
+      {{&finite}, with(lammpsdata::angle, true, true, 1), "no dihedrals"},
+      {{&finite}, with(0, true, false, 1), "atom style must be"},
+      {{&finite}, with(lammpsdata::full, true, false, -1), "vacuum"},
+      {{&finite}, with(lammpsdata::full, true, false, inf), "vacuum"},
+      {{&finite}, with(lammpsdata::full, true, false, std::nan("")), "vacuum"},
+      {{}, plain, "at least one tube"},
+      {{&finite, &periodic}, plain, "cannot share one box"},
+      {{&periodic, &other}, plain, "share their period"},
+      {{&tooshort}, plain, "too short"},
+      {{&twocells}, with(lammpsdata::full, true, true, 1), "too short"},
+  };
+  {
+    std::ofstream older(path("kept.data"));
+    older << "older";
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string failure = programtesting::failure([&] {
+      zembrak::writelammps(
+          std::span<const zembrak::tube* const>(c.tubes.data(), c.tubes.size()),
+          path("kept.data"), c.how);
+    });
+    EXPECT_EQ(0u, failure.find("invalid: ")) << failure;
+    EXPECT_NE(std::string::npos, failure.find(c.reason)) << failure;
+  }
+  ASSERT_EQ("older", programtesting::readfile(path("kept.data")));
+  EXPECT_EQ((std::vector<std::string>{"kept.data"}), names());
+
+  EXPECT_EQ(0u, programtesting::failure([&] {
+                  zembrak::writelammps({&finite}, path("none/t.data"));
+                }).find("file: "));
+}
+
+// A host's check that says stop part-way through a long file: the write
+// stops as cancelled and the older file stays.
+TEST_F(LammpsDataTest, StopsWhenTheHostSaysSoAndKeepsTheOlderFile) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 2000);
+  {
+    std::ofstream older(path("kept.data"));
+    older << "older";
+  }
+  int asked = 0;
+  const zembrak::cancelcheck stop{
+      [](void* context) { return ++*static_cast<int*>(context) > 2; }, &asked};
+  EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
+              zembrak::writelammps({&t}, path("kept.data"), {}, stop);
+            }));
+  EXPECT_EQ(3, asked);
+  EXPECT_EQ("older", programtesting::readfile(path("kept.data")));
+  EXPECT_EQ((std::vector<std::string>{"kept.data"}), names());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+"""Bonds, angles and dihedrals from Python, zembrak.write_lammps's
+refusals, and the command line python3 -m zembrak."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+
+import zembrak  # noqa: E402
+
+
+def test_arrays_of_one_tube_and_of_several():
+    """Integer (M, 2), (K, 3), (D, 4) arrays in the XYZ file's atom order;
+    several tubes number their atoms one tube after another."""
+    a = zembrak.nanotube("C", 5, 5, length=3)
+    b = zembrak.nanotube("Si", 7, 0, length=2)
+    for name, columns in [("bonds", 2), ("bond_images", 3), ("angles", 3),
+                          ("dihedrals", 4)]:
+        array = getattr(a, name)
+        assert array.dtype == np.int64 and array.shape[1] == columns, name
+    assert not a.bond_images.any()
+    both = zembrak.topology([a, b])
+    assert np.array_equal(both.bonds,
+                          np.vstack([a.bonds, b.bonds + a.natoms]))
+    assert np.array_equal(both.angles,
+                          np.vstack([a.angles, b.angles + a.natoms]))
+    assert zembrak.topology(a, angles=False, dihedrals=False).angles is None
+    with pytest.raises(ValueError, match="too thin for its lattice"):
+        zembrak.nanotube("Si", 2, 0).bonds
+
+
+@pytest.mark.parametrize("arguments,error,match", [
+    ({"atom_style": "charge"}, ValueError, "atom_style must be one of"),
+    ({"atom_style": "bond"}, ValueError, "holds no angles"),
+    ({"vacuum": -1}, ValueError, "vacuum"),
+    ({"vacuum": float("nan")}, ValueError, "vacuum"),
+    ({"vacuum": "10"}, TypeError, "vacuum"),
+    ({"atom_style": 5}, TypeError, "atom_style"),
+])
+def test_write_lammps_refuses_and_writes_nothing(tmp_path, arguments, error,
+                                                 match):
+    with pytest.raises(error, match=match):
+        zembrak.write_lammps(tmp_path / "t.data", zembrak.nanotube("C", 5, 5),
+                             **arguments)
+    assert list(tmp_path.iterdir()) == []
+
+
+def command(*arguments, cwd):
+    """Runs python3 -m zembrak with `arguments` in `cwd`, finding the
+    package these tests import."""
+    environment = dict(os.environ)
+    found = os.path.dirname(os.path.dirname(os.path.abspath(zembrak.__file__)))
+    environment["PYTHONPATH"] = os.pathsep.join(
+        filter(None, [found, environment.get("PYTHONPATH")]))
+    return subprocess.run([sys.executable, "-m", "zembrak", *arguments],
+                          cwd=cwd, env=environment, capture_output=True,
+                          text=True, timeout=120)
+
+
+def test_command_line_writes_each_format(tmp_path):
+    """Our XYZ file (the library's bytes), a LAMMPS data file, and formats
+    ASE writes, picked by the extension or by --format."""
+    done = command("C", "10", "10", "--length", "9", "Si", "8", "0",
+                   "--length", "5", "-o", "two.xyz", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    zembrak.write(tmp_path / "lib.xyz",
+                  [zembrak.nanotube("C", 10, 10, length=9),
+                   zembrak.nanotube("Si", 8, 0, length=5)])
+    assert (tmp_path / "two.xyz").read_bytes() == \
+        (tmp_path / "lib.xyz").read_bytes()
+    assert (tmp_path / "two.xyz.info").exists()
+
+    done = command("B", "6", "6", "--length", "4", "--bond", "1.7",
+                   "--dihedrals", "-o", "b.lmp", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    text = (tmp_path / "b.lmp").read_text()
+    tube = zembrak.nanotube("B", 6, 6, length=4, bond=1.7)
+    assert f"\n{tube.natoms} atoms\n{len(tube.bonds)} bonds\n" in text
+    assert f"\n{len(tube.dihedrals)} dihedrals\n" in text
+
+    done = command("C", "6", "5", "--cells", "3", "-o", "tube.data",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    text = (tmp_path / "tube.data").read_text()
+    tube = zembrak.nanotube("C", 6, 5, cells=3)
+    assert f"\n{3 * 364} atoms\n{3 * 546} bonds\n{3 * 1092} angles\n" in text
+    assert f"\n0 {3 * tube.period!r} zlo zhi\n" in text
+
+    pytest.importorskip("ase", reason="other formats are ASE's")
+    import ase.io
+    for name, extra, fmt in [("t.cif", [], "cif"), ("t.extxyz", [], "extxyz"),
+                             ("POSCAR", ["--format", "vasp", "--vacuum", "4",
+                                         "--periodic"], "vasp")]:
+        done = command("C", "10", "0", "--length", "3", "-o", name, *extra,
+                       cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+        atoms = ase.io.read(tmp_path / name, format=fmt)
+        assert len(atoms) == 80, name
+    done = command("C", "6", "5", "--cells", "1", "-o", "cell.extxyz",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    atoms = ase.io.read(tmp_path / "cell.extxyz")
+    assert list(atoms.pbc) == [False, False, True]
+    assert atoms.cell[2, 2] == pytest.approx(zembrak.nanotube(
+        "C", 6, 5, cells=1).period)
+
+
+@pytest.mark.parametrize("arguments,match", [
+    (["C", "6"], "three words"),
+    (["C", "6", "x"], "whole numbers"),
+    (["C", "6", "1000"], "m must be between 0 and 999"),
+    (["Q", "6", "5"], "material"),
+    (["C", "6", "6", "C", "5", "5", "--length", "3", "--length", "4",
+      "--length", "5"], "once for each"),
+    (["C", "6", "6", "--length", "0"], "length"),
+    (["C", "6", "6", "--length", "3", "--cells", "2"], "not both"),
+    (["C", "1", "1", "--cells", "2"], "too thin"),
+    (["C", "10", "10", "--cells", "1", "-o", "t.data"], "too short"),
+    (["C", "6", "6", "--periodic"], "XYZ file holds no cell"),
+    (["C", "6", "6", "-o", "t.data", "--periodic"], "--cells"),
+    (["C", "6", "6", "-o", "t.data", "--atom-style", "bond"],
+     "holds no angles"),
+    (["C", "6", "6", "-o", "t.nosuchformat"], ""),
+    (["C", "6", "6", "--no-such-option"], "unrecognized"),
+])
+def test_command_line_usage_errors_exit_2(tmp_path, arguments, match):
+    """A usage error names the problem after the usage line, exits with 2
+    and writes nothing."""
+    done = command(*arguments, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert done.stderr.startswith("usage: python3 -m zembrak")
+    assert match in done.stderr
+    assert os.listdir(tmp_path) == []
+
+
+def test_command_line_help_and_file_failure(tmp_path):
+    done = command("--help", cwd=tmp_path)
+    assert done.returncode == 0
+    assert "MATERIAL N M" in done.stdout and "lammps-data" in done.stdout
+    done = command("C", "5", "5", "-o", "missing/t.data", cwd=tmp_path)
+    assert done.returncode == 1
+    assert "No such file or directory" in done.stderr

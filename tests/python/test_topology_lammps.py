@@ -1,0 +1,219 @@
+"""LAMMPS data files proved by their readers: LAMMPS itself (Debian's lmp)
+runs them with harmonic bonds, angles and dihedrals and with AIREBO, and
+ASE reads them back."""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+
+import zembrak  # noqa: E402
+
+LMP = shutil.which("lmp")
+needs_lammps = pytest.mark.skipif(
+    LMP is None, reason="LAMMPS (lmp, Debian package lammps) is not installed")
+
+# The harmonic constants: any will do, the bond's rest length aside.
+KBOND, KANGLE, KDIHEDRAL = 30.0, 5.0, 0.1
+REST_ANGLE = {"C": 120.0, "Si": 90.0, "B": 60.0}
+
+
+def lammps(tmp_path, script):
+    """Runs `script` in `tmp_path` and returns what LAMMPS printed."""
+    (tmp_path / "in.test").write_text(script)
+    done = subprocess.run([LMP, "-in", "in.test", "-log", "none",
+                           "-nocite"], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return done.stdout
+
+
+def read_counts(printed):
+    """The counts read_data reports: {"atoms": N, "bonds": M, ...}."""
+    return {name: int(count) for count, name in
+            re.findall(r"^\s+(\d+) (atoms|bonds|angles|dihedrals)$",
+                       printed, re.M)}
+
+
+def last_thermo(printed, names):
+    """The values of the thermo line under the last header of `names` (the
+    run 0 after a minimisation)."""
+    lines = printed.splitlines()
+    header = max(k for k, line in enumerate(lines) if line.split() == names)
+    return dict(zip(names, map(float, lines[header + 1].split())))
+
+
+def harmonic_energies(tube, topology, period):
+    """E_bond and E_angle of the harmonic styles, from our own positions,
+    bonds and images: what LAMMPS must find if it joins the same atoms."""
+    p = tube.positions.astype(float)
+    cell = np.array([0.0, 0.0, period])
+    b = topology.bonds
+    delta = p[b[:, 1]] + topology.images * cell[2] - p[b[:, 0]]
+    r = np.linalg.norm(delta, axis=1)
+    ebond = KBOND * ((r - tube.bond) ** 2).sum()
+
+    def unwrap(v):  # the closest image along z, as LAMMPS takes it
+        if period:
+            v[:, 2] -= period * np.round(v[:, 2] / period)
+        return v
+    a = topology.angles
+    u = unwrap(p[a[:, 0]] - p[a[:, 1]])
+    w = unwrap(p[a[:, 2]] - p[a[:, 1]])
+    cos = (u * w).sum(1) / np.linalg.norm(u, axis=1) / np.linalg.norm(w,
+                                                                      axis=1)
+    theta = np.arccos(np.clip(cos, -1, 1))
+    eangle = KANGLE * ((theta - math.radians(REST_ANGLE[tube.symbol])) ** 2
+                       ).sum()
+    return ebond, eangle
+
+
+def dihedral_energy(tube, topology, period, k):
+    """E_dihed of dihedral_style harmonic with d = 1 and n = 2, K [1 +
+    cos 2 phi] = 2 K cos^2 phi, whatever sign convention phi has."""
+    p = tube.positions.astype(float)
+    d = topology.dihedrals
+
+    def bond(a, b):
+        v = p[b] - p[a]
+        if period:
+            v[:, 2] -= period * np.round(v[:, 2] / period)
+        return v
+    b1, b2, b3 = bond(d[:, 0], d[:, 1]), bond(d[:, 1], d[:, 2]), bond(
+        d[:, 2], d[:, 3])
+    n1, n2 = np.cross(b1, b2), np.cross(b2, b3)
+    cos = (n1 * n2).sum(1) / np.linalg.norm(n1, axis=1) / np.linalg.norm(
+        n2, axis=1)
+    return (2 * k * cos ** 2).sum()
+
+
+FINITE = [("C", 6, 6), ("C", 9, 3), ("C", 6, 5), ("C", 10, 0),
+          ("Si", 8, 0), ("Si", 5, 2), ("B", 7, 0), ("B", 6, 6)]
+# Each long enough (more than four bonds) for LAMMPS's closest images.
+PERIODIC = [("C", 6, 5, 1), ("C", 10, 10, 3), ("C", 10, 0, 2),
+            ("C", 7, 2, 1), ("Si", 8, 6, 1), ("Si", 8, 0, 5),
+            ("B", 6, 6, 5), ("B", 9, 0, 3)]
+
+
+@needs_lammps
+@pytest.mark.parametrize("material,n,m,cells",
+                         [t + (None,) for t in FINITE] + PERIODIC)
+def test_lammps_reads_our_topology_and_finds_our_energies(tmp_path, material,
+                                                          n, m, cells):
+    """LAMMPS reads as many atoms, bonds, angles and dihedrals as we wrote
+    (a periodic carbon tube of N atoms: 3N/2, 3N, 6N), and the harmonic bond
+    and angle energies it finds (and, for carbon, the dihedral one) are the
+    ones of our lists: every bond joins the atoms we meant, across a
+    periodic box's boundary too."""
+    if cells is None:
+        tube = zembrak.nanotube(material, n, m, length=12)
+        period, boundary = 0.0, "f f f"
+    else:
+        tube = zembrak.nanotube(material, n, m, cells=cells)
+        period, boundary = tube.period * cells, "f f p"
+    topology = zembrak.topology(tube)
+    zembrak.write_lammps(tmp_path / "tube.data", tube, dihedrals=True)
+    printed = lammps(tmp_path, f"""
+units metal
+atom_style full
+boundary {boundary}
+read_data tube.data
+pair_style zero 3.0
+pair_coeff * *
+bond_style harmonic
+bond_coeff * {KBOND} {tube.bond}
+angle_style harmonic
+angle_coeff * {KANGLE} {REST_ANGLE[material]}
+dihedral_style harmonic
+dihedral_coeff * {KDIHEDRAL} 1 2
+thermo_style custom step pe ebond eangle edihed
+thermo_modify norm no
+run 0
+""")
+    counts = read_counts(printed)
+    assert counts == {
+        "atoms": tube.natoms, "bonds": len(topology.bonds),
+        "angles": len(topology.angles),
+        "dihedrals": len(topology.dihedrals)}
+    if cells is not None and material == "C":
+        assert 2 * counts["bonds"] == 3 * tube.natoms
+        assert counts["angles"] == 3 * tube.natoms
+        assert counts["dihedrals"] == 6 * tube.natoms
+    energy = last_thermo(printed, ["Step", "PotEng", "E_bond", "E_angle",
+                                   "E_dihed"])
+    assert all(math.isfinite(v) for v in energy.values())
+    ebond, eangle = harmonic_energies(tube, topology, period)
+    # six decimals of each coordinate: a millionth of an angstrom
+    assert energy["E_bond"] == pytest.approx(ebond, rel=1e-4, abs=1e-6)
+    assert energy["E_angle"] == pytest.approx(eangle, rel=1e-4, abs=1e-6)
+    # Silicon and boron have straight angles, whose dihedrals have no plane.
+    if material == "C":
+        edihed = dihedral_energy(tube, topology, period, KDIHEDRAL)
+        assert energy["E_dihed"] == pytest.approx(edihed, rel=1e-4)
+
+
+@needs_lammps
+def test_airebo_keeps_a_periodic_cell_a_honeycomb(tmp_path):
+    """A periodic (6,5) cell from our file, minimised with AIREBO, keeps
+    every atom 3-coordinated and ends at the energy of a (6,5) tube."""
+    potential = "/usr/share/lammps/potentials/CH.airebo"
+    if not os.path.exists(potential):
+        pytest.skip("CH.airebo (Debian package lammps-data) is not installed")
+    tube = zembrak.nanotube("C", 6, 5, cells=1)
+    zembrak.write_lammps(tmp_path / "cell.data", tube, atom_style="atomic")
+    printed = lammps(tmp_path, f"""
+units metal
+atom_style atomic
+boundary f f p
+read_data cell.data
+pair_style airebo 3.0 1 1
+pair_coeff * * {potential} C
+compute coordination all coord/atom cutoff 1.8
+compute fewest all reduce min c_coordination
+compute most all reduce max c_coordination
+thermo_style custom step pe atoms c_fewest c_most
+thermo_modify norm no
+min_style cg
+minimize 1e-10 1e-10 1000 10000
+run 0
+""")
+    final = last_thermo(printed, ["Step", "PotEng", "Atoms", "c_fewest",
+                                  "c_most"])
+    assert final["Atoms"] == 364
+    assert final["c_fewest"] == final["c_most"] == 3
+    assert -7.45 <= final["PotEng"] / 364 <= -7.30
+
+
+@pytest.mark.parametrize("style", ["full", "atomic"])
+def test_ase_reads_the_file_back(tmp_path, style):
+    """ASE's reader finds our atoms where we put them, each tube one
+    molecule, each material one type, and, in style full, our bonds."""
+    pytest.importorskip("ase", reason="reading back needs ASE (python3-ase)")
+    import ase.io
+    tubes = [zembrak.nanotube("C", 5, 5, length=4),
+             zembrak.nanotube("B", 6, 0, length=3)]
+    path = tmp_path / "two.data"
+    zembrak.write_lammps(path, tubes, atom_style=style)
+    atoms = ase.io.read(path, format="lammps-data", style=style,
+                        Z_of_type={1: 6, 2: 5})
+    ours = zembrak.to_atoms(tubes)
+    assert atoms.get_chemical_symbols() == ours.get_chemical_symbols()
+    shift = atoms.positions[0] - ours.positions[0]
+    assert np.abs(atoms.positions - shift - ours.positions).max() < 1e-5
+    if style == "atomic":
+        assert "bonds" not in atoms.arrays
+        return
+    first = tubes[0].natoms
+    assert list(atoms.arrays["mol-id"]) == [1] * first + [2] * tubes[1].natoms
+    found = set()
+    for atom, text in enumerate(atoms.arrays["bonds"]):
+        if text != "_":
+            for entry in text.split(","):
+                found.add(tuple(sorted((atom, int(entry.split("(")[0])))))
+    want = {tuple(sorted(b)) for b in zembrak.topology(tubes).bonds.tolist()}
+    assert found == want
