@@ -82,6 +82,8 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 // number `first`; each bond is listed once. Like the two below, it checks
 // its lists' bytes against the machine first (memorylimit::check) and
 // throws the out-of-memory failure rather than ask for more than there is.
+// All three ask the thread's cancel check (zembrak::buildcancelscope) as
+// they go.
 void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds);
 
 // Returns every angle of the bonds among `atoms` atoms: one for each pair of

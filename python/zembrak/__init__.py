@@ -304,7 +304,8 @@ def topology(tubes, *, angles=True, dihedrals=True):
     distances: carbon atoms have 3 neighbours, silicon 4, boron 6 (fewer at
     the open ends of a tube built by length). Raises ValueError for a tube
     whose bonds are not known (one too thin for its lattice, such as
-    silicon (2,0)). The interpreter's lock is released meanwhile.
+    silicon (2,0)). The interpreter's lock is released meanwhile; Ctrl-C
+    stops it with KeyboardInterrupt and gives its memory back.
     """
     return Topology(*_topology(_tubes(tubes), bool(angles), bool(dihedrals)))
 
@@ -359,7 +360,9 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
 
     Raises ValueError for an atom style, flags or vacuum that cannot be
     written, and OSError, with errno and filename, for a file that cannot
-    be written; an older file of that name then stays as it was.
+    be written; an older file of that name then stays as it was. Ctrl-C
+    stops it with KeyboardInterrupt, while the bonds are listed or the file
+    written, leaving the older file as it was and no new one.
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)
