@@ -8,7 +8,9 @@ without a dialog.
 """
 
 import argparse
+import errno
 import os
+import stat
 import sys
 import tempfile
 
@@ -206,8 +208,28 @@ def _write(args, tubes, fmt):
 def _write_ase(path, atoms, fmt, hint):
     """Writes `atoms` with ASE to a new file beside `path` that takes the
     name once whole: when ASE refuses the tubes or the file fails, an older
-    file of the name stays as it was and nothing else is left."""
+    file of the name stays as it was and nothing else is left. A name that
+    is no regular file (/dev/stdout, a pipe) is written as it stands."""
     import ase.io
+
+    def write(name):
+        try:
+            ase.io.write(name, atoms, format=fmt)
+        except (ValueError, RuntimeError, TypeError,
+                NotImplementedError) as refused:
+            raise _UsageError(
+                f"ASE cannot write the tubes as {fmt}: {refused}{hint}"
+            ) from None
+
+    try:
+        kind = os.stat(path).st_mode
+    except OSError:
+        kind = None
+    if kind is not None and stat.S_ISDIR(kind):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    if kind is not None and not stat.S_ISREG(kind):
+        write(path)
+        return
     target = os.path.realpath(path)
     try:
         handle, temporary = tempfile.mkstemp(
@@ -217,18 +239,15 @@ def _write_ase(path, atoms, fmt, hint):
         raise OSError(failure.errno, failure.strerror, path) from None
     os.close(handle)
     try:
-        try:
-            ase.io.write(temporary, atoms, format=fmt)
-        except (ValueError, RuntimeError, TypeError,
-                NotImplementedError) as refused:
-            raise _UsageError(
-                f"ASE cannot write the tubes as {fmt}: {refused}{hint}"
-            ) from None
+        write(temporary)
         # mkstemp's file is private; give it the mode a new file gets.
         mask = os.umask(0)
         os.umask(mask)
-        os.chmod(temporary, 0o666 & ~mask)
-        os.replace(temporary, target)
+        try:
+            os.chmod(temporary, 0o666 & ~mask)
+            os.replace(temporary, target)
+        except OSError as failure:
+            raise OSError(failure.errno, failure.strerror, path) from None
     finally:
         if os.path.lexists(temporary):
             os.unlink(temporary)

@@ -124,6 +124,11 @@ def test_command_line_writes_each_format(tmp_path):
         assert done.returncode == 0, done.stderr
         atoms = ase.io.read(tmp_path / name, format=fmt)
         assert len(atoms) == 80 and atoms.cell.rank == 3, name
+    # A name that is no regular file, such as a pipe, is written as it is.
+    done = command("C", "10", "0", "--length", "3", "-o", "/dev/stdout",
+                   "--format", "extxyz", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("80\n")
 
 
 @pytest.mark.parametrize("arguments,match", [
@@ -161,3 +166,9 @@ def test_command_line_help_and_file_failure(tmp_path):
     done = command("C", "5", "5", "-o", "missing/t.data", cwd=tmp_path)
     assert done.returncode == 1
     assert "No such file or directory" in done.stderr
+    for name in ["missing/t.cif", "."]:
+        done = command("C", "5", "5", "-o", name, "--format", "extxyz",
+                       cwd=tmp_path)
+        assert done.returncode == 1
+        assert f"'{name}'" in done.stderr, done.stderr
+    assert os.listdir(tmp_path) == []
