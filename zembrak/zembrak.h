@@ -120,7 +120,9 @@ topology::bondlist bonds(std::initializer_list<const tube*> tubes,
                          const cancelcheck& cancel = {});
 
 // Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
-// atoms of the tubes the bonds were made of), each once.
+// atoms of the tubes the bonds were made of), each once. Throws
+// error::kind::invalid for a periodic tube too short to name each by its
+// atoms (see topology::getangles).
 topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms,
                            const cancelcheck& cancel = {});
 topology::dihedrallist dihedrals(const topology::bondlist& bonds,
