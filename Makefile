@@ -56,12 +56,13 @@ bench:
 	./build-bench/bench/zembrak_bench
 
 # The package is built from its own tree, without the tests, and copied to
-# the top of the clone.
+# the top of the clone. cpack runs in a UTF-8 locale: in the C locale its
+# archiver cannot name the files of a clone whose path is not ASCII.
 deb:
 	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	$(BUILDTOOL) cmake --build build-deb -j $(JOBS)
 	rm -f build-deb/*.deb
-	cd build-deb && cpack -G DEB
+	cd build-deb && LC_ALL=C.UTF-8 cpack -G DEB
 	cp build-deb/*.deb .
 
 # Every build directory made here, by .ci/run or by pip, and the copied

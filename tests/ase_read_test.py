@@ -7,7 +7,7 @@ A carbon (5,5), a silicon (6,0) and a boron (5,5) tube, all of the default
 length 30, must come back from ASE's XYZ reader as 310 C, 186 Si and 155 B
 atoms, every position as the file spells it out, and the first atom of each
 tube where the side-by-side layout puts it. Exits with 77 (skipped) when ASE
-is not installed.
+cannot be imported (not installed, or NumPy missing).
 """
 
 import os
@@ -36,9 +36,10 @@ def main():
         return 2
     try:
         import ase.io
-    except ImportError:
-        print(f"SKIPPED: ASE is not installed for {sys.executable} "
-              "(Debian: apt-get install python3-ase)")
+    except ImportError as missing:
+        # ASE may be there without what it needs (NumPy): name the module.
+        print(f"SKIPPED: ASE cannot be imported by {sys.executable}: "
+              f"{missing} (Debian: apt-get install python3-ase)")
         return SKIP
 
     program = os.path.abspath(sys.argv[1])

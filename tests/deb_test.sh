@@ -19,15 +19,19 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/zembrak_deb_XXXXXX") ||
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "deb_package: $*"; exit 1; }
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$dir/pkg" \
+# cpack's archiver cannot name a file outside ASCII in the C locale (a
+# login without LANG), so it runs in C.UTF-8, as `make deb` runs it; the
+# package is made in a directory whose name shows that.
+pkg=$dir/pkg-é
+LC_ALL=C.UTF-8 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$pkg" \
   >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; fail "cpack failed"; }
 if command -v dpkg >/dev/null 2>&1; then
   arch=$(dpkg --print-architecture)
 else
-  arch=$(dpkg-deb -f "$dir"/pkg/*.deb Architecture)
+  arch=$(dpkg-deb -f "$pkg"/*.deb Architecture)
 fi
-deb=$dir/pkg/zembrak_${version}_${arch}.deb
-[ -f "$deb" ] || { ls "$dir/pkg"; fail "no zembrak_${version}_${arch}.deb"; }
+deb=$pkg/zembrak_${version}_${arch}.deb
+[ -f "$deb" ] || { ls "$pkg"; fail "no zembrak_${version}_${arch}.deb"; }
 
 info=$(dpkg-deb -I "$deb") || fail "dpkg-deb -I failed"
 for field in "Package: zembrak" "Version: $version" "Architecture: $arch" \
