@@ -28,7 +28,7 @@ struct material {
   std::int32_t atomspersite;
   lattice sheet;
   int atomicnumber;
-  double mass;  // standard atomic weight (IUPAC's conventional value)
+  double mass;  // standard atomic weight, as ASE has it
 };
 
 // Every material, by code: materials[k].code == k + 1. The first is the
