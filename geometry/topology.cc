@@ -7,6 +7,7 @@
 
 #include "driver/memorylimit.h"
 #include "geometry/PrismicStructure.h"
+#include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
 namespace topology {
@@ -138,32 +139,91 @@ bool simple(const std::vector<neighbour>& rules) {
   return std::adjacent_find(ends.begin(), ends.end()) == ends.end();
 }
 
+// Asks the thread's cancel check (zembrak::buildcancelscope) once about
+// every 16 thousand steps of the lists' loops, so that a host can stop a
+// list of millions within a few milliseconds; a stop throws, and the
+// vectors made so far are freed on the way up.
+class cancelpace {
+ public:
+  void step(std::int64_t work = 1) {
+    left -= work;
+    if (left > 0) return;
+    left = every;
+    zembrak::stopbuildifcancelled();
+  }
+
+ private:
+  static constexpr std::int64_t every = 1 << 14;
+  std::int64_t left = every;
+};
+
 // The atoms bonded to each atom: neighbours[start[a]] to
-// neighbours[start[a + 1] - 1], in the order the bonds are listed.
+// neighbours[start[a + 1] - 1], in the order the bonds are listed, and the
+// periods along z at which each one's bonded image lies.
 struct adjacency {
   std::vector<std::int64_t> start;
   std::vector<std::int64_t> neighbours;
+  std::vector<std::int8_t> images;
 };
+
+// A periodic tube so short that an atom meets two images of one atom (or
+// one of its own) within an angle or a dihedral: the atoms' numbers alone,
+// as the lists give them, cannot tell these apart.
+[[noreturn]] void tooshort(const char* what) {
+  throw zembrak::error(zembrak::error::kind::invalid,
+                       std::string("the period is too short to name each ") +
+                           what +
+                           " by its atoms: an atom meets two images of "
+                           "another within it; build more cells");
+}
 
 adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
   memorylimit::check(
-      8 * (2 * static_cast<std::uint64_t>(atoms) + 1 + bonds.atoms.size()));
+      8 * (2 * static_cast<std::uint64_t>(atoms) + 1 + bonds.atoms.size()) +
+      bonds.atoms.size());
   adjacency adj;
+  cancelpace pace;
   adj.start.assign(static_cast<std::size_t>(atoms) + 1, 0);
-  for (const std::int64_t a : bonds.atoms)
+  for (const std::int64_t a : bonds.atoms) {
+    pace.step();
     ++adj.start[static_cast<std::size_t>(a) + 1];
-  for (std::size_t a = 1; a < adj.start.size(); ++a)
+  }
+  for (std::size_t a = 1; a < adj.start.size(); ++a) {
+    pace.step();
     adj.start[a] += adj.start[a - 1];
+  }
   adj.neighbours.resize(bonds.atoms.size());
+  adj.images.resize(bonds.atoms.size());
   std::vector<std::int64_t> next(adj.start.begin(), adj.start.end() - 1);
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    pace.step();
     const std::int64_t a = bonds.atoms[k], b = bonds.atoms[k + 1];
-    adj.neighbours[static_cast<std::size_t>(
-        next[static_cast<std::size_t>(a)]++)] = b;
-    adj.neighbours[static_cast<std::size_t>(
-        next[static_cast<std::size_t>(b)]++)] = a;
+    const std::int8_t image = bonds.images[k / 2];
+    const auto ta =
+        static_cast<std::size_t>(next[static_cast<std::size_t>(a)]++);
+    adj.neighbours[ta] = b;
+    adj.images[ta] = image;
+    const auto tb =
+        static_cast<std::size_t>(next[static_cast<std::size_t>(b)]++);
+    adj.neighbours[tb] = a;
+    adj.images[tb] = static_cast<std::int8_t>(-image);
   }
   return adj;
+}
+
+// Throws tooshort(what) unless each atom is bonded to other atoms only, each
+// once: a periodic tube of at most two bonds' length bonds an atom to two
+// images of another, or to one of its own.
+void checknamesonce(const adjacency& adj, const char* what) {
+  for (std::size_t b = 0; b + 1 < adj.start.size(); ++b) {
+    const std::int64_t* first = adj.neighbours.data() + adj.start[b];
+    const std::int64_t* last = adj.neighbours.data() + adj.start[b + 1];
+    for (const std::int64_t* a = first; a != last; ++a) {
+      if (*a == static_cast<std::int64_t>(b)) tooshort(what);
+      for (const std::int64_t* c = a + 1; c != last; ++c)
+        if (*c == *a) tooshort(what);
+    }
+  }
 }
 
 // The bonds of the sheet a periodic tube is rolled from, as lattice offsets
@@ -258,7 +318,9 @@ void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
   memorylimit::check(17 * (bonds.images.size() + room));
   bonds.atoms.reserve(bonds.atoms.size() + 2 * room);
   bonds.images.reserve(bonds.images.size() + room);
+  cancelpace pace;
   for (std::int64_t i = 0; i < blocks; ++i) {
+    pace.step(static_cast<std::int64_t>(l.forward.size()));
     const std::int64_t here = first + i * size;
     for (const neighbour& r : l.forward) {
       std::int64_t there = i + r.blocks;
@@ -283,8 +345,11 @@ void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
 
 anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
+  checknamesonce(adj, "angle");
+  cancelpace pace;
   std::size_t total = 0;
   for (std::int64_t b = 0; b < atoms; ++b) {
+    pace.step();
     const auto k =
         static_cast<std::size_t>(adj.start[static_cast<std::size_t>(b) + 1] -
                                  adj.start[static_cast<std::size_t>(b)]);
@@ -292,34 +357,40 @@ anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
   }
   memorylimit::check(24 * static_cast<std::uint64_t>(total));
   anglelist angles;
-  angles.atoms.resize(3 * total);
-  std::int64_t* out = angles.atoms.data();
+  // Reserved, not filled: a fill of gigabytes would be a stretch of work
+  // the cancel check is not asked in.
+  angles.atoms.reserve(3 * total);
   for (std::int64_t b = 0; b < atoms; ++b) {
+    pace.step();
     const std::int64_t* first =
         adj.neighbours.data() + adj.start[static_cast<std::size_t>(b)];
     const std::int64_t* last =
         adj.neighbours.data() + adj.start[static_cast<std::size_t>(b) + 1];
     for (const std::int64_t* a = first; a != last; ++a)
-      for (const std::int64_t* c = a + 1; c != last; ++c) {
-        out[0] = *a;
-        out[1] = b;
-        out[2] = *c;
-        out += 3;
-      }
+      for (const std::int64_t* c = a + 1; c != last; ++c)
+        angles.atoms.insert(angles.atoms.end(), {*a, b, *c});
   }
   return angles;
 }
 
 dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
+  checknamesonce(adj, "dihedral");
   dihedrallist dihedrals;
   const auto around = [&](std::int64_t atom) {
     return std::pair(
         adj.neighbours.data() + adj.start[static_cast<std::size_t>(atom)],
         adj.neighbours.data() + adj.start[static_cast<std::size_t>(atom) + 1]);
   };
+  // The image of the neighbour at `p` of an atom, relative to that atom.
+  const auto imageat = [&](const std::int64_t* p) {
+    return static_cast<int>(
+        adj.images[static_cast<std::size_t>(p - adj.neighbours.data())]);
+  };
+  cancelpace pace;
   std::size_t total = 0;
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    pace.step();
     const auto [b0, b1] = around(bonds.atoms[k]);
     const auto [c0, c1] = around(bonds.atoms[k + 1]);
     total += static_cast<std::size_t>((b1 - b0 - 1) * (c1 - c0 - 1));
@@ -327,13 +398,23 @@ dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
   memorylimit::check(32 * static_cast<std::uint64_t>(total));
   dihedrals.atoms.reserve(4 * total);
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
+    pace.step();
     const std::int64_t b = bonds.atoms[k], c = bonds.atoms[k + 1];
+    // Images relative to b: c at ic, a at its own, d at ic + its own
+    // relative to c. Ends that are the same atom close a ring (no dihedral)
+    // when they are the same image; another image of it the numbers could
+    // not tell from the ring.
+    const int ic = bonds.images[k / 2];
     const auto [b0, b1] = around(b);
     const auto [c0, c1] = around(c);
     for (const std::int64_t* a = b0; a != b1; ++a) {
       if (*a == c) continue;
       for (const std::int64_t* d = c0; d != c1; ++d) {
-        if (*d == b || *d == *a) continue;
+        if (*d == b) continue;
+        if (*d == *a) {
+          if (ic + imageat(d) != imageat(a)) tooshort("dihedral");
+          continue;
+        }
         dihedrals.atoms.insert(dihedrals.atoms.end(), {*a, b, c, *d});
       }
     }

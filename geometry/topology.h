@@ -82,15 +82,22 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 // number `first`; each bond is listed once. Like the two below, it checks
 // its lists' bytes against the machine first (memorylimit::check) and
 // throws the out-of-memory failure rather than ask for more than there is.
+// All three ask the thread's cancel check (zembrak::buildcancelscope) as
+// they go.
 void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds);
 
 // Returns every angle of the bonds among `atoms` atoms: one for each pair of
 // bonds that share an atom, listed by vertex in atom order, each once.
+// Throws zembrak::error of kind invalid when an atom is bonded to two
+// images of another or to an image of itself (a periodic tube of at most
+// two bonds' length): the atoms' numbers cannot name those angles once.
 anglelist getangles(const bondlist& bonds, std::int64_t atoms);
 
 // Returns every dihedral of the bonds among `atoms` atoms: for each bond
 // b-c in list order, one for each bond a-b and each bond c-d with a, d other
-// than b, c and a other than d, each once.
+// than b, c and a other than d, each once. Throws as getangles() does, and
+// also when a path of three bonds ends at another image of the atom it
+// starts from.
 dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms);
 
 }  // namespace topology

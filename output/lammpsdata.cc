@@ -269,9 +269,11 @@ void write(std::span<const nanotubecontainer* const> tubes,
   }
   const std::int64_t atoms = tubestart.back();
   std::array<double, 3> lo{}, hi{};
+  // LAMMPS's box holds [lo, hi): the top lies at least a millionth (one
+  // step of the printed coordinates) beyond the highest, vacuum or not.
   for (std::size_t c = 0; c < 3; ++c) {
     lo[c] = floor6(box[c].lo) - how.vacuum;
-    hi[c] = ceil6(box[c].hi) + how.vacuum;
+    hi[c] = ceil6(box[c].hi) + std::max(how.vacuum, 1e-6);
   }
   if (period > 0.0) {
     lo[2] = 0.0;

@@ -11,7 +11,8 @@
 // belong to material k (a bond, angle or dihedral joins atoms of one tube);
 // the Masses section names each type's symbol in a comment.
 //
-// Box: in x and y, `vacuum` angstrom beyond the outermost atoms; in z the
+// Box: in x and y, `vacuum` angstrom beyond the outermost atoms (at the top
+// at least a millionth, for LAMMPS's box excludes its top); in z the
 // same for tubes built by length, and for periodic tubes exactly their
 // period c, from 0 to c, every atom inside [0, c): one that lies below 0 or
 // at c is written one period up or down, where its image is. LAMMPS finds the

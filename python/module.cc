@@ -202,24 +202,36 @@ void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
              "zembrak.nanotube(cells=).");
 }
 
-// The Tubes are held in a tuple of the function's own for the whole call,
-// so that they stay alive whatever other threads do to the caller's
+// The Tubes of a caller's sequence, held in a tuple of the call's own for
+// the whole call, so that they stay alive whatever other threads do to the
 // sequence while the lock is released.
+class heldtubes {
+ public:
+  explicit heldtubes(const py::sequence& sequence) : held(sequence) {
+    tubes.reserve(held.size());
+    for (const py::handle item : held) {
+      if (!py::isinstance<tube>(item))
+        throw py::type_error("expected a zembrak.Tube, not " +
+                             std::string(Py_TYPE(item.ptr())->tp_name));
+      tubes.push_back(&item.cast<const tube&>());
+    }
+  }
+
+  std::span<const tube* const> all() const {
+    return {tubes.data(), tubes.size()};
+  }
+
+ private:
+  py::tuple held;
+  std::vector<const tube*> tubes;
+};
+
 void writetubes(const py::bytes& path, const py::sequence& sequence) {
   const std::string name = path;
-  const py::tuple held(sequence);
-  std::vector<const tube*> tubes;
-  tubes.reserve(held.size());
-  for (const py::handle item : held) {
-    if (!py::isinstance<tube>(item))
-      throw py::type_error("expected a zembrak.Tube, not " +
-                           std::string(Py_TYPE(item.ptr())->tp_name));
-    tubes.push_back(&item.cast<const tube&>());
-  }
+  const heldtubes tubes(sequence);
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
-    zembrak::write(std::span<const tube* const>(tubes.data(), tubes.size()),
-                   name, cancel);
+    zembrak::write(tubes.all(), name, cancel);
   });
 }
 
@@ -286,20 +298,20 @@ py::array_t<std::int64_t> imagesof(const std::vector<std::int8_t>& images) {
 
 // (bonds, images, angles, dihedrals) of the tubes together, numbered as the
 // files list their atoms; angles and dihedrals only when asked (else None).
-py::tuple topologyof(const std::vector<const tube*>& tubes, bool withangles,
+py::tuple topologyof(const py::sequence& sequence, bool withangles,
                      bool withdihedrals) {
+  const heldtubes tubes(sequence);
   topology::bondlist bonds;
   topology::anglelist angles;
   topology::dihedrallist dihedrals;
-  {
-    py::gil_scoped_release unlocked;
-    const std::span<const tube* const> all(tubes.data(), tubes.size());
-    bonds = zembrak::bonds(all);
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    bonds = zembrak::bonds(tubes.all(), cancel);
     std::int64_t atoms = 0;
-    for (const tube* t : tubes) atoms += zembrak::atomcount(*t);
-    if (withangles) angles = zembrak::angles(bonds, atoms);
-    if (withdihedrals) dihedrals = zembrak::dihedrals(bonds, atoms);
-  }
+    for (const tube* t : tubes.all()) atoms += zembrak::atomcount(*t);
+    if (withangles) angles = zembrak::angles(bonds, atoms, cancel);
+    if (withdihedrals) dihedrals = zembrak::dihedrals(bonds, atoms, cancel);
+  });
   py::object anglearray = py::none(), dihedralarray = py::none();
   if (withangles) anglearray = arrayof(std::move(angles.atoms), 3);
   if (withdihedrals) dihedralarray = arrayof(std::move(dihedrals.atoms), 4);
@@ -308,10 +320,11 @@ py::tuple topologyof(const std::vector<const tube*>& tubes, bool withangles,
                         dihedralarray);
 }
 
-void writelammps(const py::bytes& path, const std::vector<const tube*>& tubes,
+void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
                  bool dihedrals, double vacuum) {
   std::string name = path;
+  const heldtubes tubes(sequence);
   lammpsdata::options how;
   how.style = lammpsdata::getstyle(style);
   how.bonds = bonds;
@@ -320,9 +333,7 @@ void writelammps(const py::bytes& path, const std::vector<const tube*>& tubes,
   how.vacuum = vacuum;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
-    zembrak::writelammps(
-        std::span<const tube* const>(tubes.data(), tubes.size()), name, how,
-        cancel);
+    zembrak::writelammps(tubes.all(), name, how, cancel);
   });
 }
 
@@ -410,7 +421,7 @@ PYBIND11_MODULE(_zembrak, module) {
   module.def("topology", &topologyof, py::arg("tubes"), py::arg("angles"),
              py::arg("dihedrals"),
              "Returns (bonds, images, angles, dihedrals) of the tubes "
-             "together; the GIL is released meanwhile. Use "
+             "together; the GIL is released meanwhile, Ctrl-C stops it. Use "
              "zembrak.topology().");
   module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),

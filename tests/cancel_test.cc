@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,45 @@ TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
                 }))
           << "stopped at ask " << stopat;
       EXPECT_EQ(held, memorylimit::heldbytes());
+    }
+  }
+}
+
+// The bonds, angles and dihedrals of a tube of millions of atoms take
+// seconds: each list asks the check as it goes, a check that never stops
+// changes nothing, and a stop at any ask gives the cancelled failure.
+TEST(Cancel, TopologyStoppedAtAnyAsk) {
+  const zembrak::tube t =
+      zembrak::buildtube(zembrak::carbon, 10, 10, {}, 20000);
+  const std::int64_t atoms = zembrak::atomcount(t);
+  const topology::bondlist plain = zembrak::bonds({&t});
+  const std::vector<std::int64_t> angles = zembrak::angles(plain, atoms).atoms;
+  const std::vector<std::int64_t> dihedrals =
+      zembrak::dihedrals(plain, atoms).atoms;
+  using list = std::function<std::vector<std::int64_t>(zembrak::cancelcheck)>;
+  const struct {
+    const char* name;
+    list make;
+    const std::vector<std::int64_t>& expected;
+  } cases[] = {
+      {"bonds", [&](auto c) { return zembrak::bonds({&t}, c).atoms; },
+       plain.atoms},
+      {"angles", [&](auto c) { return zembrak::angles(plain, atoms, c).atoms; },
+       angles},
+      {"dihedrals",
+       [&](auto c) { return zembrak::dihedrals(plain, atoms, c).atoms; },
+       dihedrals},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    stopper counting;
+    EXPECT_TRUE(each.make(counting.check()) == each.expected);
+    EXPECT_GE(counting.asked, atoms / (1 << 14));
+    for (int stopat : {1, counting.asked / 2, counting.asked}) {
+      stopper stop{stopat};
+      EXPECT_EQ("cancelled: cancelled",
+                failure([&] { each.make(stop.check()); }))
+          << "stopped at ask " << stopat;
     }
   }
 }

@@ -207,6 +207,29 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
 }
 
+// LAMMPS places an atom only within [lo, hi) of each axis: without vacuum
+// the box still holds every atom as printed, the highest below the top.
+TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
+  const zembrak::tube a = zembrak::buildtube(carbon, 6, 6, {}, 6);
+  const zembrak::tube b = zembrak::buildtube(boron, 7, 3, {}, 4);
+  lammpsdata::options how;
+  how.vacuum = 0.0;
+  zembrak::writelammps({&a, &b}, path("v.data"), how);
+  const datafile f = readdata(path("v.data"));
+  const char* axes[] = {"x", "y", "z"};
+  for (int e = 0; e < 3; ++e) {
+    const auto [lo, hi] = f.box.at(axes[e]);
+    double top = -1e9;
+    for (const auto& row : f.sections.at("Atoms")) {
+      const double v = std::stod(row[static_cast<std::size_t>(4 + e)]);
+      EXPECT_LE(lo, v) << axes[e];
+      EXPECT_GT(hi, v) << axes[e];
+      top = std::max(top, v);
+    }
+    EXPECT_NEAR(top, hi, 2.1e-6) << axes[e];  // two printed steps at most
+  }
+}
+
 // Options the tubes or the style cannot have are refused before the file
 // is opened: an older file of the name stays as it was.
 TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {

@@ -248,13 +248,53 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
   }
 }
 
+// A periodic tube shorter than two bonds bonds an atom to two images of
+// another, and one of three bonds can close a path of three bonds on another
+// image of its first atom: the atoms' numbers alone would name such angles
+// and dihedrals twice or as an atom with itself, so they are refused; the
+// bonds, which carry their images, are not.
+TEST(Topology, PeriodsTooShortToNameAnglesAndDihedralsAreRefused) {
+  static const struct {
+    int material, n, m;
+    std::int64_t cells;
+    std::int64_t angles, dihedrals;  // per atom, -1 refused
+  } cases[] = {
+      {carbon, 5, 5, 1, -1, -1},   // 1.72 bonds: atom 0 meets 11 twice
+      {carbon, 5, 5, 2, 3, 6},     // 3.4 bonds
+      {carbon, 10, 0, 1, 3, 6},    // 3 bonds, no straight path of three
+      {silicon, 4, 0, 1, -1, -1},  // each atom bonded to its own image
+      {silicon, 7, 0, 2, -1, -1},  // 2 bonds
+      {silicon, 7, 0, 3, 6, -1},   // 3 bonds: three straight up close
+      {boron, 4, 0, 1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
+                                    << "," << c.m << ") cells " << c.cells);
+    const zembrak::tube t =
+        zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
+    const std::int64_t atoms = zembrak::atomcount(t);
+    const topology::bondlist bonds = zembrak::bonds({&t});
+    const auto expect = [&](std::int64_t peratom, auto list) {
+      if (peratom >= 0) {
+        EXPECT_EQ(peratom * atoms, list().count());
+        return;
+      }
+      const std::string failure = programtesting::failure(list);
+      EXPECT_EQ(0u, failure.rfind("invalid: the period is too short", 0))
+          << failure;
+    };
+    expect(c.angles, [&] { return zembrak::angles(bonds, atoms); });
+    expect(c.dihedrals, [&] { return zembrak::dihedrals(bonds, atoms); });
+  }
+}
+
 // On a machine whose memory holds the tube but not its angles, the angles
 // are refused as out of memory, naming their bytes, and nothing is held.
 TEST(Topology, ListsTheMachineCannotHoldAreRefused) {
   const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 4000);
   const topology::bondlist bonds = zembrak::bonds({&t});
   static memorylimit::limits machine{};
-  machine = {24ull << 20, ~0ull, ~0ull};  // 8 MiB beside the slack
+  machine = {27ull << 20, ~0ull, ~0ull};  // 11 MiB beside the slack
   const auto previous = memorylimit::setlimitsreader([] { return machine; });
   const std::string failure = programtesting::failure(
       [&] { zembrak::angles(bonds, zembrak::atomcount(t)); });

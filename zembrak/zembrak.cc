@@ -184,7 +184,9 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
 
 }  // namespace
 
-topology::bondlist bonds(std::span<const tube* const> tubes) {
+topology::bondlist bonds(std::span<const tube* const> tubes,
+                         const cancelcheck& cancel) {
+  const buildcancelscope asked(cancel);
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());
   for (const tube* t : tubes) {
@@ -200,17 +202,22 @@ topology::bondlist bonds(std::span<const tube* const> tubes) {
   return list;
 }
 
-topology::bondlist bonds(std::initializer_list<const tube*> tubes) {
-  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()));
+topology::bondlist bonds(std::initializer_list<const tube*> tubes,
+                         const cancelcheck& cancel) {
+  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()),
+               cancel);
 }
 
-topology::anglelist angles(const topology::bondlist& bonds,
-                           std::int64_t atoms) {
+topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms,
+                           const cancelcheck& cancel) {
+  const buildcancelscope asked(cancel);
   return topology::getangles(bonds, atoms);
 }
 
 topology::dihedrallist dihedrals(const topology::bondlist& bonds,
-                                 std::int64_t atoms) {
+                                 std::int64_t atoms,
+                                 const cancelcheck& cancel) {
+  const buildcancelscope asked(cancel);
   return topology::getdihedrals(bonds, atoms);
 }
 
@@ -230,10 +237,11 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
   topology::bondlist bondlist;
   topology::anglelist anglelist;
   topology::dihedrallist dihedrallist;
-  if (needbonds) bondlist = bonds(tubes);
+  if (needbonds) bondlist = bonds(tubes, cancel);
   const std::int64_t atoms = atomsof(tubes);
-  if (hastopology && how.angles) anglelist = angles(bondlist, atoms);
-  if (hastopology && how.dihedrals) dihedrallist = dihedrals(bondlist, atoms);
+  if (hastopology && how.angles) anglelist = angles(bondlist, atoms, cancel);
+  if (hastopology && how.dihedrals)
+    dihedrallist = dihedrals(bondlist, atoms, cancel);
   lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
                     path, how, cancel);
 }

@@ -113,20 +113,28 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 // of the tubes before it. Throws error::kind::invalid for a tube whose
 // bonds are not known (see topology::getlattice) and, like angles() and
 // dihedrals(), error::kind::memory for a list the machine cannot hold.
-topology::bondlist bonds(std::span<const tube* const> tubes);
-topology::bondlist bonds(std::initializer_list<const tube*> tubes);
+// `cancel` is asked about every 16 thousand bonds or atoms of the lists'
+// loops: when it says stop, error::kind::cancelled, the lists freed.
+topology::bondlist bonds(std::span<const tube* const> tubes,
+                         const cancelcheck& cancel = {});
+topology::bondlist bonds(std::initializer_list<const tube*> tubes,
+                         const cancelcheck& cancel = {});
 
 // Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
-// atoms of the tubes the bonds were made of), each once.
-topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms);
+// atoms of the tubes the bonds were made of), each once. Throws
+// error::kind::invalid for a periodic tube too short to name each by its
+// atoms (see topology::getangles).
+topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms,
+                           const cancelcheck& cancel = {});
 topology::dihedrallist dihedrals(const topology::bondlist& bonds,
-                                 std::int64_t atoms);
+                                 std::int64_t atoms,
+                                 const cancelcheck& cancel = {});
 
 // Writes the LAMMPS data file `path` for the tubes (see output/lammpsdata.h
 // for its types, molecules and box). Throws error::kind::invalid for
 // options the tubes or the style cannot have, before anything is built or
 // written, and error::kind::file and error::kind::cancelled (`cancel` is
-// asked as write() asks it) as write() does.
+// asked as bonds() and write() ask it) as write() does.
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
                  const lammpsdata::options& how = {},
                  const cancelcheck& cancel = {});

@@ -310,7 +310,12 @@ def topology(tubes, *, angles=True, dihedrals=True):
     distances: carbon atoms have 3 neighbours, silicon 4, boron 6 (fewer at
     the open ends of a tube built by length). Raises ValueError for a tube
     whose bonds are not known (one too thin for its lattice, such as
-    silicon (2,0)). The interpreter's lock is released meanwhile.
+    silicon (2,0)), and for angles or dihedrals of a periodic tube so short
+    that an atom meets two images of another within one (a period of at
+    most two bonds; of three for dihedrals along a straight path): the
+    atoms' numbers cannot name those once. The interpreter's lock is
+    released meanwhile; Ctrl-C stops it with KeyboardInterrupt and gives
+    its memory back.
     """
     return Topology(*_topology(_tubes(tubes), bool(angles), bool(dihedrals)))
 
@@ -339,9 +344,11 @@ Tube.bond_images = property(_tubeimages, doc="""int64 (M, 3): the image
 of each bond's second atom, in periods along z (0 but across a periodic
 tube's cell boundary).""")
 Tube.angles = property(_tubeangles, doc="""int64 (K, 3): a, b, c of each
-angle a-b-c, b the vertex, each once.""")
+angle a-b-c, b the vertex, each once (ValueError for a periodic tube
+too short to name them, see zembrak.topology).""")
 Tube.dihedrals = property(_tubedihedrals, doc="""int64 (D, 4): a, b, c, d
-of each dihedral about the bond b-c, each once.""")
+of each dihedral about the bond b-c, each once (ValueError as for
+angles).""")
 
 
 def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
@@ -365,7 +372,9 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
 
     Raises ValueError for an atom style, flags or vacuum that cannot be
     written, and OSError, with errno and filename, for a file that cannot
-    be written; an older file of that name then stays as it was.
+    be written; an older file of that name then stays as it was. Ctrl-C
+    stops it with KeyboardInterrupt, while the bonds are listed or the file
+    written, leaving the older file as it was and no new one.
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)

@@ -8,7 +8,11 @@ without a dialog.
 """
 
 import argparse
+import errno
+import os
+import stat
 import sys
+import tempfile
 
 import zembrak
 
@@ -36,7 +40,7 @@ exit status:
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
-  python3 -m zembrak C 10 0 --cells 4 -o POSCAR --format vasp
+  python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
 """
 
 
@@ -189,14 +193,64 @@ def _write(args, tubes, fmt):
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
         return
-    import ase.io
     try:
         atoms = zembrak.to_atoms(
             tubes, periodic=args.periodic or all(periodic),
             vacuum=args.vacuum)
     except ValueError as refused:
         raise _UsageError(str(refused)) from None
-    ase.io.write(args.output, atoms, format=fmt)
+    hint = ""
+    if 0 < atoms.cell.rank < 3:
+        hint = " (give --vacuum for a cell across the tubes too)"
+    _write_ase(args.output, atoms, fmt, hint)
+
+
+def _write_ase(path, atoms, fmt, hint):
+    """Writes `atoms` with ASE to a new file beside `path` that takes the
+    name once whole: when ASE refuses the tubes or the file fails, an older
+    file of the name stays as it was and nothing else is left. A name that
+    is no regular file (/dev/stdout, a pipe) is written as it stands."""
+    import ase.io
+
+    def write(name):
+        try:
+            ase.io.write(name, atoms, format=fmt)
+        except (ValueError, RuntimeError, TypeError,
+                NotImplementedError) as refused:
+            raise _UsageError(
+                f"ASE cannot write the tubes as {fmt}: {refused}{hint}"
+            ) from None
+
+    try:
+        kind = os.stat(path).st_mode
+    except OSError:
+        kind = None
+    if kind is not None and stat.S_ISDIR(kind):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    if kind is not None and not stat.S_ISREG(kind):
+        write(path)
+        return
+    target = os.path.realpath(path)
+    try:
+        handle, temporary = tempfile.mkstemp(
+            dir=os.path.dirname(target),
+            prefix=f".{os.path.basename(target)}.", suffix=".tmp")
+    except OSError as failure:
+        raise OSError(failure.errno, failure.strerror, path) from None
+    os.close(handle)
+    try:
+        write(temporary)
+        # mkstemp's file is private; give it the mode a new file gets.
+        mask = os.umask(0)
+        os.umask(mask)
+        try:
+            os.chmod(temporary, 0o666 & ~mask)
+            os.replace(temporary, target)
+        except OSError as failure:
+            raise OSError(failure.errno, failure.strerror, path) from None
+    finally:
+        if os.path.lexists(temporary):
+            os.unlink(temporary)
 
 
 def main(argv=None):

@@ -53,7 +53,14 @@ CLEARED = """
 import os, sys, threading, time
 import zembrak
 from zembrak import _zembrak
-path = sys.argv[1]
+path, what = sys.argv[1], sys.argv[2]
+calls = {
+    "write": lambda name, tubes: _zembrak.write(name, tubes),
+    "write_lammps": lambda name, tubes: _zembrak.write_lammps(
+        name, tubes, "full", True, True, False, 10.0),
+    "topology": lambda name, tubes: open(name, "w").write(
+        str(_zembrak.topology(tubes, True, False)[0].shape)),
+}
 tubes = [zembrak.nanotube("C", 10, 10, length=199999)]
 started = threading.Event()
 def clear():
@@ -62,20 +69,22 @@ def clear():
     tubes.clear()
 threading.Thread(target=clear).start()
 started.set()
-_zembrak.write(os.fsencode(path), tubes)
+calls[what](os.fsencode(path), tubes)
 assert not tubes
-zembrak.write(path + ".again", zembrak.nanotube("C", 10, 10, length=199999))
+calls[what](os.fsencode(path + ".again"),
+            [zembrak.nanotube("C", 10, 10, length=199999)])
 """
 
 
-def test_list_cleared_by_another_thread_while_writing(tmp_path):
+@pytest.mark.parametrize("what", ["write", "write_lammps", "topology"])
+def test_list_cleared_by_another_thread_while_working(tmp_path, what):
     # The list holds the only reference to a 4 million atom tube, and is
-    # emptied while the lock is released for the write.
-    path = tmp_path / "t.xyz"
-    run = child(CLEARED, path)
+    # emptied while the lock is released for the work.
+    path = tmp_path / "t.out"
+    run = child(CLEARED, path, what)
     out, err = run.communicate(timeout=120)
     assert run.returncode == 0, err
-    assert path.read_bytes() == (tmp_path / "t.xyz.again").read_bytes()
+    assert path.read_bytes() == (tmp_path / "t.out.again").read_bytes()
 
 
 INTERRUPTED = """
@@ -85,11 +94,15 @@ path, what = sys.argv[1], sys.argv[2]
 resident = lambda: int(open("/proc/self/statm").read().split()[1])
 if what == "write":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
+if what == "topology":
+    tube = zembrak.nanotube("C", 10, 10, length=499999)
 before = resident()
 print("ready", flush=True)
 try:
     if what == "write":
         zembrak.write(path, tube)
+    elif what == "topology":
+        zembrak.topology(tube)
     else:
         zembrak.nanotube("C", 10, 10, length=999999)
     print("finished", flush=True)
@@ -160,3 +173,24 @@ def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
     assert "_build(" in lines[0].split()[3], out
     assert float(lines[0].split()[1]) - sent < 0.2
     assert int(lines[1].split()[1]) < 32 << 20, out
+
+
+def test_ctrl_c_while_listing_bonds_gives_the_memory_back(tmp_path):
+    # Ten million atoms, whose bonds, angles and dihedrals take seconds and
+    # gigabytes: the signal comes while they are listed, and stops them
+    # there rather than after the last.
+    run = child(INTERRUPTED, tmp_path / "t.data", "topology")
+    try:
+        assert run.stdout.readline() == "ready\n"
+        time.sleep(0.3)
+        sent = time.monotonic()
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=120)
+    finally:
+        run.kill()
+    lines = out.splitlines() or [""]
+    assert lines[0].split()[:1] == ["interrupted"], out + err
+    assert "_topology(" in lines[0].split()[3], out
+    # Freeing what was listed is part of it: some hundreds of megabytes.
+    assert float(lines[0].split()[1]) - sent < 1.0
+    assert int(lines[1].split()[1]) < 64 << 20, out

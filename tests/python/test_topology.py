@@ -107,6 +107,29 @@ def test_command_line_writes_each_format(tmp_path):
     assert atoms.cell[2, 2] == pytest.approx(zembrak.nanotube(
         "C", 6, 5, cells=1).period)
 
+    # CIF and POSCAR need a whole cell: a periodic tube gets one with
+    # --vacuum; without, ASE's refusal is a usage error that leaves an
+    # older file as it was and no file of its own.
+    for name, fmt in [("t.cif", "cif"), ("POSCAR", "vasp")]:
+        (tmp_path / name).write_text("older\n")
+        before = sorted(os.listdir(tmp_path))
+        done = command("C", "10", "0", "--cells", "2", "-o", name,
+                       "--format", fmt, cwd=tmp_path)
+        assert done.returncode == 2, done.stderr
+        assert "--vacuum" in done.stderr
+        assert (tmp_path / name).read_text() == "older\n"
+        assert sorted(os.listdir(tmp_path)) == before
+        done = command("C", "10", "0", "--cells", "2", "--vacuum", "5",
+                       "-o", name, "--format", fmt, cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+        atoms = ase.io.read(tmp_path / name, format=fmt)
+        assert len(atoms) == 80 and atoms.cell.rank == 3, name
+    # A name that is no regular file, such as a pipe, is written as it is.
+    done = command("C", "10", "0", "--length", "3", "-o", "/dev/stdout",
+                   "--format", "extxyz", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("80\n")
+
 
 @pytest.mark.parametrize("arguments,match", [
     (["C", "6"], "three words"),
@@ -143,3 +166,9 @@ def test_command_line_help_and_file_failure(tmp_path):
     done = command("C", "5", "5", "-o", "missing/t.data", cwd=tmp_path)
     assert done.returncode == 1
     assert "No such file or directory" in done.stderr
+    for name in ["missing/t.cif", "."]:
+        done = command("C", "5", "5", "-o", name, "--format", "extxyz",
+                       cwd=tmp_path)
+        assert done.returncode == 1
+        assert f"'{name}'" in done.stderr, done.stderr
+    assert os.listdir(tmp_path) == []
