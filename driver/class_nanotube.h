@@ -18,6 +18,19 @@ enum class lattice {
   triangular,  // HexagonalHolesStructure
 };
 
+// Returns the name of `sheet` in lower case, "honeycomb".
+constexpr std::string_view latticename(lattice sheet) {
+  switch (sheet) {
+    case lattice::honeycomb:
+      return "honeycomb";
+    case lattice::square:
+      return "square";
+    case lattice::triangular:
+      return "triangular";
+  }
+  return "";
+}
+
 // One material: everything the program knows of it outside its lattice's
 // generator.
 struct material {

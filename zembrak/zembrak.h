@@ -35,6 +35,7 @@ namespace zembrak {
 // codes named.
 using class_nanotube::findmaterial;
 using class_nanotube::lattice;
+using class_nanotube::latticename;
 using class_nanotube::material;
 using class_nanotube::materials;
 
