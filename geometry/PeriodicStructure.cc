@@ -314,9 +314,9 @@ void trianglemap(periodictube& tube) {
            "rolled with no twist, as a period needs, its triangular lattice "
            "cannot keep all three bond directions at the bond length (the "
            "third would be " +
-               times(third) +
-               " times it); armchair (n,n) and zigzag (n,0) boron tubes are "
-               "periodic");
+               times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
+               std::string(materialof(tube.material).name) +
+               " tubes are periodic");
 }
 
 // A cosine and a sine, of one of the table's angles.
