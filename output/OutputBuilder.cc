@@ -222,16 +222,6 @@ std::optional<std::string> cutfilename(const std::string& filename) {
   return openedname(filename);
 }
 
-void relocatetubes(std::vector<nanotubecontainer>& tubecontainers) {
-  float offset = 0.0f;
-  for (auto& currenttubecontainer : tubecontainers) {
-    float* x = currenttubecontainer.xyz.data.get();
-    const std::size_t size = currenttubecontainer.xyz.size();
-    for (std::size_t k = 0; k < size; k += 3) x[k] = offset + x[k];
-    offset = (currenttubecontainer.tube.radius * 4.0f) + offset;
-  }
-}
-
 std::vector<float> relocationoffsets(
     std::span<const nanotubecontainer* const> tubes) {
   std::vector<float> offsets;
@@ -346,11 +336,6 @@ std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
 std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
                               std::span<const float> offsets) {
   return xyzfilesize(tubes, offsets, true);
-}
-
-void printtubeinfoasremark(
-    outputfile& file, const std::vector<nanotubecontainer>& tubecontainers) {
-  printtubeinfoasremark(file, pointers(tubecontainers));
 }
 
 void printtubeinfoasremark(outputfile& file,
