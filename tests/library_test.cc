@@ -197,6 +197,33 @@ TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
           << e.what();
     }
   }
+
+  // Down to the smallest normal float a bond gives the tube of bond 1 scaled
+  // (by a power of two here: exact, but for the coordinates that fall below
+  // it, within their fixed step); below it the step grows against the bond
+  // until atoms meet, as (6,5)'s do at the smallest float of all.
+  const float least = std::numeric_limits<float>::min();
+  const zembrak::tube unit =
+      zembrak::buildperiodictube(zembrak::carbon, 6, 5, 1.0f, 1);
+  const zembrak::tube small =
+      zembrak::buildperiodictube(zembrak::carbon, 6, 5, least, 1);
+  ASSERT_EQ(unit.container.xyz.size(), small.container.xyz.size());
+  for (std::size_t k = 0; k < unit.container.xyz.size(); ++k)
+    ASSERT_NEAR(unit.container.xyz.data[k], small.container.xyz.data[k] / least,
+                1e-7)
+        << k;
+  for (const float bond :
+       {least / 2.0f, 1e-40f, std::numeric_limits<float>::denorm_min()}) {
+    try {
+      zembrak::buildperiodictube(zembrak::carbon, 6, 5, bond, 1);
+      ADD_FAILURE() << "bond " << bond << " built";
+    } catch (const error& e) {
+      EXPECT_EQ(error::kind::invalid, e.what_kind);
+      EXPECT_NE(std::string::npos,
+                std::string(e.what()).find("smallest normal"))
+          << e.what();
+    }
+  }
 }
 
 // Each kind of failure, one after the other in this process: the caller

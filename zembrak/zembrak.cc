@@ -1,6 +1,7 @@
 #include "zembrak/zembrak.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -92,6 +93,19 @@ tube buildperiodictube(int material, int n, int m,
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
+  // A float keeps its 24 bits only from the smallest normal one up: for a
+  // bond below it the coordinates are stored in a fixed step that grows
+  // against the bond, until atoms round onto one another.
+  if (record.bondlength < std::numeric_limits<float>::min()) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "the bond length of a periodic tube must be at least %g "
+                  "angstrom, the smallest normal single-precision number, "
+                  "not %g: below it the coordinates lose their digits",
+                  static_cast<double>(std::numeric_limits<float>::min()),
+                  static_cast<double>(record.bondlength));
+    refuse(text);
+  }
   const PeriodicStructure::periodictube screw =
       PeriodicStructure::getperiodictube(
           material, n, m, static_cast<double>(record.bondlength));

@@ -75,10 +75,11 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 // layers of the screw map of geometry/PeriodicStructure.h, in whose order
 // the atoms come). Throws what buildtube throws for its arguments, and
 // error::kind::invalid for cells below 1 or above what 2^31 layers hold,
-// and for a tube that has no periodic form, saying why: too thin for its
-// lattice (carbon (1,0), (2,0), (1,1)), or chiral boron, whose three bond
-// directions cannot all keep their length without a twist. `cancel` as for
-// buildtube.
+// for a bond length below the smallest normal float (whose coordinates
+// would lose digits), and for a tube that has no periodic form, saying
+// why: too thin for its lattice (carbon (1,0), (2,0), (1,1)), or chiral
+// boron, whose three bond directions cannot all keep their length without
+// a twist. `cancel` as for buildtube.
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
                        const cancelcheck& cancel = {});

@@ -171,12 +171,18 @@ def _period(tube):
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
     if m != 0 and m != n:
+        # nanotube() refuses cells= for a chiral boron tube
+        instead = (
+            "nor has a chiral boron tube whole periods by cells=, as its "
+            "triangular lattice cannot keep all three bond directions at the "
+            "bond length without a twist" if tube.symbol == "B" else
+            "build it with cells= "
+            f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
+            "whole periods")
         raise ValueError(
             f"a chiral ({n},{m}) tube built by length has no axial period: "
             "each layer is turned by an angle that is no whole fraction of a "
-            "turn, so no layer lies over the first; build it with cells= "
-            f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
-            "whole periods")
+            f"turn, so no layer lies over the first; {instead}")
     if layers % 2:
         raise ValueError(
             f"a ({n},{m}) tube repeats every two layers, but length="

@@ -146,6 +146,11 @@ def test_to_atoms_names_cells_for_a_chiral_tube_built_by_length():
     with pytest.raises(ValueError, match=says):
         zembrak.to_atoms(zembrak.nanotube("C", 6, 3, length=40),
                          periodic=True)
+    # a chiral boron tube has no cells= to point to
+    with pytest.raises(ValueError, match="no axial period") as refused:
+        zembrak.to_atoms(zembrak.nanotube("B", 6, 5), periodic=True)
+    assert "cells=1" not in str(refused.value)
+    assert "without a twist" in str(refused.value)
     armchair = zembrak.nanotube("C", 10, 10, length=1)
     periodic = zembrak.nanotube("C", 10, 10, cells=1)
     atoms = zembrak.to_atoms([armchair, periodic], periodic=True)
