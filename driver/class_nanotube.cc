@@ -43,8 +43,8 @@ void populate(float* block, std::uint64_t bytes) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t last = (start + bytes) / page * page;
   // Refused by a kernel before 5.14: the pages then come at first touch.
-  // A part at a time, the thread's cancel check asked before each: a
-  // gibibyte takes the kernel about 0.4 s.
+  // A part at a time, the thread's cancel check asked before each: a cancel
+  // need not wait while the kernel fills a block of gibibytes.
   constexpr std::uintptr_t part = std::uintptr_t{64} << 20;
   for (std::uintptr_t from = first; from < last; from += part) {
     zembrak::stopbuildifcancelled();

@@ -1,17 +1,24 @@
 // Fuzz target: the whole console dialog on arbitrary bytes as standard
 // input, in the program's order: banner, number of tubes, one tube entry per
 // tube with that tube's generation, the file name, then both files written
-// to /dev/null. Every run must end normally or with a failure of the input
-// (unreadable answer, end of input) or of memory; every answer the dialog
-// accepts must lie in its range; and no memory may stay counted afterwards.
+// by the program's own writer, every tube after the first shifted along x
+// as in the program's files, to a scratch directory of this process (under
+// TMPDIR, removed at exit). Every run must end normally or with a failure
+// of the input (unreadable answer, end of input) or of memory; every answer
+// the dialog accepts must lie in its range; the writer's progress must stay
+// within the file's atoms; and no memory may stay counted afterwards.
 //
 // The program sizes and fills what the typed numbers ask for. Here only
 // small tubes are generated, and at most a few of them kept, so that no
 // input can ask the fuzzer for gigabytes; the larger ones run through the
 // dialog and the memory check only.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -71,22 +78,35 @@ void checktube(const class_nanotube::nanotube& tube) {
   check(tube.radius == 0.0f, "tube entry set a radius");
 }
 
-// Both files as the writer lays them out, to the null device.
-void writefiles(std::vector<nanotubecontainer>& tubes) {
-  OutputBuilder::relocatetubes(tubes);
-  OutputBuilder::outputfile xyz = OutputBuilder::openoutputfile("/dev/null");
-  OutputBuilder::put(
-      xyz, std::to_string(OutputBuilder::countatomsinalltubes(tubes)) + "\r\n");
-  OutputBuilder::printtubeinfoasremark(xyz, tubes);
-  for (const auto& tube : tubes)
-    OutputBuilder::writespecifictubetofile(xyz, tube);
-  OutputBuilder::closeoutputfile(xyz);
-  OutputBuilder::outputfile info = OutputBuilder::openoutputfile("/dev/null");
-  OutputBuilder::printtubestableheaders(info);
-  std::int32_t k = 0;
-  for (const auto& tube : tubes)
-    OutputBuilder::writetubestablerow(info, tube, ++k);
-  OutputBuilder::closeoutputfile(info);
+// The XYZ file every run writes, in a directory made for this process; its
+// info file lies beside it. The writer takes at most 100 characters of the
+// name, so a longer TMPDIR gives way to /tmp.
+std::string scratchdir;
+std::string scratchfile;
+
+void removescratch() {
+  std::remove(scratchfile.c_str());
+  std::remove((scratchfile + ".info").c_str());
+  rmdir(scratchdir.c_str());
+}
+
+void makescratch() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  const std::string leaf = "/zembrak-fuzz-XXXXXX";
+  const std::string file = "/tubes.xyz";
+  if (base.size() + leaf.size() + file.size() > 100) base = "/tmp";
+  std::string dir = base + leaf;
+  check(mkdtemp(dir.data()) != nullptr, "cannot make the scratch directory");
+  scratchdir = dir;
+  scratchfile = dir + file;
+  std::atexit(removescratch);
+}
+
+void checkprogress(void*, std::int64_t atomsdone, std::int64_t atomstotal,
+                   std::uint64_t) {
+  check(atomsdone >= 0 && atomsdone <= atomstotal,
+        "progress outside the file's atoms");
 }
 
 void dialog() {
@@ -116,7 +136,7 @@ void dialog() {
   check(name.size() == listinput::textlength, "file name not 200 long");
   check(name.find_first_not_of(' ') != std::string::npos,
         "blank file name not replaced by the default");
-  writefiles(tubes);
+  OutputBuilder::writetofile(tubes, scratchfile, {checkprogress, nullptr});
 }
 
 }  // namespace
@@ -124,6 +144,7 @@ void dialog() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static nullbuffer prompts;
   std::cout.rdbuf(&prompts);
+  makescratch();
   return 0;
 }
 

@@ -129,8 +129,8 @@ namespace {
   }
 }
 
-}  // namespace
-
+// fsincosmany for the baseline instruction set, and for AVX2 (only for a
+// processor that has it).
 void fsincosmanybaseline(const float* x, float* sine, float* cosine,
                          std::size_t count) {
   sincosbatches(x, sine, cosine, count);
@@ -143,6 +143,8 @@ void fsincosmanybaseline(const float* x, float* sine, float* cosine,
                                              float* cosine, std::size_t count) {
   sincosbatches(x, sine, cosine, count);
 }
+
+}  // namespace
 
 void fsincosmany(const float* x, float* sine, float* cosine,
                  std::size_t count) {

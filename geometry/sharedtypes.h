@@ -49,16 +49,10 @@ inline float fl(long long e) { return static_cast<float>(e); }
 void fsincos(float x, float& sine, float& cosine);
 
 // fsincos of x[0] to x[count - 1], into sine[] and cosine[]: several times
-// faster per argument than one at a time. Runs one of the two builds below,
-// AVX2 where the processor has it; both give the same bits.
+// faster per argument than one at a time. Runs one of two builds of the
+// same code, for the baseline instruction set or for AVX2 where the
+// processor has it; both give the bits of fsincos.
 void fsincosmany(const float* x, float* sine, float* cosine, std::size_t count);
-
-// fsincosmany for the baseline instruction set, and for AVX2 (only for a
-// processor that has it).
-void fsincosmanybaseline(const float* x, float* sine, float* cosine,
-                         std::size_t count);
-void fsincosmanyavx2(const float* x, float* sine, float* cosine,
-                     std::size_t count);
 
 inline float fsin(float x) {
   return static_cast<float>(std::sin(static_cast<double>(x)));

@@ -102,7 +102,7 @@ class recenttext {
   // Ends a batch of `lookups` look-ups. Only the misses are counted, on
   // their own slower path: a count of every look-up, kept in the cache, is
   // loaded and stored again at every atom, as any store of text may alias
-  // it (that bookkeeping cost 19 ms on ten million atoms).
+  // it, at a cost measured well beyond the noise.
   void settle(std::size_t lookups) {
     on = (lookups - misses) * 4 >= lookups;
     misses = 0;
@@ -169,7 +169,7 @@ outputfile openoutputfile(const std::string& name) {
 // first buffersize bytes are written out whenever what comes next would
 // not fit. Every write then starts at a multiple of buffersize in the file,
 // which the page cache takes measurably quicker than writes at any offset
-// (larger folios, presumably): about 6 ms on ten million atoms.
+// (larger folios, presumably).
 char* reserve(outputfile& file, std::size_t bytes) {
   if (buffersize + reservesize - file.used < bytes) writeout(file, buffersize);
   return file.buffer.get() + file.used;
@@ -220,16 +220,6 @@ std::optional<std::string> cutfilename(const std::string& filename) {
   const std::size_t last = filename.find_last_not_of(' ');
   if (last == std::string::npos || last < 100) return std::nullopt;
   return openedname(filename);
-}
-
-void relocatetubes(std::vector<nanotubecontainer>& tubecontainers) {
-  float offset = 0.0f;
-  for (auto& currenttubecontainer : tubecontainers) {
-    float* x = currenttubecontainer.xyz.data.get();
-    const std::size_t size = currenttubecontainer.xyz.size();
-    for (std::size_t k = 0; k < size; k += 3) x[k] = offset + x[k];
-    offset = (currenttubecontainer.tube.radius * 4.0f) + offset;
-  }
 }
 
 std::vector<float> relocationoffsets(
@@ -348,11 +338,6 @@ std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
   return xyzfilesize(tubes, offsets, true);
 }
 
-void printtubeinfoasremark(
-    outputfile& file, const std::vector<nanotubecontainer>& tubecontainers) {
-  printtubeinfoasremark(file, pointers(tubecontainers));
-}
-
 void printtubeinfoasremark(outputfile& file,
                            std::span<const nanotubecontainer* const> tubes) {
   std::string& line = file.line;
@@ -426,7 +411,8 @@ void writespecifictubetofile(outputfile& file,
   };
   // Unshifted, the key is the pair's eight bytes, loaded at once: adding a
   // zero offset changes no text (it turns -0 into 0, and both print as
-  // 0.000000), and the one load saves 9 ms on ten million atoms.
+  // 0.000000), and one load is measurably quicker than an addition and the
+  // assembly of two words.
   const auto unshiftedpair = [&keptpair](char* out, const float* xy) {
     std::uint64_t key;
     std::memcpy(&key, xy, sizeof key);
@@ -501,9 +487,9 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   // A file held in memory counts against the run's memory before any of it
   // is written, so that writing it cannot get the run killed; a file
   // written in place has the room for it made sure of before its first
-  // byte. Both take the size from every coordinate (about 5 ms for a
-  // million atoms). A new file may get its blocks reserved, for the size
-  // that sampled layers give.
+  // byte. Both take the size from every coordinate, a pass over the array
+  // that only these two pay. A new file may get its blocks reserved, for the
+  // size that sampled layers give.
   const bool memory = safefile::memorybacked(path);
   std::uint64_t size = memory ? xyzfilebound(tubes, offsets) : 0;
   if (memory) memorylimit::check(size);

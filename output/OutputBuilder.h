@@ -83,12 +83,9 @@ std::string openedname(const std::string& filename);
 // longer than 100 characters and so is cut; else nothing.
 std::optional<std::string> cutfilename(const std::string& filename);
 
-// Moves every tube after the first along +x by four times the sum of the
-// radii of the tubes before it; y, z and the records stay as they are.
-void relocatetubes(std::vector<nanotubecontainer>& tubecontainers);
-
-// Returns the shift along +x of each tube in the row relocatetubes makes:
-// 0 for the first, then four times the sum of the radii before it.
+// Returns the shift along +x of each tube in the row the files show, the
+// tubes side by side: 0 for the first, then four times the sum of the radii
+// before it. The writer adds it to x as it writes; the tubes keep theirs.
 std::vector<float> relocationoffsets(
     std::span<const nanotubecontainer* const> tubes);
 
@@ -112,14 +109,12 @@ std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
 
 // Writes the XYZ remark line: the one tube's chiral vector, element, radius
 // and bond length, or, for none or several, the number of tubes.
-void printtubeinfoasremark(
-    outputfile& file, const std::vector<nanotubecontainer>& tubecontainers);
 void printtubeinfoasremark(outputfile& file,
                            std::span<const nanotubecontainer* const> tubes);
 
 // Writes one line per atom of the tube, symbol and x, y, z with six
 // decimals, layer by layer and within a layer by position; x is written as
-// `offset` + x, the tube standing where the relocation puts it.
+// `offset` + x, the tube standing where relocationoffsets puts it.
 void writespecifictubetofile(outputfile& file,
                              const nanotubecontainer& currenttubecontainer,
                              float offset = 0.0f);
@@ -132,8 +127,8 @@ void writetubestablerow(outputfile& file,
                         const nanotubecontainer& currenttubecontainer,
                         std::int32_t k);
 
-// Writes the XYZ file `path`, the tubes side by side as relocatetubes puts
-// them (their own coordinates untouched), and once that is complete its
+// Writes the XYZ file `path`, the tubes side by side as relocationoffsets
+// puts them (their own coordinates untouched), and once that is complete its
 // info file, `path` + ".info". The path is taken as it stands. Throws
 // zembrak::error of kind file (and of kind memory when the file would be
 // held in memory the run does not have). `cancel` is asked at every

@@ -593,14 +593,13 @@ void write(file& f, const char* data, std::size_t size) {
 }
 
 // Blocks reserved up front spare the filesystem's reservation at every
-// write (on ext4, 88 against 60 ms for 358 MB; 0.2 to 0.5 s for 1.1 and
-// 3.7 GB) while the file fits in the page cache's dirty pages; past their
-// limit the writer waits for the disk, which then sets the pace, and the
-// reservation buys nothing (7.4 GB: the same time with and without). Not
-// for a file that
-// replaces another: ext4 writes out a delayed file before the rename that
-// puts it in place of an older one, so that a crash cannot leave the name
-// on a file that was never written, and does not for reserved blocks.
+// write (measurably quicker on ext4) while the file fits in the page
+// cache's dirty pages; past their limit the writer waits for the disk,
+// which then sets the pace, and the reservation buys nothing. Not for a
+// file that replaces another: ext4 writes out a delayed file before the
+// rename that puts it in place of an older one, so that a crash cannot
+// leave the name on a file that was never written, and does not for
+// reserved blocks.
 // Reserving more than the disk has left fails where the file itself might
 // fit: any refusal drops what was reserved and the file is written without.
 //
@@ -695,9 +694,9 @@ int cut(file& f) {
 
 // Makes the file complete without a name of its own: cut to its last
 // byte, its write-out started when it is to replace an older file (ext4
-// would do that inside the rename, 0.2 s for 358 MB, with the hidden name
-// on it), and closed, its errors seen. An unnamed file that replaces
-// another then takes a hidden name.
+// would do that inside the rename, with the hidden name on it, for as long
+// as writing the file out takes), and closed, its errors seen. An unnamed file
+// that replaces another then takes a hidden name.
 void settle(file& f) {
   if (const int error = cut(f); error != 0) fail(f, "write", error);
   if (f.how == replacing && f.existed)

@@ -160,24 +160,11 @@ TEST(Relocation, ShiftsByFourTimesTheEarlierRadii) {
   for (float radius : radii) {
     tubes.push_back(make_nanotubecontainer(make_nanotube(3, 4, 0)));
     tubes.back().tube.radius = radius;
-    float* x = tubes.back().xyz.data.get();
-    for (std::size_t k = 0; k < tubes.back().xyz.size(); ++k)
-      x[k] = k % 3 == 0 ? 0.5f : -0.0f;
   }
-  tubes[0].xyz.data[0] = -0.0f;
-  OutputBuilder::relocatetubes(tubes);
-  EXPECT_FALSE(std::signbit(tubes[0].xyz.data[0]));  // -0 + 0 is +0
-  const float shifted[3] = {0.5f, 8.5f, 20.5f};
-  for (std::size_t t = 0; t < 3; ++t) {
-    EXPECT_EQ(radii[t], tubes[t].tube.radius);
-    const float* x = tubes[t].xyz.data.get();
-    for (std::size_t k = 3; k < tubes[t].xyz.size(); ++k) {
-      if (k % 3 == 0)
-        ASSERT_EQ(shifted[t], x[k]) << t << " " << k;
-      else
-        ASSERT_TRUE(x[k] == 0.0f && std::signbit(x[k])) << t << " " << k;
-    }
-  }
+  const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
+                                                      &tubes[2]};
+  EXPECT_EQ((std::vector<float>{0.0f, 8.0f, 20.0f}),
+            OutputBuilder::relocationoffsets(list));
   EXPECT_EQ(3 * 4 * 31, OutputBuilder::countatomsinalltubes(tubes));
 }
 
@@ -446,14 +433,19 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
                              before[t].size() * sizeof(float)))
         << t;
 
-  // The same bytes as the tubes moved by the relocation, then written
+  // The same bytes as the tubes moved first (x = offset + x), then written
   // without a shift; the first tube's x = -0 is 0.000000 either way.
-  OutputBuilder::relocatetubes(tubes);
+  const std::vector<float> offsets = OutputBuilder::relocationoffsets(list);
+  for (std::size_t t = 0; t < tubes.size(); ++t) {
+    float* x = tubes[t].xyz.data.get();
+    for (std::size_t k = 0; k < tubes[t].xyz.size(); k += 3)
+      x[k] = offsets[t] + x[k];
+  }
   EXPECT_FALSE(std::signbit(tubes[0].xyz.data[0]));
   {
     OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path("c"));
     OutputBuilder::put(file, "72\r\n");
-    OutputBuilder::printtubeinfoasremark(file, tubes);
+    OutputBuilder::printtubeinfoasremark(file, list);
     for (const auto& c : tubes) OutputBuilder::writespecifictubetofile(file, c);
     OutputBuilder::closeoutputfile(file);
   }

@@ -90,7 +90,7 @@ TEST(XyzArray, AtomsAreContiguousInFileOrder) {
   EXPECT_EQ(xyz.data.get() + 30, &xyz(1, 1, 2, 1));
 }
 
-TEST(NanotubeContainer, MakeAndCopyRule) {
+TEST(NanotubeContainer, Make) {
   using namespace class_nanotubecontainer;
   nanotubecontainer carbon = make_nanotubecontainer(make_nanotube(1, 5, 5));
   EXPECT_EQ(5, carbon.tube.n);
@@ -98,31 +98,6 @@ TEST(NanotubeContainer, MakeAndCopyRule) {
   EXPECT_EQ(2, carbon.xyz.atoms);
   EXPECT_EQ(5, carbon.xyz.positions);
   EXPECT_EQ(31, carbon.xyz.layers);
-
-  nanotubecontainer silicon = make_nanotubecontainer(make_nanotube(2, 9, 0));
-  for (std::size_t k = 0; k < silicon.xyz.size(); ++k)
-    silicon.xyz.data[k] = static_cast<float>(k);
-  copynanotubecontainer(carbon, silicon);
-  EXPECT_EQ(2, carbon.tube.material);
-  EXPECT_EQ(1, carbon.xyz.atoms);
-  EXPECT_EQ(9, carbon.xyz.positions);
-  EXPECT_EQ(31, carbon.xyz.layers);
-  EXPECT_NE(carbon.xyz.data.get(), silicon.xyz.data.get());
-  for (std::size_t k = 0; k < silicon.xyz.size(); ++k)
-    ASSERT_EQ(static_cast<float>(k), carbon.xyz.data[k]);
-
-  // Same extents: the destination keeps its storage.
-  const float* kept = carbon.xyz.data.get();
-  silicon.xyz(1, 2, 3, 1) = -7.0f;
-  copynanotubecontainer(carbon, silicon);
-  EXPECT_EQ(kept, carbon.xyz.data.get());
-  EXPECT_EQ(-7.0f, carbon.xyz(1, 2, 3, 1));
-
-  // An empty source empties the destination.
-  nanotubecontainer empty{};
-  copynanotubecontainer(carbon, empty);
-  EXPECT_TRUE(carbon.xyz.empty());
-  EXPECT_EQ(0, carbon.tube.material);
 }
 
 }  // namespace

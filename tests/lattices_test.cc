@@ -1,12 +1,11 @@
-// The three lattice generators side by side: their parameters, worked
-// atoms, every site against its site function, and the neighbourhood of
-// every interior atom.
+// The three lattice generators side by side: their parameters and worked
+// atoms against known values, and what every tube must look like: every
+// atom at the radius, every layer the one before it turned and raised, and
+// every interior atom with its neighbours at the bond length.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,13 +26,22 @@ using class_nanotube::xyzarray;
 using sharedtypes::fl;
 using tubetesting::fixed;
 
-// The parameters of a tube in the order its generator computes them; a
-// lattice leaves the ones it has not at 0.
+// The parameters of a tube, each from the lattice's own operation on the
+// ones before it; a lattice leaves the ones it has not at 0. The radius is
+// the one the generator gives the tube.
 struct parameters {
-  float psi, costheta, sinomega, k, b, radius, bondscale;
+  float psi, costheta, sinomega, k, b, radius;
 };
 
-parameters compute(const nanotube& tube) {
+xyzarray generate(nanotube& tube) {
+  xyzarray xyz;
+  tubetesting::sentinelarray(tube, xyz);
+  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+  EXPECT_EQ(0u, tubetesting::unwritten(xyz));
+  return xyz;
+}
+
+parameters compute(nanotube tube) {
   const int n = tube.n, m = tube.m;
   const float d = tube.bondlength;
   std::vector<std::string> said;
@@ -44,33 +52,24 @@ parameters compute(const nanotube& tube) {
       p.costheta = HexagonalStructure::getcostheta(p.psi, n, m);
       p.sinomega = HexagonalStructure::getsinomega(p.psi, p.costheta);
       p.k = HexagonalStructure::getk(p.psi, p.costheta, p.sinomega);
-      p.radius = HexagonalStructure::getradius(tube, n, m, p.psi, p.costheta,
-                                               p.sinomega, p.k);
-      p.bondscale = sharedtypes::fsqrt(3.0f / ((p.k * p.k) + 4.0f));
       break;
     case silicon:
       p.psi = PrismicStructure::getpsi(n, m, said);
-      p.costheta = m != 0 ? PrismicStructure::getcostheta(p.psi, n, m) : 1.0f;
-      p.radius = PrismicStructure::getradius(tube, m, p.psi, p.costheta);
-      p.b = m != 0 ? PrismicStructure::getb(d, n, m, p.psi) : 0.0f;
+      if (m != 0) {
+        p.costheta = PrismicStructure::getcostheta(p.psi, n, m);
+        p.b = PrismicStructure::getb(d, n, m, p.psi);
+      }
       break;
     case boron:
       p.psi = HexagonalHolesStructure::getpsi(n, m, said);
       p.costheta = HexagonalHolesStructure::getcostheta(p.psi, n, m);
-      p.radius = HexagonalHolesStructure::getradius(tube, p.psi, p.costheta);
       p.b = HexagonalHolesStructure::getb(d, p.costheta);
       break;
   }
   EXPECT_TRUE(said.empty()) << n << "," << m;
+  generate(tube);
+  p.radius = tube.radius;
   return p;
-}
-
-xyzarray generate(nanotube& tube) {
-  xyzarray xyz;
-  tubetesting::sentinelarray(tube, xyz);
-  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
-  EXPECT_EQ(0u, tubetesting::unwritten(xyz));
-  return xyz;
 }
 
 std::string atomtext(const xyzarray& xyz, int a, int j, int i, int decimals) {
@@ -189,10 +188,13 @@ TEST(LatticeAtoms, MatchTable) {
     int decimals;
     const char* atom;
   } cases[] = {
-      {carbon, 5, 5, 1, 1, 1, 4, "3.4273 0.0000 0.0000"},
-      {carbon, 5, 5, 2, 1, 1, 4, "3.3513 -0.7177 1.2229"},
-      {carbon, 5, 5, 1, 2, 1, 4, "1.0591 -3.2595 0.0000"},
-      {carbon, 5, 5, 2, 2, 1, 4, "0.3530 -3.4090 1.2229"},
+      // The first and the last atoms of the default run's file.
+      {carbon, 5, 5, 1, 1, 1, 6, "3.427256 0.000000 0.000000"},
+      {carbon, 5, 5, 2, 1, 1, 6, "3.351267 -0.717699 1.222920"},
+      {carbon, 5, 5, 1, 2, 1, 6, "1.059080 -3.259514 0.000000"},
+      {carbon, 5, 5, 2, 2, 1, 6, "0.353026 -3.409025 1.222920"},
+      {carbon, 5, 5, 1, 5, 31, 6, "1.059081 3.259514 36.687614"},
+      {carbon, 5, 5, 2, 5, 31, 6, "1.718171 2.965462 37.910534"},
       {carbon, 10, 5, 1, 1, 1, 4, "5.2063 0.0000 0.0000"},
       {carbon, 10, 5, 2, 1, 1, 4, "5.1854 -0.4657 1.3413"},
       {carbon, 10, 0, 1, 1, 1, 4, "3.9627 0.0000 0.0000"},
@@ -276,111 +278,64 @@ TEST(LatticeAtoms, HelicesStartWhereTheirOffsetSays) {
   }
 }
 
-// Returns the site function of the generated `tube`, with the parameters
-// its generator computes, and whether its x takes the sine.
-std::function<sharedtypes::siteatoms(int, int)> sitefunction(
-    const nanotube& tube, bool& sinetox) {
-  const parameters p = compute(tube);
-  const int n = tube.n, m = tube.m;
-  const float d = tube.bondlength;
-  sinetox = tube.material == silicon && m != 0;
-  switch (tube.material) {
-    case carbon: {
-      if (m == 0) {
-        const float cosomega =
-            sharedtypes::fcos(sharedtypes::fasin(p.sinomega));
-        const float rise = ((p.bondscale + p.bondscale) * d) * 0.577350259f;
-        return [=](int j, int i) {
-          auto base = HexagonalStructure::getbaseatomszigzag(
-              j, i, p.psi, p.bondscale, d, cosomega);
-          return sharedtypes::siteatoms{
-              {base, {base.angle, base.height + rise}}};
-        };
-      }
-      const auto f = HexagonalStructure::getmotif(d, p.costheta, p.sinomega,
-                                                  p.k, p.radius, p.bondscale);
-      return [=](int j, int i) {
-        return sharedtypes::siteatoms{
-            {HexagonalStructure::getbaseatoms(j, i, f.layerstep, m, p.psi),
-             HexagonalStructure::getoutstandingatoms(j, i, f.layerstep, m,
-                                                     p.psi, f.outstandingangle,
-                                                     f.outstandingrise)}};
-      };
-    }
-    case silicon: {
-      if (m == 0) {
-        return [=](int j, int i) {
-          return sharedtypes::siteatoms{
-              {PrismicStructure::getbaseatomszigzag(j, i, p.psi, d)}};
-        };
-      }
-      const auto q =
-          static_cast<int>(std::lround(static_cast<double>(fl(n) / fl(m))));
-      return [=](int j, int i) {
-        return sharedtypes::siteatoms{
-            {PrismicStructure::getbaseatoms(j, i, n, m, q, p.b, p.psi)}};
-      };
-    }
-    default: {
-      if (m == 0) {
-        const float cosalpha = HexagonalHolesStructure::getcosalpha(p.psi);
-        const float s = sharedtypes::fsin(sharedtypes::pi * 0.333333343f);
-        return [=](int j, int i) {
-          return sharedtypes::siteatoms{
-              {HexagonalHolesStructure::getbaseatomszigzag(j, i, p.psi, d,
-                                                           cosalpha, s)}};
-        };
-      }
-      return [=](int j, int i) {
-        return sharedtypes::siteatoms{
-            {HexagonalHolesStructure::getbaseatoms(j, i, n, m, p.b, p.psi)}};
-      };
-    }
-  }
-}
-
-// Every atom of the array, read the way the XYZ writer reads it, is bit for
-// bit the atom that the site function gives for its (j, i), placed with the
-// library's sine and cosine: the batches, the quick sine and cosine and the
-// copies of repeated azimuths change nothing.
-TEST(LatticeAtoms, EverySiteIsWhereItsSiteFunctionPutsIt) {
+// Every atom lies at the tube's radius, and every layer is the layer before
+// it turned about the axis by one angle and raised by one step, atom for
+// atom: a lattice that places one site, one layer or one batch of atoms
+// wrongly breaks one or the other. Distances and angles are taken in double
+// on the single coordinates; the bounds are a few times what their rounding
+// gives, for a height a few units in the last place of the largest length
+// it is formed from (the ring's circumference, the tube's height).
+TEST(LatticeAtoms, EveryAtomAtTheRadiusAndEveryLayerTheLastScrewed) {
   static const struct {
     int n, m, length;
   } shapes[] = {
-      {5, 5, 3},     {7, 2, 4}, {3, 5, 2}, {5, 2, 4}, {9, 0, 5},
-      {8, 0, 5},     {1, 0, 4}, {2, 0, 3},  // zigzag, copied azimuths
-      {270, 260, 1},                        // layers wider than one batch
-      {260, 260, 1},                        // the same for carbon
-      {300, 0, 4},                          // zigzag rings wider than one batch
+      {5, 5, 3},     {7, 2, 4},   {3, 5, 2},
+      {5, 2, 4},     {10, 5, 20}, {13, 7, 20},  // m does not divide n
+      {9, 0, 5},     {8, 0, 5},   {2, 0, 3},    // zigzag, copied azimuths
+      {270, 260, 1},                            // layers wider than one batch
+      {260, 260, 1},                            // the same for an armchair
+      {300, 0, 4},                              // zigzag rings wider than one
   };
   for (int material : {carbon, silicon, boron}) {
     for (const auto& s : shapes) {
-      // Carbon tubes whose m does not divide n have no site function.
-      if (material == carbon && s.m != 0 && s.n % s.m != 0) continue;
       SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
                                       << "," << s.m << ")");
       nanotube tube = tubetesting::maketube(material, s.n, s.m, s.length);
       const xyzarray xyz = generate(tube);
-      EXPECT_EQ(compute(tube).radius, tube.radius);
-      bool sinetox = false;
-      const auto site = sitefunction(tube, sinetox);
-      for (int i = 0; i < xyz.layers; ++i) {
-        for (int j = 0; j < xyz.positions; ++j) {
-          const sharedtypes::siteatoms want = site(j, i);
-          for (int a = 0; a < xyz.atoms; ++a) {
-            const auto& atom = want.atom[a];
-            const float sine = sharedtypes::fsin(atom.angle);
-            const float cosine = sharedtypes::fcos(atom.angle);
-            const float point[3] = {(sinetox ? sine : cosine) * tube.radius,
-                                    (sinetox ? cosine : sine) * tube.radius,
-                                    atom.height};
-            for (int c = 0; c < 3; ++c) {
-              ASSERT_EQ(
-                  std::bit_cast<std::uint32_t>(point[c]),
-                  std::bit_cast<std::uint32_t>(xyz(a + 1, j + 1, i + 1, c + 1)))
-                  << "atom " << a << " site " << j << "," << i << " coordinate "
-                  << c;
-            }
+      const auto atoms = static_cast<int>(xyz.atoms);
+      const auto positions = static_cast<int>(xyz.positions);
+      const auto layers = static_cast<int>(xyz.layers);
+      const auto azimuth = [&xyz](int a, int j, int i) {
+        return std::atan2(static_cast<double>(xyz(a, j, i, 2)),
+                          static_cast<double>(xyz(a, j, i, 1)));
+      };
+      const auto height = [&xyz](int a, int j, int i) {
+        return static_cast<double>(xyz(a, j, i, 3));
+      };
+      const double radius = tube.radius;
+      const double step = height(1, 1, 2) - height(1, 1, 1);
+      const double turn = azimuth(1, 1, 2) - azimuth(1, 1, 1);
+      double tallest = 0.0;
+      for (std::size_t k = 2; k < xyz.size(); k += 3)
+        tallest = std::fmax(tallest, std::fabs(xyz.data[k]));
+      const double heightbound =
+          (1e-7 * ((2.0 * std::numbers::pi * radius) + tallest)) + 1e-6;
+      for (int i = 1; i <= layers; ++i) {
+        for (int j = 1; j <= positions; ++j) {
+          for (int a = 1; a <= atoms; ++a) {
+            const double r = std::hypot(static_cast<double>(xyz(a, j, i, 1)),
+                                        static_cast<double>(xyz(a, j, i, 2)));
+            ASSERT_NEAR(radius, r, 2e-7 * radius) << a << "," << j << "," << i;
+            if (i == 1) continue;
+            ASSERT_NEAR(step, height(a, j, i) - height(a, j, i - 1),
+                        heightbound)
+                << a << "," << j << "," << i;
+            ASSERT_NEAR(
+                0.0,
+                std::remainder(azimuth(a, j, i) - azimuth(a, j, i - 1) - turn,
+                               2.0 * std::numbers::pi),
+                4e-6)
+                << a << "," << j << "," << i;
           }
         }
       }

@@ -1,7 +1,8 @@
 // The batched sine and cosine exist twice, for the baseline instruction set
-// and for AVX2; the program takes one of them at start-up. Both must give
-// the same bits for every argument, over the argument sets of the sine and
-// cosine tests.
+// and for AVX2; the program takes one of them at start-up. The one this
+// processor takes (AVX2 where it has it) must give the bits of the sine and
+// cosine one at a time for every argument, over the argument sets of the
+// sine and cosine tests.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Evaluates the arguments gathered so far by both routes and counts the
-// ones whose sine or cosine differ in any bit.
+// Evaluates the arguments gathered so far in one batch and one at a time,
+// and counts the ones whose sine or cosine differ in any bit.
 struct bothroutes {
   std::vector<float> x;
   std::uint64_t tried = 0;
@@ -27,13 +28,14 @@ struct bothroutes {
     if (x.size() == (std::size_t{1} << 20)) flush();
   }
   void flush() {
-    std::vector<float> s1(x.size()), c1(x.size()), s2(x.size()), c2(x.size());
-    sharedtypes::fsincosmanybaseline(x.data(), s1.data(), c1.data(), x.size());
-    sharedtypes::fsincosmanyavx2(x.data(), s2.data(), c2.data(), x.size());
+    std::vector<float> s2(x.size()), c2(x.size());
+    sharedtypes::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
-      if (std::bit_cast<std::uint32_t>(s1[k]) !=
+      float s1 = 0.0f, c1 = 0.0f;
+      sharedtypes::fsincos(x[k], s1, c1);
+      if (std::bit_cast<std::uint32_t>(s1) !=
               std::bit_cast<std::uint32_t>(s2[k]) ||
-          std::bit_cast<std::uint32_t>(c1[k]) !=
+          std::bit_cast<std::uint32_t>(c1) !=
               std::bit_cast<std::uint32_t>(c2[k])) {
         if (differ++ == 0) first = x[k];
       }
@@ -45,12 +47,7 @@ struct bothroutes {
 
 class InstructionSets : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!__builtin_cpu_supports("avx2"))
-      GTEST_SKIP() << "this processor has no AVX2";
-  }
   void TearDown() override {
-    if (IsSkipped()) return;
     routes.flush();
     EXPECT_EQ(routes.differ, 0u) << "first at " << routes.first;
   }
