@@ -84,7 +84,9 @@ def variants():
         if aselength is not None:
             calls["ASE"] = lambda n=n, m=m, aselength=aselength: \
                 ase.build.nanotube(n, m, length=aselength)
-        bylength = ((2 if material == "C" else 1) * (m or n) * (length + 1)
+        persite = next(entry["atoms_per_site"] for entry in zembrak.MATERIALS
+                       if entry["symbol"] == material)
+        bylength = (persite * (m or n) * (length + 1)
                     if length is not None else None)
         runs += [(name, variant, call,
                   bylength if variant in ("array", "Atoms") else atoms)

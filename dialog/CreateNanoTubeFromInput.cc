@@ -1,6 +1,8 @@
 #include "dialog/CreateNanoTubeFromInput.h"
 
+#include <cctype>
 #include <iostream>
+#include <string>
 
 #include "dialog/listinput.h"
 #include "output/fieldformat.h"
@@ -14,6 +16,22 @@ namespace {
 std::int32_t askonecolumn() {
   std::cout.flush();
   return listinput::readonecolumn(std::cin);
+}
+
+// One line a material, "1. Carbon nanotube (default) " (with its trailing
+// blank) for the first, which an empty answer picks, "2. Silicon nanotube"
+// for the others.
+std::string materialmenu() {
+  std::string menu;
+  for (const class_nanotube::material& kind : class_nanotube::materials) {
+    std::string name(kind.name);
+    name.front() = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(name.front())));
+    menu += std::to_string(kind.code) + ". " + name + " nanotube";
+    if (&kind == &class_nanotube::materials.front()) menu += " (default) ";
+    menu += "\n";
+  }
+  return menu;
 }
 
 }  // namespace
@@ -52,14 +70,12 @@ void entertube(class_nanotube::nanotube& tube) {
 
   std::int32_t material = 0;
   for (;;) {
-    std::cout << "Choose the nanotube type\n\n"
-                 "1. Carbon nanotube (default) \n"
-                 "2. Silicon nanotube\n"
-                 "3. Boron nanotube\n";
+    std::cout << "Choose the nanotube type\n\n" << materialmenu();
     material = askonecolumn();
-    if (material == 0) material = class_nanotube::carbon;
-    // There is no fourth material: 4 is refused like the answers above it.
-    if (material <= class_nanotube::boron) break;
+    if (material == 0) material = class_nanotube::materials.front().code;
+    // A code without a material (4 among them) is refused like the answers
+    // above it.
+    if (class_nanotube::findmaterial(material) != nullptr) break;
     std::cout << "Please select 1-4\n\n";
   }
 

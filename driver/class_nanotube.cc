@@ -84,21 +84,9 @@ nanotube make_nanotube(std::int32_t material, std::int32_t n, std::int32_t m) {
   tube.length = 30;
   tube.material = material;
   tube.radius = 0.0f;
-  switch (material) {
-    case carbon:
-      tube.bondlength = 1.42f;
-      setelement(tube, "C");
-      break;
-    case silicon:
-      tube.bondlength = 2.35f;
-      setelement(tube, "Si");
-      break;
-    case boron:
-      tube.bondlength = 1.67f;
-      setelement(tube, "B");
-      break;
-    default:
-      break;
+  if (const class_nanotube::material* kind = findmaterial(material)) {
+    tube.bondlength = kind->bondlength;
+    setelement(tube, kind->symbol);
   }
   return tube;
 }
@@ -114,18 +102,9 @@ nanotube setbondlength(nanotube& tube, float bondlength) {
 }
 
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
-  std::int64_t atoms = 0;
-  switch (tube.material) {
-    case carbon:
-      atoms = 2;
-      break;
-    case silicon:
-    case boron:
-      atoms = 1;
-      break;
-    default:
-      return;
-  }
+  const class_nanotube::material* kind = findmaterial(tube.material);
+  if (kind == nullptr) return;
+  const std::int64_t atoms = kind->atomspersite;
   // A negative extent sizes nothing along that index, as an empty range.
   std::int64_t positions =
       std::max<std::int64_t>(tube.m != 0 ? tube.m : tube.n, 0);

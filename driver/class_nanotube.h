@@ -11,10 +11,69 @@
 
 namespace class_nanotube {
 
-// Material codes, stored as ints in `nanotube::material`.
-constexpr int carbon = 1;   // "C", honeycomb lattice, two atoms per site
-constexpr int silicon = 2;  // "Si", square (prismic) lattice
-constexpr int boron = 3;    // "B", triangular (hexagonal-holes) lattice
+// The sheet a material is rolled from; each has its own generator.
+enum class lattice {
+  honeycomb,   // HexagonalStructure
+  square,      // PrismicStructure
+  triangular,  // HexagonalHolesStructure
+};
+
+// Returns the name of `sheet` in lower case, "honeycomb".
+constexpr std::string_view latticename(lattice sheet) {
+  switch (sheet) {
+    case lattice::honeycomb:
+      return "honeycomb";
+    case lattice::square:
+      return "square";
+    case lattice::triangular:
+      return "triangular";
+  }
+  return "";
+}
+
+// One material: everything the program knows of it outside its lattice's
+// generator.
+struct material {
+  std::int32_t code;        // stored in `nanotube::material`, typed in menus
+  std::string_view symbol;  // chemical symbol, "C"
+  std::string_view name;    // lower case, "carbon"
+  float bondlength;         // default bond length, angstrom
+  std::int32_t atomspersite;
+  lattice sheet;
+  int atomicnumber;
+  double mass;  // standard atomic weight, as ASE has it
+};
+
+// Every material, by code: materials[k].code == k + 1. The first is the
+// default of the tube dialog.
+inline constexpr std::array<material, 3> materials = {{
+    {1, "C", "carbon", 1.42f, 2, lattice::honeycomb, 6, 12.011},
+    {2, "Si", "silicon", 2.35f, 1, lattice::square, 14, 28.085},
+    {3, "B", "boron", 1.67f, 1, lattice::triangular, 5, 10.81},
+}};
+
+// Returns the material of `code`, or nullptr for a code with none.
+constexpr const material* findmaterial(std::int32_t code) {
+  if (code < 1 || code > static_cast<std::int32_t>(materials.size()))
+    return nullptr;
+  return &materials[static_cast<std::size_t>(code - 1)];
+}
+
+// Codes 1, 2, ... in order, as findmaterial reads them, and every symbol
+// fits `nanotube::element`.
+constexpr bool materialtablesound() {
+  for (std::size_t k = 0; k < materials.size(); ++k)
+    if (materials[k].code != static_cast<std::int32_t>(k + 1) ||
+        materials[k].symbol.empty() || materials[k].symbol.size() > 20)
+      return false;
+  return true;
+}
+static_assert(materialtablesound());
+
+// Material codes, named for the callers that pick one.
+constexpr int carbon = 1;
+constexpr int silicon = 2;
+constexpr int boron = 3;
 
 // One requested tube. `nanotube t{};` is the zero-filled record.
 struct nanotube {
@@ -23,7 +82,7 @@ struct nanotube {
   std::int32_t m;                // second chiral index
   std::int32_t n;                // first chiral index
   std::int32_t length;           // length in atom layers
-  std::int32_t material;         // carbon, silicon or boron
+  std::int32_t material;         // a code of `materials`
   float radius;                  // angstrom; 0 until the generator stores it
 };
 
@@ -72,9 +131,9 @@ struct xyzarray {
   }
 };
 
-// Returns a record for `material` (carbon, silicon or boron) with chiral
+// Returns a record for `material` (a code of `materials`) with chiral
 // indices n and m, the material's symbol and default bond length, length 30
-// and radius 0. Any other material leaves element and bond length zeroed.
+// and radius 0. Any other code leaves element and bond length zeroed.
 nanotube make_nanotube(std::int32_t material, std::int32_t n, std::int32_t m);
 
 // Stores `length` in `tube` and returns a copy of the changed record.
@@ -90,8 +149,8 @@ nanotube setbondlength(nanotube& tube, float bondlength);
 void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
                   std::int64_t layers);
 
-// Sizes the empty `xyz` for the tube: (2 or 1, h, length + 1, 3) with
-// h = m, or n when m is 0. The values are left unset. Any other material
+// Sizes the empty `xyz` for the tube: (atoms per site, h, length + 1, 3)
+// with h = m, or n when m is 0. The values are left unset. Any other material
 // leaves `xyz` empty. A size that the machine cannot hold, together with the
 // arrays already held, throws the memory failure as sizexyzarray does.
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz);

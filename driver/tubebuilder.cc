@@ -8,16 +8,18 @@ namespace tubebuilder {
 
 std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
                                            class_nanotube::xyzarray& xyz) {
-  switch (tube.material) {
-    case class_nanotube::carbon:
+  const class_nanotube::material* kind =
+      class_nanotube::findmaterial(tube.material);
+  if (kind == nullptr) return {};
+  switch (kind->sheet) {
+    case class_nanotube::lattice::honeycomb:
       return HexagonalStructure::gethexatomsxyz(tube, xyz);
-    case class_nanotube::silicon:
+    case class_nanotube::lattice::square:
       return PrismicStructure::getprismicatomsxyz(tube, xyz);
-    case class_nanotube::boron:
+    case class_nanotube::lattice::triangular:
       return HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
-    default:
-      return {};
   }
+  return {};
 }
 
 }  // namespace tubebuilder

@@ -1,5 +1,5 @@
-// driver/tubebuilder.h: the one place where a tube's material picks the
-// lattice that generates its atoms.
+// driver/tubebuilder.h: the one place where a tube's lattice picks the
+// generator of its atoms.
 #ifndef ZEMBRAK_DRIVER_TUBEBUILDER_H_
 #define ZEMBRAK_DRIVER_TUBEBUILDER_H_
 
@@ -10,8 +10,8 @@
 
 namespace tubebuilder {
 
-// Fills `xyz` (already sized for the tube) by the generator of
-// `tube.material` and stores the radius it computes in `tube.radius`. Any
+// Fills `xyz` (already sized for the tube) by the generator of the lattice
+// of `tube.material` and stores the radius it computes in `tube.radius`. Any
 // other material code writes nothing. Returns the root finder's messages for
 // the tube in the order they arose, each without its leading blank and line
 // end ("root must be bracketed in rtsafe"); the program prints each as

@@ -15,19 +15,6 @@ namespace {
 
 using class_nanotube::xyzarray;
 
-const char* materialname(std::int32_t material) {
-  switch (material) {
-    case class_nanotube::carbon:
-      return "carbon";
-    case class_nanotube::silicon:
-      return "silicon";
-    case class_nanotube::boron:
-      return "boron";
-    default:
-      return nullptr;
-  }
-}
-
 // The shortest text that reads back as the same float; the non-finite
 // values spelled as the XYZ file spells them.
 std::string number(float value) {
@@ -192,9 +179,10 @@ std::array<std::int64_t, 2> coincidence(const xyzarray& xyz, double tolerance) {
 std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                                   const xyzarray& xyz) {
   std::vector<std::string> found;
-  const char* material = materialname(tube.material);
-  if (material == nullptr) return found;
-  const std::string name = std::string(material) + " (" +
+  const class_nanotube::material* kind =
+      class_nanotube::findmaterial(tube.material);
+  if (kind == nullptr) return found;
+  const std::string name = std::string(kind->name) + " (" +
                            std::to_string(tube.n) + "," +
                            std::to_string(tube.m) + "): ";
 

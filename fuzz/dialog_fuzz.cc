@@ -61,14 +61,16 @@ struct reservation {
 
 std::int64_t atomsof(const class_nanotube::nanotube& tube) {
   const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
-  return (tube.material == class_nanotube::carbon ? 2 : 1) * h *
+  return class_nanotube::findmaterial(tube.material)->atomspersite * h *
          (std::int64_t{tube.length} + 1);
 }
 
 void checktube(const class_nanotube::nanotube& tube) {
-  check(tube.material >= class_nanotube::carbon &&
-            tube.material <= class_nanotube::boron,
-        "tube entry accepted a material outside 1 to 3");
+  const class_nanotube::material* kind =
+      class_nanotube::findmaterial(tube.material);
+  check(kind != nullptr, "tube entry accepted a material without an entry");
+  check(class_nanotube::elementsymbol(tube) == kind->symbol,
+        "tube entry set another material's symbol");
   check(tube.n >= 1 && tube.n <= 999, "tube entry accepted n outside 1-999");
   check(tube.m >= 0 && tube.m <= 999, "tube entry accepted m outside 0-999");
   check(tube.bondlength > 0.0f, "tube entry accepted a bond length <= 0");

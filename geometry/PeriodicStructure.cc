@@ -27,12 +27,18 @@ std::int64_t floormod(std::int64_t a, std::int64_t b) {
   return r < 0 ? r + b : r;
 }
 
+// The material of `code`; a code without one is refused.
+const class_nanotube::material& materialof(std::int32_t code) {
+  const class_nanotube::material* kind = class_nanotube::findmaterial(code);
+  if (kind == nullptr)
+    throw zembrak::error(zembrak::error::kind::invalid,
+                         "no material has the code " + std::to_string(code));
+  return *kind;
+}
+
 std::string tubename(std::int32_t material, std::int32_t n, std::int32_t m) {
-  const char* name = material == class_nanotube::carbon    ? "carbon"
-                     : material == class_nanotube::silicon ? "silicon"
-                                                           : "boron";
-  return std::string(name) + " (" + std::to_string(n) + "," +
-         std::to_string(m) + ")";
+  return std::string(materialof(material).name) + " (" + std::to_string(n) +
+         "," + std::to_string(m) + ")";
 }
 
 [[noreturn]] void refuse(const periodictube& tube, const std::string& why) {
@@ -105,16 +111,17 @@ struct bond {
 };
 
 std::vector<bond> bondsof(std::int32_t material) {
-  switch (material) {
-    case class_nanotube::carbon:
+  switch (materialof(material).sheet) {
+    case class_nanotube::lattice::honeycomb:
       return {{0, 0, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1},
               {1, 0, 0, 0}, {1, 1, 0, 0},  {1, 0, 1, 0}};
-    case class_nanotube::silicon:
+    case class_nanotube::lattice::square:
       return {{0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
-    default:
-      return {{0, 1, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},
-              {0, 0, -1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}};
+    case class_nanotube::lattice::triangular:
+      break;
   }
+  return {{0, 1, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},
+          {0, 0, -1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}};
 }
 
 // A tube of the lattice's own bonds at d is still no tube when one atom is
@@ -307,9 +314,9 @@ void trianglemap(periodictube& tube) {
            "rolled with no twist, as a period needs, its triangular lattice "
            "cannot keep all three bond directions at the bond length (the "
            "third would be " +
-               times(third) +
-               " times it); armchair (n,n) and zigzag (n,0) boron tubes are "
-               "periodic");
+               times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
+               std::string(materialof(tube.material).name) +
+               " tubes are periodic");
 }
 
 // A cosine and a sine, of one of the table's angles.
@@ -381,6 +388,7 @@ void copylayers(float* out, std::int64_t start, std::int64_t from,
 
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength) {
+  const class_nanotube::material& kind = materialof(material);
   periodictube tube{};
   tube.material = material;
   tube.n = n;
@@ -392,13 +400,13 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
   const std::int64_t nn = n / N, mm = m / N;
   tube.sitesperlayer = N;
   std::int64_t height = 0;  // of one period, in units of lambda
-  if (material == class_nanotube::silicon) {
+  tube.atomspersite = kind.atomspersite;
+  if (kind.sheet == class_nanotube::lattice::square) {
     tube.u1 = n;
     tube.u2 = m;
     tube.w = std::int64_t{n} * n + std::int64_t{m} * m;
     tube.periodvector = {mm, -nn};
     height = tube.w / N;
-    tube.atomspersite = 1;
   } else {
     const std::int64_t nc =
         std::int64_t{n} * n + std::int64_t{n} * m + std::int64_t{m} * m;
@@ -408,7 +416,6 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
     tube.w = 2 * nc;
     tube.periodvector = {(2 * m + n) / dr, -(2 * n + m) / dr};
     height = 2 * nc / dr;
-    tube.atomspersite = material == class_nanotube::carbon ? 2 : 1;
   }
   tube.layersperperiod = height / N;
   // p mm - q nn = 1 by Euclid's algorithm on (mm, nn).
@@ -440,14 +447,14 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
            "would lie half a turn apart round its axis, so each atom meets "
            "the same neighbour both ways round");
 
-  switch (material) {
-    case class_nanotube::carbon:
+  switch (kind.sheet) {
+    case class_nanotube::lattice::honeycomb:
       carbonmap(tube);
       break;
-    case class_nanotube::silicon:
+    case class_nanotube::lattice::square:
       squaremap(tube);
       break;
-    default:
+    case class_nanotube::lattice::triangular:
       trianglemap(tube);
       break;
   }

@@ -55,7 +55,7 @@ struct offset {
 
 // The screw map of one periodic tube, the same for every cell.
 struct periodictube {
-  std::int32_t material;  // carbon, silicon or boron
+  std::int32_t material;  // a code of class_nanotube::materials
   std::int32_t n, m;
   double bondlength;             // d, angstrom
   double radius;                 // angstrom
@@ -66,7 +66,7 @@ struct periodictube {
   std::int64_t layersperperiod;  // layers of one period
   std::int64_t p, q;             // lattice step from a layer to the next
   std::array<std::int64_t, 2> periodvector;  // (i, j) one period up
-  std::int32_t atomspersite;                 // 2 for carbon, else 1
+  std::int32_t atomspersite;                 // the material's
   offset batom;                              // carbon's B atom
 };
 
@@ -75,7 +75,8 @@ struct periodictube {
 // gives infinite lengths and NaN heights), or throws zembrak::error of kind
 // invalid with a sentence naming the tube and why it has no periodic form:
 // too thin for its lattice (carbon (1,0), (2,0), (1,1); silicon and boron
-// likewise), or, for chiral boron, bonds that cannot all keep their length.
+// likewise), or, for chiral boron, bonds that cannot all keep their length;
+// likewise for a material code that names no material.
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength);
 

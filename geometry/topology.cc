@@ -12,10 +12,8 @@
 
 namespace topology {
 
-using class_nanotube::boron;
-using class_nanotube::carbon;
 using class_nanotube::nanotube;
-using class_nanotube::silicon;
+using sheet = class_nanotube::lattice;
 
 namespace {
 
@@ -53,8 +51,11 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
                        std::int32_t layers) {
     rules.push_back({from, to, layers});
   };
-  switch (tube.material) {
-    case carbon:
+  const class_nanotube::material* kind =
+      class_nanotube::findmaterial(tube.material);
+  if (kind == nullptr) return rules;
+  switch (kind->sheet) {
+    case sheet::honeycomb:
       if (m == 0) {
         for (std::int32_t j = 0; j < n; ++j) {
           add(2 * j, 2 * j + 1, 0);
@@ -76,7 +77,7 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
         }
       }
       break;
-    case silicon:
+    case sheet::square:
       if (m == 0) {
         for (std::int32_t j = 0; j < n; ++j) {
           add(j, (j + 1) % n, 0);
@@ -93,7 +94,7 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
         }
       }
       break;
-    case boron:
+    case sheet::triangular:
       if (m == 0) {
         for (std::int32_t j = 0; j < n; ++j) {
           add(j, (j + 1) % n, 0);
@@ -112,8 +113,6 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
           add(j, (j + 1) % m, rise + 1);
         }
       }
-      break;
-    default:
       break;
   }
   std::stable_sort(
@@ -236,16 +235,17 @@ struct sheetbond {
 };
 
 std::vector<sheetbond> sheetbonds(int material) {
-  switch (material) {
-    case carbon:
+  const class_nanotube::material* kind = class_nanotube::findmaterial(material);
+  if (kind == nullptr) return {};
+  switch (kind->sheet) {
+    case sheet::honeycomb:
       return {{0, 1, 0, 0}, {0, 1, -1, 0}, {0, 1, 0, -1}};
-    case silicon:
+    case sheet::square:
       return {{0, 0, 1, 0}, {0, 0, 0, 1}};
-    case boron:
+    case sheet::triangular:
       return {{0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, -1, 1}};
-    default:
-      return {};
   }
+  return {};
 }
 
 }  // namespace
@@ -299,7 +299,9 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 
 lattice getlattice(const nanotube& tube) {
   lattice l;
-  const std::int64_t atoms = tube.material == carbon ? 2 : 1;
+  const class_nanotube::material* kind =
+      class_nanotube::findmaterial(tube.material);
+  const std::int64_t atoms = kind != nullptr ? kind->atomspersite : 1;
   l.blockatoms = atoms * (tube.m != 0 ? tube.m : tube.n);
   l.blocks = static_cast<std::int64_t>(tube.length) + 1;
   l.forward = sheetneighbours(tube);

@@ -16,10 +16,6 @@
 
 namespace lammpsdata {
 
-using class_nanotube::boron;
-using class_nanotube::carbon;
-using class_nanotube::silicon;
-
 namespace {
 
 [[noreturn]] void refuse(const std::string& reason) {
@@ -29,18 +25,10 @@ namespace {
 constexpr std::array<std::string_view, 6> stylenames = {
     "", "atomic", "bond", "angle", "molecular", "full"};
 
-// Standard atomic weights (IUPAC's conventional values, as ASE has them).
+// A material's standard atomic weight; 0 for a code without a material.
 double massof(int material) {
-  switch (material) {
-    case carbon:
-      return 12.011;
-    case silicon:
-      return 28.085;
-    case boron:
-      return 10.81;
-    default:
-      return 0.0;
-  }
+  const class_nanotube::material* kind = class_nanotube::findmaterial(material);
+  return kind != nullptr ? kind->mass : 0.0;
 }
 
 // The sections the file holds.

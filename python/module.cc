@@ -342,6 +342,24 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
 PYBIND11_MODULE(_zembrak, module) {
   module.doc() = "The compiled core of the zembrak package; use zembrak.";
   module.attr("MAXINDEX") = zembrak::maxindex;
+  py::list materials;
+  for (const zembrak::material& kind : zembrak::materials) {
+    py::dict entry;
+    entry["code"] = kind.code;
+    entry["symbol"] = std::string(kind.symbol);
+    entry["name"] = std::string(kind.name);
+    // 1.42, as shortest() shows it, which is 1.42f again in single precision
+    const std::string bond = shortest(kind.bondlength);
+    double shown = 0.0;
+    std::from_chars(bond.data(), bond.data() + bond.size(), shown);
+    entry["bond"] = shown;
+    entry["atoms_per_site"] = kind.atomspersite;
+    entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
+    entry["atomic_number"] = kind.atomicnumber;
+    entry["mass"] = kind.mass;
+    materials.append(entry);
+  }
+  module.attr("MATERIALS") = py::tuple(materials);
   signalwatch::watchsignals();
 
   py::register_exception_translator([](std::exception_ptr pending) {
@@ -377,7 +395,7 @@ PYBIND11_MODULE(_zembrak, module) {
                              "The symbol of each atom, a list of natoms.")
       .def_property_readonly(
           "material", [](const tube& t) { return t.container.tube.material; },
-          "The material code: 1 carbon, 2 silicon, 3 boron.")
+          "The material code, its \"code\" in MATERIALS.")
       .def_property_readonly(
           "n", [](const tube& t) { return t.container.tube.n; },
           "The first chiral index.")

@@ -18,9 +18,20 @@ namespace {
   throw error(error::kind::invalid, reason);
 }
 
+// "1 (carbon), 2 (silicon) or 3 (boron)"
+std::string materialcodes() {
+  std::string text;
+  for (std::size_t k = 0; k < materials.size(); ++k) {
+    if (k > 0) text += k + 1 < materials.size() ? ", " : " or ";
+    text += std::to_string(materials[k].code) + " (" +
+            std::string(materials[k].name) + ")";
+  }
+  return text;
+}
+
 void checktube(int material, int n, int m, std::optional<float> bondlength) {
-  if (material < carbon || material > boron)
-    refuse("material must be 1 (carbon), 2 (silicon) or 3 (boron), not " +
+  if (findmaterial(material) == nullptr)
+    refuse("material must be " + materialcodes() + ", not " +
            std::to_string(material));
   if (n < 1 || n > maxindex)
     refuse("n must be between 1 and 999, not " + std::to_string(n));

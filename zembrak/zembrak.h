@@ -30,6 +30,15 @@
 
 namespace zembrak {
 
+// The materials a tube can be built of (code, symbol, name, default bond
+// length, atoms per lattice site, lattice, atomic number, mass), and the
+// codes named.
+using class_nanotube::findmaterial;
+using class_nanotube::lattice;
+using class_nanotube::latticename;
+using class_nanotube::material;
+using class_nanotube::materials;
+
 using class_nanotube::boron;
 using class_nanotube::carbon;
 using class_nanotube::silicon;
@@ -52,13 +61,13 @@ struct tube {
   std::int64_t cells = 0;
 };
 
-// Returns the tube of `material` (carbon, silicon or boron) with chiral
+// Returns the tube of `material` (a code of `materials`) with chiral
 // indices (n, m), bond length `bondlength` in angstrom (the material's
 // default when empty) and `length` layers past the first. Throws
-// error::kind::invalid, naming the allowed range, for a material outside
-// 1..3, n outside 1..999, m outside 0..999, a length below 1 or a bond
-// length that is zero, negative or NaN (an infinite one is accepted, as the
-// dialog accepts it); error::kind::memory when the coordinates cannot be
+// error::kind::invalid, naming the allowed range, for a material that is
+// no code of `materials`, n outside 1..999, m outside 0..999, a length below 1
+// or a bond length that is zero, negative or NaN (an infinite one is accepted,
+// as the dialog accepts it); error::kind::memory when the coordinates cannot be
 // held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
 // when it says stop, error::kind::cancelled, the coordinates freed. A tube
 // that is no tube at all, its radius not a positive finite number or a

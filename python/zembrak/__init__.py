@@ -23,23 +23,26 @@ import warnings
 
 import numpy as np
 
-from ._zembrak import MAXINDEX, Tube
+from ._zembrak import MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import write as _write
 
-__all__ = ["MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
+__all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
            "write"]
 __all__ += ["Topology", "topology", "write_lammps"]
 
-_MATERIALS = {"c": 1, "carbon": 1, "si": 2, "silicon": 2, "b": 3, "boron": 3}
+# A material by its symbol or its name, in lower case.
+_MATERIALS = {alias: entry["code"] for entry in MATERIALS
+              for alias in (entry["symbol"].lower(), entry["name"])}
 _INT64_MAX = 2**63 - 1
 
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place): the program
     would warn of it. The sentences are also in the Tube's `warnings`."""
-_ATOMIC_NUMBERS = {1: 6, 2: 14, 3: 5}
+_ATOMIC_NUMBERS = {entry["code"]: entry["atomic_number"]
+                   for entry in MATERIALS}
 _INT_MAX = 2**31 - 1
 
 
@@ -53,17 +56,27 @@ def _whole(name, value, low, high):
     return value
 
 
+def _listed(words, last="or"):
+    """Returns "a, b or c" of the words ("a, b and c" for last="and")."""
+    return (", ".join(words[:-1]) + f" {last} " + words[-1]
+            if len(words) > 1 else "".join(words))
+
+
 def _material(material):
-    """Returns the material code of "C", "Si", "B" (in either case, or
-    "carbon", "silicon", "boron") or 1, 2, 3."""
+    """Returns the material code of a symbol of MATERIALS ("C", "Si", "B")
+    or a name ("carbon", "silicon", "boron"), in either case, or of the code
+    itself (1, 2, 3)."""
     if isinstance(material, str):
         try:
             return _MATERIALS[material.lower()]
         except KeyError:
+            symbols = _listed([f'"{entry["symbol"]}"' for entry in MATERIALS])
+            names = ", ".join(f'"{entry["name"]}"' for entry in MATERIALS)
+            codes = ", ".join(str(entry["code"]) for entry in MATERIALS)
             raise ValueError(
-                'material must be "C", "Si" or "B" ("carbon", "silicon", '
-                f'"boron"; or 1, 2, 3), not {material!r}') from None
-    return _whole("material", material, 1, 3)
+                f"material must be {symbols} ({names}; or {codes}), "
+                f"not {material!r}") from None
+    return _whole("material", material, 1, len(MATERIALS))
 
 
 def nanotube(material, n, m, *, bond=None, length=None, cells=None):
@@ -171,11 +184,14 @@ def _period(tube):
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
     if m != 0 and m != n:
-        # nanotube() refuses cells= for a chiral boron tube
+        # nanotube() refuses cells= for a chiral tube of the triangular
+        # lattice
+        material = MATERIALS[tube.material - 1]
         instead = (
-            "nor has a chiral boron tube whole periods by cells=, as its "
-            "triangular lattice cannot keep all three bond directions at the "
-            "bond length without a twist" if tube.symbol == "B" else
+            f"nor has a chiral {material['name']} tube whole periods by "
+            "cells=, as its triangular lattice cannot keep all three bond "
+            "directions at the bond length without a twist"
+            if material["lattice"] == "triangular" else
             "build it with cells= "
             f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
             "whole periods")

@@ -8,6 +8,9 @@ import numpy.typing as npt
 
 __version__: str
 MAXINDEX: int
+# One dict a material, by code: "code", "symbol", "name", "bond" (the
+# default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
+MATERIALS: tuple[dict[str, int | float | str], ...]
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
@@ -29,7 +32,7 @@ class Tube:
         """The symbol of each atom."""
     @property
     def material(self) -> int:
-        """The material code: 1 carbon, 2 silicon, 3 boron."""
+        """The material code, its "code" in MATERIALS."""
     @property
     def n(self) -> int:
         """The first chiral index."""

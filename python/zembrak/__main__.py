@@ -21,7 +21,7 @@ _STYLES = ("full", "molecular", "angle", "bond", "atomic")
 
 _EPILOG = """\
 tubes:
-  Each tube is MATERIAL N M: C (carbon), Si (silicon) or B (boron) and the
+  Each tube is MATERIAL N M: {materials} and the
   chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give several to place them side
   by side along x, as the program does. --length, --cells and --bond given
   once hold for every tube; given once per tube they hold for each in turn.
@@ -51,9 +51,12 @@ class _UsageError(Exception):
 def _parser():
     parser = argparse.ArgumentParser(
         prog="python3 -m zembrak",
-        description="Builds single-walled carbon, silicon and boron "
-        "nanotubes with an exact curved geometry and writes them to a file.",
-        epilog=_EPILOG,
+        description="Builds single-walled " + zembrak._listed(
+            [entry["name"] for entry in zembrak.MATERIALS], "and") +
+        " nanotubes with an exact curved geometry and writes them to a file.",
+        epilog=_EPILOG.replace("{materials}", zembrak._listed(
+            [f"{entry['symbol']} ({entry['name']})"
+             for entry in zembrak.MATERIALS])),
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument(
         "tubes", nargs="+", metavar="MATERIAL N M",
@@ -73,7 +76,9 @@ def _parser():
         help="build K exact periods of a tube that repeats along its axis")
     parser.add_argument(
         "--bond", type=float, action="append", metavar="ANGSTROM",
-        help="the bond length (default: 1.42 C, 2.35 Si, 1.67 B)")
+        help="the bond length (default: " + ", ".join(
+            f"{entry['bond']} {entry['symbol']}"
+            for entry in zembrak.MATERIALS) + ")")
     parser.add_argument(
         "--vacuum", type=float, metavar="ANGSTROM",
         help="room around the tubes in the cell (LAMMPS default: 10)")

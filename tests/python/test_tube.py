@@ -50,6 +50,20 @@ def test_material_by_symbol_name_or_code_is_the_same_tube():
             assert tube.positions.tobytes() == by_code, name
 
 
+def test_materials_describe_the_tubes_built_of_them():
+    """Each entry of MATERIALS, by its code, symbol or name, builds a tube
+    with its symbol, its default bond and its atoms per lattice site."""
+    assert [entry["code"] for entry in zembrak.MATERIALS] == [1, 2, 3]
+    for entry in zembrak.MATERIALS:
+        for material in (entry["code"], entry["symbol"], entry["name"]):
+            tube = zembrak.nanotube(material, 5, 5, length=2)
+            assert tube.material == entry["code"]
+            assert tube.symbol == entry["symbol"]
+            assert tube.bond == np.float32(entry["bond"])
+            assert str(np.float32(tube.bond)) == str(entry["bond"])
+            assert tube.natoms == entry["atoms_per_site"] * 5 * 3
+
+
 def test_positions_view_the_tubes_storage():
     """No copy: every view shares one block, read-only, based on the Tube."""
     tube = zembrak.nanotube("C", 10, 10, length=3)
