@@ -16,17 +16,7 @@ namespace {
 
 using programtesting::failure;
 
-// A check that says stop at its `stopat`-th ask (never for 0) and counts
-// the asks.
-struct stopper {
-  int stopat = 0;
-  int asked = 0;
-  static bool fn(void* context) {
-    auto& self = *static_cast<stopper*>(context);
-    return ++self.asked == self.stopat;
-  }
-  zembrak::cancelcheck check() { return {&fn, this}; }
-};
+using programtesting::stopper;
 
 TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
   struct shape {

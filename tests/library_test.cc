@@ -359,15 +359,7 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
 // A host's cancel check stops a periodic build at any of its asks, in the
 // first period or in the copied ones, and the block is given back.
 TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
-  struct stopper {
-    int stopat = 0;
-    int asked = 0;
-    static bool fn(void* context) {
-      auto& self = *static_cast<stopper*>(context);
-      return ++self.asked == self.stopat;
-    }
-    zembrak::cancelcheck check() { return {&fn, this}; }
-  };
+  using programtesting::stopper;
   // (20,19): one period of 2,282 sites (4,564 atoms), 180 periods
   for (const auto& [n, m, cells] :
        {std::array<int, 3>{20, 19, 180}, std::array<int, 3>{10, 10, 40000}}) {

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zembrak/cancel.h"
 #include "zembrak/error.h"
 
 namespace programtesting {
@@ -422,6 +423,18 @@ class ProgramTest : public testing::Test {
 };
 
 #endif  // ZEMBRAK_PROGRAM
+
+// A host's cancel check that says stop at its `stopat`-th ask (never for
+// 0) and counts the asks.
+struct stopper {
+  int stopat = 0;
+  int asked = 0;
+  static bool fn(void* context) {
+    auto& self = *static_cast<stopper*>(context);
+    return ++self.asked == self.stopat;
+  }
+  zembrak::cancelcheck check() { return {&fn, this}; }
+};
 
 }  // namespace programtesting
 
