@@ -237,6 +237,30 @@ void carbonmap(periodictube& tube) {
   tube.batom = {best, z * tube.lambda};
 }
 
+// One bond direction of a lattice rolled without twist: sin^2 of half its
+// turn, and its rise in units of lambda. A bond of length d along it is
+//     4 R^2 q + rise^2 lambda^2 = d^2,
+// linear in R^2 and lambda^2.
+struct direction {
+  double q, rise;
+};
+
+// Solves two directions' equations for R^2 and lambda^2 (Cramer's rule) and
+// stores their roots, or refuses the tube with `why` when either is not a
+// positive finite number.
+void solvebonds(periodictube& tube, const direction& a, const direction& b,
+                const char* why) {
+  const double d = tube.bondlength;
+  const double qa = a.rise * a.rise, qb = b.rise * b.rise;
+  const double det = a.q * qb - b.q * qa;
+  const double r2 = d * d * (qb - qa) / (4.0 * det);
+  const double l2 = d * d * (a.q - b.q) / det;
+  if (!(r2 > 0.0) || !(l2 > 0.0) || !std::isfinite(r2) || !std::isfinite(l2))
+    refuse(tube, why);
+  tube.radius = std::sqrt(r2);
+  tube.lambda = std::sqrt(l2);
+}
+
 // The square lattice: its two bond directions, (1, 0) with turn phi1 and
 // rise m lambda, (0, 1) with turn phi2 and fall n lambda, both of length d,
 // are two linear equations in R^2 and lambda^2:
@@ -256,16 +280,9 @@ void squaremap(periodictube& tube) {
     return;
   }
   const double s1 = std::sin(pi * n / ns), s2 = std::sin(pi * m / ns);
-  const double q1 = s1 * s1, q2 = s2 * s2;
-  const double det = q1 * n * n - q2 * m * m;
-  const double r2 = d * d * (n * n - m * m) / (4.0 * det);
-  const double l2 = d * d * (q1 - q2) / det;
-  if (!(r2 > 0.0) || !(l2 > 0.0) || !std::isfinite(r2) || !std::isfinite(l2))
-    refuse(tube,
-           "it is too thin for its lattice: its two bond directions cannot "
-           "both keep the bond length on a cylinder");
-  tube.radius = std::sqrt(r2);
-  tube.lambda = std::sqrt(l2);
+  solvebonds(tube, {s1 * s1, m}, {s2 * s2, n},
+             "it is too thin for its lattice: its two bond directions cannot "
+             "both keep the bond length on a cylinder");
 }
 
 // The triangular lattice rolled without twist: three bond directions, two
@@ -277,9 +294,6 @@ void trianglemap(periodictube& tube) {
   const double nc = static_cast<double>(tube.w) / 2.0;
   const double phi1 = pi * static_cast<double>(tube.u1) / nc;
   const double phi2 = pi * static_cast<double>(tube.u2) / nc;
-  struct direction {
-    double q, rise;  // sin^2 of half the turn, and the rise in lambda
-  };
   const auto square = [](double v) { return v * v; };
   const direction e[3] = {{square(std::sin(phi1 / 2.0)), m},
                           {square(std::sin(phi2 / 2.0)), n},
@@ -296,17 +310,10 @@ void trianglemap(periodictube& tube) {
         second = b;
       }
     }
-  const direction& a = e[first];
-  const direction& b = e[second];
-  const double det = a.q * square(b.rise) - b.q * square(a.rise);
-  const double r2 = d * d * (square(b.rise) - square(a.rise)) / (4.0 * det);
-  const double l2 = d * d * (a.q - b.q) / det;
-  if (!(r2 > 0.0) || !(l2 > 0.0) || !std::isfinite(r2) || !std::isfinite(l2))
-    refuse(tube,
-           "it is too thin for its lattice: its bond directions cannot keep "
-           "the bond length on a cylinder");
-  tube.radius = std::sqrt(r2);
-  tube.lambda = std::sqrt(l2);
+  solvebonds(tube, e[first], e[second],
+             "it is too thin for its lattice: its bond directions cannot keep "
+             "the bond length on a cylinder");
+  const double r2 = tube.radius * tube.radius, l2 = tube.lambda * tube.lambda;
   const direction& c = e[3 - first - second];
   const double third = std::sqrt(4.0 * r2 * c.q + l2 * c.rise * c.rise);
   if (!(std::fabs(third - d) <= 1e-9 * d))
