@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tubetesting.h"
 #include "zembrak/error.h"
 
 namespace {
@@ -75,13 +76,8 @@ neighbours countneighbours(const class_nanotube::xyzarray& xyz, double cell,
       for (const std::int64_t c : bin[b]) {
         for (int image = -2; image <= 2; ++image) {
           if (c == a && image == 0) continue;
-          double square = 0.0;
-          for (int k = 0; k < 3; ++k) {
-            double e = static_cast<double>(p[3 * c + k]) -
-                       static_cast<double>(p[3 * a + k]);
-            if (k == 2) e += image * cell;
-            square += e * e;
-          }
+          const double square =
+              tubetesting::squaredistance(p, a, c, image, cell);
           if (square <= cutoff * cutoff) {
             const double distance = std::sqrt(square);
             ++within;

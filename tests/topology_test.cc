@@ -11,6 +11,7 @@
 
 #include "driver/memorylimit.h"
 #include "programtesting.h"
+#include "tests/tubetesting.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -202,13 +203,7 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
     for (std::int64_t k = 0; k < bonds.count(); ++k) {
       const std::int64_t a = bonds.atoms[2 * k], b = bonds.atoms[2 * k + 1];
       const int image = bonds.images[static_cast<std::size_t>(k)];
-      double s = 0.0;
-      for (int e = 0; e < 3; ++e) {
-        double delta = static_cast<double>(p[3 * b + e]) -
-                       static_cast<double>(p[3 * a + e]);
-        if (e == 2) delta += image * c3;
-        s += delta * delta;
-      }
+      const double s = tubetesting::squaredistance(p, a, b, image, c3);
       EXPECT_NEAR(d, std::sqrt(s), 1e-5) << "bond " << a << "-" << b;
       ++degree[static_cast<std::size_t>(a)];
       ++degree[static_cast<std::size_t>(b)];
@@ -226,13 +221,7 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
       for (std::int64_t b = a; b < atoms; ++b)
         for (int image = -1; image <= 1; ++image) {
           if (a == b && image <= 0) continue;
-          double s = 0.0;
-          for (int e = 0; e < 3; ++e) {
-            double delta = static_cast<double>(p[3 * b + e]) -
-                           static_cast<double>(p[3 * a + e]);
-            if (e == 2) delta += image * c3;
-            s += delta * delta;
-          }
+          const double s = tubetesting::squaredistance(p, a, b, image, c3);
           if (std::sqrt(s) < 1.1 * d) close.insert({a, b, image});
         }
     if (c3 > 2.2 * d) {

@@ -1,6 +1,7 @@
 // tests/tubetesting.h: small helpers that the geometry tests share: a tube
 // record of a given shape, an array pre-filled with a sentinel, decimals as
-// the tables print them, and a brute-force neighbour count.
+// the tables print them, a brute-force neighbour count, and the distance
+// to an atom's image in a periodic cell.
 #ifndef ZEMBRAK_TESTS_TUBETESTING_H_
 #define ZEMBRAK_TESTS_TUBETESTING_H_
 
@@ -96,6 +97,21 @@ inline void expectneighbours(const class_nanotube::xyzarray& xyz, double d,
     if (atd != want || closer != 0) return;  // one report per tube is enough
   }
   EXPECT_GT(checked, 0) << "no atom lies away from the ends";
+}
+
+// Returns the square of the distance, in double, from atom `a` of the x, y,
+// z floats `xyz` to the image of atom `b` moved `image` cells of length
+// `cell` along z.
+inline double squaredistance(const float* xyz, std::int64_t a, std::int64_t b,
+                             int image, double cell) {
+  double square = 0.0;
+  for (int e = 0; e < 3; ++e) {
+    double delta = static_cast<double>(xyz[3 * b + e]) -
+                   static_cast<double>(xyz[3 * a + e]);
+    if (e == 2) delta += image * cell;
+    square += delta * delta;
+  }
+  return square;
 }
 
 }  // namespace tubetesting
