@@ -4,21 +4,22 @@
 
 #include <cstdint>
 
-#include "driver/NanoTubeContainer.h"
-#include "driver/class_nanotube.h"
-#include "driver/tubebuilder.h"
+#include "base/NanoTubeContainer.h"
+#include "base/class_nanotube.h"
+#include "geometry/tubebuilder.h"
 
 namespace benchtube {
 
 // Returns a generated tube of `material`, (n, m), with `layers` rings.
-inline class_nanotubecontainer::nanotubecontainer make(std::int32_t material,
-                                                       std::int32_t n,
-                                                       std::int32_t m,
-                                                       std::int32_t layers) {
-  class_nanotube::nanotube tube = class_nanotube::make_nanotube(material, n, m);
-  class_nanotube::setlength(tube, layers - 1);
-  auto container = class_nanotubecontainer::make_nanotubecontainer(tube);
-  tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
+inline zembrak::class_nanotubecontainer::nanotubecontainer make(
+    std::int32_t material, std::int32_t n, std::int32_t m,
+    std::int32_t layers) {
+  zembrak::class_nanotube::nanotube tube =
+      zembrak::class_nanotube::make_nanotube(material, n, m);
+  zembrak::class_nanotube::setlength(tube, layers - 1);
+  auto container =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
   return container;
 }
 

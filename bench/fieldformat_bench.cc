@@ -23,10 +23,10 @@ const std::vector<float>& coordinates() {
 
 void BM_minimalfixedpoint_coordinate(benchmark::State& state) {
   const std::vector<float>& values = coordinates();
-  char buffer[fieldformat::minimalfixedpointsize(6)];
+  char buffer[zembrak::fieldformat::minimalfixedpointsize(6)];
   std::size_t k = 0;
   for (auto _ : state) {
-    char* end = fieldformat::minimalfixedpoint(buffer, values[k], 6);
+    char* end = zembrak::fieldformat::minimalfixedpoint(buffer, values[k], 6);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
     if (++k == values.size()) k = 0;
@@ -45,10 +45,10 @@ void BM_minimalfixedpoint_magnitudes(benchmark::State& state) {
     v = v * 1.0091f;
     if (v > 1e7f) v = 1.2345678e-7f;
   }
-  char buffer[fieldformat::minimalfixedpointsize(6)];
+  char buffer[zembrak::fieldformat::minimalfixedpointsize(6)];
   std::size_t k = 0;
   for (auto _ : state) {
-    char* end = fieldformat::minimalfixedpoint(buffer, values[k], 6);
+    char* end = zembrak::fieldformat::minimalfixedpoint(buffer, values[k], 6);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
     if (++k == values.size()) k = 0;
@@ -64,7 +64,7 @@ void BM_fixedpoint_width12(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     line.clear();
-    fieldformat::fixedpoint(line, values[k], 12, 4);
+    zembrak::fieldformat::fixedpoint(line, values[k], 12, 4);
     benchmark::DoNotOptimize(line.data());
     if (++k == values.size()) k = 0;
   }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bench/benchtube.h"
-#include "driver/tubebuilder.h"
+#include "geometry/tubebuilder.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void BM_generator(benchmark::State& state) {
   const auto layers = static_cast<std::int32_t>(state.range(3));
   auto container = benchtube::make(material, n, m, layers);
   for (auto _ : state) {
-    tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
+    zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
     benchmark::DoNotOptimize(container.xyz.data.get());
     benchmark::ClobberMemory();
   }

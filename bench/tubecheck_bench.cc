@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bench/benchtube.h"
-#include "driver/tubecheck.h"
+#include "geometry/tubecheck.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void BM_warnings(benchmark::State& state) {
   const auto container = benchtube::make(material, n, m, layers);
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tubecheck::warnings(container.tube, container.xyz));
+        zembrak::tubecheck::warnings(container.tube, container.xyz));
   const auto atoms = static_cast<std::int64_t>(container.xyz.size() / 3);
   state.SetItemsProcessed(state.iterations() * atoms);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const class_nanotubecontainer::nanotubecontainer& tube() {
+const zembrak::class_nanotubecontainer::nanotubecontainer& tube() {
   static const auto container = benchtube::make(1, 10, 10, 50000);
   return container;
 }
@@ -26,9 +26,10 @@ void BM_writer_devnull(benchmark::State& state) {
     char directory[] = "/tmp/zembrak_bench_XXXXXX";
     if (::mkdtemp(directory) == nullptr) std::abort();
     const std::string name = std::string(directory) + "/size.xyz";
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(name);
-    OutputBuilder::writespecifictubetofile(file, tube());
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile(name);
+    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
+    zembrak::OutputBuilder::closeoutputfile(file);
     struct stat info;
     ::stat(name.c_str(), &info);
     size = info.st_size;
@@ -36,9 +37,10 @@ void BM_writer_devnull(benchmark::State& state) {
     ::rmdir(directory);
   }
   for (auto _ : state) {
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile("/dev/null");
-    OutputBuilder::writespecifictubetofile(file, tube());
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile("/dev/null");
+    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
+    zembrak::OutputBuilder::closeoutputfile(file);
   }
   state.SetBytesProcessed(state.iterations() * size);
   state.SetItemsProcessed(state.iterations() *
@@ -52,9 +54,10 @@ void BM_writer_file(benchmark::State& state) {
   const std::string name = std::string(directory) + "/bench.xyz";
   std::int64_t size = 0;
   for (auto _ : state) {
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(name);
-    OutputBuilder::writespecifictubetofile(file, tube());
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile(name);
+    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
+    zembrak::OutputBuilder::closeoutputfile(file);
     state.PauseTiming();
     struct stat info;
     ::stat(name.c_str(), &info);

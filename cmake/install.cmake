@@ -17,9 +17,9 @@ endif()
 install(TARGETS zembrak_lib EXPORT zembrakTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Headers keep their folder, so "driver/class_nanotube.h" resolves the same
+# Headers keep their folder, so "base/class_nanotube.h" resolves the same
 # way installed as in the source tree.
-foreach(folder driver dialog geometry output zembrak)
+foreach(folder base driver dialog geometry output zembrak)
   file(GLOB headers CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   if(headers)

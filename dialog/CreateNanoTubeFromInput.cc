@@ -7,7 +7,7 @@
 #include "dialog/listinput.h"
 #include "output/fieldformat.h"
 
-namespace CreateNanoTubeFromInput {
+namespace zembrak::CreateNanoTubeFromInput {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::string choosewhatkindoffiletooutput() {
   return name;
 }
 
-}  // namespace CreateNanoTubeFromInput
+}  // namespace zembrak::CreateNanoTubeFromInput

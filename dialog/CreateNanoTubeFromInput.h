@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
-namespace CreateNanoTubeFromInput {
+namespace zembrak::CreateNanoTubeFromInput {
 
 // Writes the three banner lines.
 void welcome();
@@ -27,6 +27,6 @@ void entertube(class_nanotube::nanotube& tube);
 // blank-padded, or "tubes.xyz" padded to 200 when the line is blank.
 std::string choosewhatkindoffiletooutput();
 
-}  // namespace CreateNanoTubeFromInput
+}  // namespace zembrak::CreateNanoTubeFromInput
 
 #endif  // ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_

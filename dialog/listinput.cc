@@ -9,10 +9,10 @@
 #include <limits>
 #include <system_error>
 
-#include "driver/memorylimit.h"
-#include "zembrak/error.h"
+#include "base/error.h"
+#include "base/memorylimit.h"
 
-namespace listinput {
+namespace zembrak::listinput {
 
 namespace {
 
@@ -446,4 +446,4 @@ bool readfreeformfloat(std::istream& in, float& value) {
   return readfreeform(in, value, freeformfloat);
 }
 
-}  // namespace listinput
+}  // namespace zembrak::listinput

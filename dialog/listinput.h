@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace listinput {
+namespace zembrak::listinput {
 
 // The reasons an unreadable answer or the end of input is reported with.
 inline constexpr const char* conversionerror = "error on data conversion";
@@ -80,6 +80,6 @@ std::string readtext(std::istream& in);
 bool readfreeformint(std::istream& in, std::int32_t& value);
 bool readfreeformfloat(std::istream& in, float& value);
 
-}  // namespace listinput
+}  // namespace zembrak::listinput
 
 #endif  // ZEMBRAK_DIALOG_LISTINPUT_H_

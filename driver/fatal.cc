@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace fatal {
+namespace zembrak::fatal {
 
 void report(const std::string& reason) {
   std::cout.flush();
@@ -11,4 +11,4 @@ void report(const std::string& reason) {
   std::fflush(stderr);
 }
 
-}  // namespace fatal
+}  // namespace zembrak::fatal

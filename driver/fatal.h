@@ -6,13 +6,13 @@
 
 #include <string>
 
-namespace fatal {
+namespace zembrak::fatal {
 
 // Flushes standard output (so every prompt already shown stays ahead of the
 // report), then writes "zembrak: " + `reason` and a line end to standard
 // error.
 void report(const std::string& reason);
 
-}  // namespace fatal
+}  // namespace zembrak::fatal
 
 #endif  // ZEMBRAK_DRIVER_FATAL_H_

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-namespace terminalreport {
+namespace zembrak::terminalreport {
 
 namespace {
 
@@ -144,4 +144,4 @@ void finish(report& r, std::int64_t atoms, const std::string& xyzname,
   send(r.fd, out);
 }
 
-}  // namespace terminalreport
+}  // namespace zembrak::terminalreport

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace terminalreport {
+namespace zembrak::terminalreport {
 
 // Returns a monotonic time in nanoseconds.
 using clockfn = std::int64_t (*)();
@@ -56,6 +56,6 @@ std::string closingline(std::int64_t atoms, const std::string& xyzname,
 void finish(report& r, std::int64_t atoms, const std::string& xyzname,
             const std::string& infoname);
 
-}  // namespace terminalreport
+}  // namespace zembrak::terminalreport
 
 #endif  // ZEMBRAK_DRIVER_TERMINALREPORT_H_

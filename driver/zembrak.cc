@@ -14,17 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/NanoTubeContainer.h"
+#include "base/class_nanotube.h"
+#include "base/error.h"
+#include "base/memorylimit.h"
 #include "dialog/CreateNanoTubeFromInput.h"
-#include "driver/NanoTubeContainer.h"
-#include "driver/class_nanotube.h"
 #include "driver/fatal.h"
-#include "driver/memorylimit.h"
 #include "driver/terminalreport.h"
-#include "driver/tubebuilder.h"
-#include "driver/tubecheck.h"
+#include "geometry/tubebuilder.h"
+#include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/safefile.h"
-#include "zembrak/error.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ bool askedforusage(int argc, char** argv) {
     const std::string_view argument = argv[k];
     if (argument == "--help" || argument == "--version") return true;
     ignored += ignored.empty() ? "\"" : " \"";
-    ignored += safefile::shown(std::string(argument));
+    ignored += zembrak::safefile::shown(std::string(argument));
     ignored += '"';
   }
   if (!ignored.empty())
@@ -75,32 +75,33 @@ bool askedforusage(int argc, char** argv) {
 }
 
 void run() {
-  using class_nanotubecontainer::nanotubecontainer;
+  using zembrak::class_nanotubecontainer::nanotubecontainer;
 
-  CreateNanoTubeFromInput::welcome();
-  const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
+  zembrak::CreateNanoTubeFromInput::welcome();
+  const std::int32_t count =
+      zembrak::CreateNanoTubeFromInput::howmanynanotubes();
 
   // The list of containers is sized once, after its size is checked; it is
   // held until the run ends.
   const auto count64 = static_cast<std::uint64_t>(count);
   std::vector<nanotubecontainer> tubecontainers;
-  memorylimit::obtain(
-      memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}),
+  zembrak::memorylimit::obtain(
+      zembrak::memorylimit::blockbytes(sizeof(nanotubecontainer), {count64}),
       [&] { tubecontainers.resize(count64); });
 
   nanotubecontainer currenttubecontainer{};
   for (auto& slot : tubecontainers) {
-    class_nanotube::nanotube tube{};
-    CreateNanoTubeFromInput::entertube(tube);
+    zembrak::class_nanotube::nanotube tube{};
+    zembrak::CreateNanoTubeFromInput::entertube(tube);
     currenttubecontainer =
-        class_nanotubecontainer::make_nanotubecontainer(tube);
-    for (const std::string& message : tubebuilder::getatomsxyzbytube(
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+    for (const std::string& message : zembrak::tubebuilder::getatomsxyzbytube(
              currenttubecontainer.tube, currenttubecontainer.xyz))
       std::cout << " " << message << "\n";
     // Flushed first, so that the questions stay ahead of the warnings when
     // both streams go to one place.
     std::cout.flush();
-    for (const std::string& warning : tubecheck::warnings(
+    for (const std::string& warning : zembrak::tubecheck::warnings(
              currenttubecontainer.tube, currenttubecontainer.xyz))
       std::cerr << "zembrak: warning: " << warning << "\n";
     // The coordinates live once: the slot takes the working container's
@@ -109,28 +110,28 @@ void run() {
   }
 
   const std::string name =
-      CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
   std::cout.flush();
-  if (const auto cut = OutputBuilder::cutfilename(name))
+  if (const auto cut = zembrak::OutputBuilder::cutfilename(name))
     std::cerr << "zembrak: warning: the file name is cut to its first 100 "
                  "characters: \""
-              << safefile::shown(*cut) << "\"\n";
+              << zembrak::safefile::shown(*cut) << "\"\n";
 
   // A person at a terminal sees the write progress and where the atoms went;
   // a script sees nothing more.
-  const std::string xyzname = OutputBuilder::openedname(name);
-  terminalreport::report report =
-      terminalreport::make_report(STDERR_FILENO, xyzname);
+  const std::string xyzname = zembrak::OutputBuilder::openedname(name);
+  zembrak::terminalreport::report report =
+      zembrak::terminalreport::make_report(STDERR_FILENO, xyzname);
   try {
-    OutputBuilder::writetofile(tubecontainers, name,
-                               {terminalreport::progress, &report});
+    zembrak::OutputBuilder::writetofile(
+        tubecontainers, name, {zembrak::terminalreport::progress, &report});
   } catch (const zembrak::error&) {
-    terminalreport::erase(report);
+    zembrak::terminalreport::erase(report);
     throw;
   }
-  terminalreport::finish(report,
-                         OutputBuilder::countatomsinalltubes(tubecontainers),
-                         xyzname, xyzname + ".info");
+  zembrak::terminalreport::finish(
+      report, zembrak::OutputBuilder::countatomsinalltubes(tubecontainers),
+      xyzname, xyzname + ".info");
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     }
     run();
   } catch (const zembrak::error& e) {
-    fatal::report(e.what());
+    zembrak::fatal::report(e.what());
     return 127;
   }
   return 0;

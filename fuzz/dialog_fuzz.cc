@@ -26,20 +26,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/NanoTubeContainer.h"
+#include "base/class_nanotube.h"
+#include "base/error.h"
+#include "base/memorylimit.h"
 #include "dialog/CreateNanoTubeFromInput.h"
 #include "dialog/listinput.h"
-#include "driver/NanoTubeContainer.h"
-#include "driver/class_nanotube.h"
-#include "driver/memorylimit.h"
-#include "driver/tubebuilder.h"
 #include "fuzz/fuzzcheck.h"
+#include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
-#include "zembrak/error.h"
 
 namespace {
 
-using class_nanotubecontainer::nanotubecontainer;
 using fuzzcheck::check;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 
 // Largest tube generated, in atoms, and how many tubes are generated and
 // kept for the files; the dialog of the others still runs.
@@ -53,23 +53,23 @@ class nullbuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// Memory counted by memorylimit::reserve, given back on every way out.
+// Memory counted by zembrak::memorylimit::reserve, given back on every way out.
 struct reservation {
   std::uint64_t bytes = 0;
-  ~reservation() { memorylimit::release(bytes); }
+  ~reservation() { zembrak::memorylimit::release(bytes); }
 };
 
-std::int64_t atomsof(const class_nanotube::nanotube& tube) {
+std::int64_t atomsof(const zembrak::class_nanotube::nanotube& tube) {
   const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
-  return class_nanotube::findmaterial(tube.material)->atomspersite * h *
-         (std::int64_t{tube.length} + 1);
+  return zembrak::class_nanotube::findmaterial(tube.material)->atomspersite *
+         h * (std::int64_t{tube.length} + 1);
 }
 
-void checktube(const class_nanotube::nanotube& tube) {
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+void checktube(const zembrak::class_nanotube::nanotube& tube) {
+  const zembrak::class_nanotube::material* kind =
+      zembrak::class_nanotube::findmaterial(tube.material);
   check(kind != nullptr, "tube entry accepted a material without an entry");
-  check(class_nanotube::elementsymbol(tube) == kind->symbol,
+  check(zembrak::class_nanotube::elementsymbol(tube) == kind->symbol,
         "tube entry set another material's symbol");
   check(tube.n >= 1 && tube.n <= 999, "tube entry accepted n outside 1-999");
   check(tube.m >= 0 && tube.m <= 999, "tube entry accepted m outside 0-999");
@@ -110,33 +110,36 @@ void checkprogress(void*, std::int64_t atomsdone, std::int64_t atomstotal,
 }
 
 void dialog() {
-  CreateNanoTubeFromInput::welcome();
-  const std::int32_t count = CreateNanoTubeFromInput::howmanynanotubes();
+  zembrak::CreateNanoTubeFromInput::welcome();
+  const std::int32_t count =
+      zembrak::CreateNanoTubeFromInput::howmanynanotubes();
   check(count >= 1, "number of tubes below 1");
 
-  const std::uint64_t listbytes = memorylimit::blockbytes(
+  const std::uint64_t listbytes = zembrak::memorylimit::blockbytes(
       sizeof(nanotubecontainer), {static_cast<std::uint64_t>(count)});
-  memorylimit::reserve(listbytes);
+  zembrak::memorylimit::reserve(listbytes);
   const reservation list{listbytes};
 
   std::vector<nanotubecontainer> tubes;
   for (std::int32_t i = 0; i < count; ++i) {
-    class_nanotube::nanotube tube{};
-    CreateNanoTubeFromInput::entertube(tube);
+    zembrak::class_nanotube::nanotube tube{};
+    zembrak::CreateNanoTubeFromInput::entertube(tube);
     checktube(tube);
     if (tubes.size() == maxkept || atomsof(tube) > maxatoms) continue;
     nanotubecontainer current =
-        class_nanotubecontainer::make_nanotubecontainer(tube);
-    tubebuilder::getatomsxyzbytube(current.tube, current.xyz);
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+    zembrak::tubebuilder::getatomsxyzbytube(current.tube, current.xyz);
     tubes.push_back(std::move(current));
   }
 
   const std::string name =
-      CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
-  check(name.size() == listinput::textlength, "file name not 200 long");
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  check(name.size() == zembrak::listinput::textlength,
+        "file name not 200 long");
   check(name.find_first_not_of(' ') != std::string::npos,
         "blank file name not replaced by the default");
-  OutputBuilder::writetofile(tubes, scratchfile, {checkprogress, nullptr});
+  zembrak::OutputBuilder::writetofile(tubes, scratchfile,
+                                      {checkprogress, nullptr});
 }
 
 }  // namespace
@@ -161,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           (std::string("failure for no known reason: ") + e.what()).c_str());
   }
   std::cin.rdbuf(nullptr);
-  check(memorylimit::heldbytes() == 0, "memory still counted after the run");
+  check(zembrak::memorylimit::heldbytes() == 0,
+        "memory still counted after the run");
   return 0;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "dialog/listinput.h"
-#include "zembrak/error.h"
 
 namespace fuzzcheck {
 
@@ -30,9 +30,11 @@ inline void check(bool holds, const char* what) {
 inline bool isinputfailure(const zembrak::error& e) {
   const std::string_view reason = e.what();
   using kind = zembrak::error::kind;
-  if (e.what_kind == kind::endofinput) return reason == listinput::endoffile;
-  return e.what_kind == kind::input && (reason == listinput::conversionerror ||
-                                        reason == listinput::lexicalerror);
+  if (e.what_kind == kind::endofinput)
+    return reason == zembrak::listinput::endoffile;
+  return e.what_kind == kind::input &&
+         (reason == zembrak::listinput::conversionerror ||
+          reason == zembrak::listinput::lexicalerror);
 }
 
 inline bool ismemoryfailure(const zembrak::error& e) {

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "dialog/listinput.h"
 #include "fuzz/fuzzcheck.h"
-#include "zembrak/error.h"
 
 namespace {
 
 using fuzzcheck::check;
-using listinput::outcome;
+using zembrak::listinput::outcome;
 
 bool isfieldblank(char c) { return c == ' ' || c == '\t'; }
 
@@ -38,7 +38,7 @@ std::string failurereason(F parse) {
 void onecolumnline(std::string_view line) {
   std::int32_t v = -1;
   const std::string reason =
-      failurereason([&] { v = listinput::onecolumn(line); });
+      failurereason([&] { v = zembrak::listinput::onecolumn(line); });
   const char c = line.empty() ? ' ' : line[0];
   const bool readable =
       (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == ',';
@@ -47,17 +47,18 @@ void onecolumnline(std::string_view line) {
     check(v == (c >= '0' && c <= '9' ? c - '0' : 0),
           "one-column answer is not the first digit");
   } else {
-    check(reason == listinput::conversionerror,
+    check(reason == zembrak::listinput::conversionerror,
           "one-column answer read a line it must refuse");
   }
 }
 
 void threecolumnline(std::string_view line) {
-  listinput::pair p{-1000, -1000};
+  zembrak::listinput::pair p{-1000, -1000};
   const std::string reason =
-      failurereason([&] { p = listinput::threecolumnpair(line); });
+      failurereason([&] { p = zembrak::listinput::threecolumnpair(line); });
   if (!reason.empty()) {
-    check(reason == listinput::conversionerror, "pair failed for no reason");
+    check(reason == zembrak::listinput::conversionerror,
+          "pair failed for no reason");
     return;
   }
   check(p.first >= -99 && p.first <= 999 && p.second >= -99 && p.second <= 999,
@@ -75,17 +76,17 @@ void freeformline(std::string_view line) {
   std::int32_t i = untouchedint;
   outcome io = outcome::blank;
   const std::string ireason =
-      failurereason([&] { io = listinput::freeformint(line, i); });
+      failurereason([&] { io = zembrak::listinput::freeformint(line, i); });
 
   const float untouchedfloat = 98765.4f;
   float f = untouchedfloat;
   outcome fo = outcome::blank;
   const std::string freason =
-      failurereason([&] { fo = listinput::freeformfloat(line, f); });
+      failurereason([&] { fo = zembrak::listinput::freeformfloat(line, f); });
 
   for (const std::string* reason : {&ireason, &freason}) {
-    check(reason->empty() || *reason == listinput::conversionerror ||
-              *reason == listinput::lexicalerror,
+    check(reason->empty() || *reason == zembrak::listinput::conversionerror ||
+              *reason == zembrak::listinput::lexicalerror,
           "free-form value failed for no reason");
   }
   if (blank) {
@@ -108,9 +109,11 @@ void freeformline(std::string_view line) {
 }
 
 void textline(std::string_view line) {
-  const std::string name = listinput::text(line);
-  check(name.size() == listinput::textlength, "text answer not 200 long");
-  const std::size_t kept = std::min(line.size(), listinput::textlength);
+  const std::string name = zembrak::listinput::text(line);
+  check(name.size() == zembrak::listinput::textlength,
+        "text answer not 200 long");
+  const std::size_t kept =
+      std::min(line.size(), zembrak::listinput::textlength);
   check(name.compare(0, kept, line.substr(0, kept)) == 0,
         "text answer does not begin with the line");
   check(name.find_first_not_of(' ', kept) == std::string::npos,
@@ -129,26 +132,27 @@ void readers(std::string_view data) {
     const std::string reason = failurereason([&] {
       switch (k % 5) {
         case 0:
-          listinput::readonecolumn(in);
+          zembrak::listinput::readonecolumn(in);
           break;
         case 1:
-          listinput::readthreecolumnpair(in);
+          zembrak::listinput::readthreecolumnpair(in);
           break;
         case 2:
-          listinput::readfreeformint(in, i);
+          zembrak::listinput::readfreeformint(in, i);
           break;
         case 3:
-          listinput::readfreeformfloat(in, f);
+          zembrak::listinput::readfreeformfloat(in, f);
           break;
         default:
-          check(listinput::readtext(in).size() == listinput::textlength,
+          check(zembrak::listinput::readtext(in).size() ==
+                    zembrak::listinput::textlength,
                 "text answer not 200 long");
           break;
       }
     });
-    if (reason == listinput::endoffile) return;
-    check(reason.empty() || reason == listinput::conversionerror ||
-              reason == listinput::lexicalerror,
+    if (reason == zembrak::listinput::endoffile) return;
+    check(reason.empty() || reason == zembrak::listinput::conversionerror ||
+              reason == zembrak::listinput::lexicalerror,
           "reader failed for no reason");
     check(in.eof() || static_cast<std::size_t>(in.tellg()) > before,
           "reader consumed no line");

@@ -4,7 +4,7 @@
 #include "geometry/class_hexholespsi.h"
 #include "geometry/sharedtypes.h"
 
-namespace HexagonalHolesStructure {
+namespace zembrak::HexagonalHolesStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
@@ -106,4 +106,4 @@ cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
   return {fl(2LL * j + i) * psi, cosalpha * (s * (fl(i) * d))};
 }
 
-}  // namespace HexagonalHolesStructure
+}  // namespace zembrak::HexagonalHolesStructure

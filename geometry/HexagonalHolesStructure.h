@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 #include "geometry/sharedtypes.h"
 
-namespace HexagonalHolesStructure {
+namespace zembrak::HexagonalHolesStructure {
 
 // Returns psi for (n, m): the root of the lattice's psi equation in
 // (0, pi/n), or pi/n when m is 0.
@@ -58,6 +58,6 @@ sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
 sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
                                               float cosalpha, float s);
 
-}  // namespace HexagonalHolesStructure
+}  // namespace zembrak::HexagonalHolesStructure
 
 #endif  // ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_

@@ -7,12 +7,12 @@
 #include <numbers>
 #include <vector>
 
+#include "base/cancel.h"
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/sharedtypes.h"
-#include "zembrak/cancel.h"
 
-namespace HexagonalStructure {
+namespace zembrak::HexagonalStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
@@ -337,4 +337,4 @@ cylinderpoint getbaseatomszigzag(int j, int i, float psi, float bondscale,
           cosomega * (((fl(i) * bondscale) * d) * sqrt3)};
 }
 
-}  // namespace HexagonalStructure
+}  // namespace zembrak::HexagonalStructure

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 #include "geometry/sharedtypes.h"
 
-namespace HexagonalStructure {
+namespace zembrak::HexagonalStructure {
 
 // Returns psi for (n, m): the root of the honeycomb psi equation in
 // (0, pi/n), or (2n pi) / (2n^2) when m is 0.
@@ -136,6 +136,6 @@ sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
                                               float bondscale, float d,
                                               float cosomega);
 
-}  // namespace HexagonalStructure
+}  // namespace zembrak::HexagonalStructure
 
 #endif  // ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_

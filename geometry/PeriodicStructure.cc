@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "zembrak/cancel.h"
-#include "zembrak/error.h"
+#include "base/cancel.h"
+#include "base/error.h"
 
-namespace PeriodicStructure {
+namespace zembrak::PeriodicStructure {
 
 namespace {
 
@@ -555,4 +555,4 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   }
 }
 
-}  // namespace PeriodicStructure
+}  // namespace zembrak::PeriodicStructure

@@ -42,9 +42,9 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
-namespace PeriodicStructure {
+namespace zembrak::PeriodicStructure {
 
 // An atom's place relative to its lattice point: a turn (radians) and a
 // rise (angstrom).
@@ -97,6 +97,6 @@ std::int64_t getsiteindex(const periodictube& tube, std::int64_t cells,
 void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
                          class_nanotube::xyzarray& xyz);
 
-}  // namespace PeriodicStructure
+}  // namespace zembrak::PeriodicStructure
 
 #endif  // ZEMBRAK_GEOMETRY_PERIODICSTRUCTURE_H_

@@ -4,7 +4,7 @@
 #include "geometry/class_prismpsi.h"
 #include "geometry/sharedtypes.h"
 
-namespace PrismicStructure {
+namespace zembrak::PrismicStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
@@ -100,4 +100,4 @@ cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d) {
   return {fl(j) * (psi + psi), fl(i) * d};
 }
 
-}  // namespace PrismicStructure
+}  // namespace zembrak::PrismicStructure

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 #include "geometry/sharedtypes.h"
 
-namespace PrismicStructure {
+namespace zembrak::PrismicStructure {
 
 // Returns psi for (n, m): the root of the lattice's psi equation in
 // (0, pi/n), or pi/n when m is 0.
@@ -61,6 +61,6 @@ sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q,
 // y = sin(azimuth) R.
 sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
 
-}  // namespace PrismicStructure
+}  // namespace zembrak::PrismicStructure
 
 #endif  // ZEMBRAK_GEOMETRY_PRISMICSTRUCTURE_H_

@@ -6,7 +6,7 @@
 #include "geometry/class_hexpsi.h"
 #include "geometry/class_prismpsi.h"
 
-namespace Solvers {
+namespace zembrak::Solvers {
 
 void evaluatestrategy(const sharedtypes::psicontainer& container, float x,
                       float& f, float& df) {
@@ -80,4 +80,4 @@ float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
   return rts;
 }
 
-}  // namespace Solvers
+}  // namespace zembrak::Solvers

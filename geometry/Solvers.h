@@ -8,7 +8,7 @@
 
 #include "geometry/sharedtypes.h"
 
-namespace Solvers {
+namespace zembrak::Solvers {
 
 // Writes the value `f` and the derivative `df` at `x` of the psi equation
 // that `container.strategy` names. An unknown code leaves both untouched.
@@ -28,6 +28,6 @@ float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,
                         float x2, float xacc,
                         std::vector<std::string>& messages);
 
-}  // namespace Solvers
+}  // namespace zembrak::Solvers
 
 #endif  // ZEMBRAK_GEOMETRY_SOLVERS_H_

@@ -2,7 +2,7 @@
 
 #include "geometry/class_hexpsi.h"
 
-namespace class_hexholespsi {
+namespace zembrak::class_hexholespsi {
 
 sharedtypes::psicontainer make_hexholespsicontainer(int n, int m) {
   return sharedtypes::psicontainer{n, m, sharedtypes::hexagonalholes};
@@ -22,4 +22,4 @@ float diffpsieq(float psi, int n, int m) {
   return class_hexpsi::diffpsieq(psi, n, m);
 }
 
-}  // namespace class_hexholespsi
+}  // namespace zembrak::class_hexholespsi

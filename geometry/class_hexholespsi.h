@@ -5,7 +5,7 @@
 
 #include "geometry/sharedtypes.h"
 
-namespace class_hexholespsi {
+namespace zembrak::class_hexholespsi {
 
 // Returns the record {n, m, hexagonalholes} for the root finder.
 sharedtypes::psicontainer make_hexholespsicontainer(int n, int m);
@@ -21,6 +21,6 @@ float psieq(float psi, int n, int m);
 // Returns the derivative of psieq with respect to psi.
 float diffpsieq(float psi, int n, int m);
 
-}  // namespace class_hexholespsi
+}  // namespace zembrak::class_hexholespsi
 
 #endif  // ZEMBRAK_GEOMETRY_CLASS_HEXHOLESPSI_H_

@@ -1,6 +1,6 @@
 #include "geometry/class_hexpsi.h"
 
-namespace class_hexpsi {
+namespace zembrak::class_hexpsi {
 
 using sharedtypes::fcos;
 using sharedtypes::fl;
@@ -39,4 +39,4 @@ float diffpsieq(float psi, int n, int m) {
   return d3 + (d1 - d2);
 }
 
-}  // namespace class_hexpsi
+}  // namespace zembrak::class_hexpsi

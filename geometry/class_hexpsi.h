@@ -5,7 +5,7 @@
 
 #include "geometry/sharedtypes.h"
 
-namespace class_hexpsi {
+namespace zembrak::class_hexpsi {
 
 // Returns the record {n, m, hexagonal} for the root finder.
 sharedtypes::psicontainer make_hexpsicontainer(int n, int m);
@@ -21,6 +21,6 @@ float psieq(float psi, int n, int m);
 // Returns the derivative of psieq with respect to psi.
 float diffpsieq(float psi, int n, int m);
 
-}  // namespace class_hexpsi
+}  // namespace zembrak::class_hexpsi
 
 #endif  // ZEMBRAK_GEOMETRY_CLASS_HEXPSI_H_

@@ -1,6 +1,6 @@
 #include "geometry/class_prismpsi.h"
 
-namespace class_prismpsi {
+namespace zembrak::class_prismpsi {
 
 using sharedtypes::fcos;
 using sharedtypes::fl;
@@ -43,4 +43,4 @@ float diffpsieq(float psi, int n, int m) {
   return e - g;
 }
 
-}  // namespace class_prismpsi
+}  // namespace zembrak::class_prismpsi

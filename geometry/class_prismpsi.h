@@ -5,7 +5,7 @@
 
 #include "geometry/sharedtypes.h"
 
-namespace class_prismpsi {
+namespace zembrak::class_prismpsi {
 
 // Returns the record {n, m, prismic} for the root finder.
 sharedtypes::psicontainer make_prismicpsicontainer(int n, int m);
@@ -22,6 +22,6 @@ float psieq(float psi, int n, int m);
 // Returns the derivative of psieq with respect to psi.
 float diffpsieq(float psi, int n, int m);
 
-}  // namespace class_prismpsi
+}  // namespace zembrak::class_prismpsi
 
 #endif  // ZEMBRAK_GEOMETRY_CLASS_PRISMPSI_H_

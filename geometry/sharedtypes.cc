@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace sharedtypes {
+namespace zembrak::sharedtypes {
 
 namespace {
 
@@ -190,4 +190,4 @@ void writeatoms(atombatch& batch, const placement& how) {
   batch.samecount = 0;
 }
 
-}  // namespace sharedtypes
+}  // namespace zembrak::sharedtypes

@@ -16,10 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/class_nanotube.h"
-#include "zembrak/cancel.h"
+#include "base/cancel.h"
+#include "base/class_nanotube.h"
 
-namespace sharedtypes {
+namespace zembrak::sharedtypes {
 
 // Lattice kind codes of `psicontainer::strategy`.
 constexpr std::int32_t hexagonal = 1;
@@ -211,6 +211,6 @@ inline std::int32_t nint(float x) {
   return static_cast<std::int32_t>(std::round(static_cast<double>(x)));
 }
 
-}  // namespace sharedtypes
+}  // namespace zembrak::sharedtypes
 
 #endif  // ZEMBRAK_GEOMETRY_SHAREDTYPES_H_

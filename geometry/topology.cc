@@ -5,12 +5,12 @@
 #include <string>
 #include <tuple>
 
-#include "driver/memorylimit.h"
+#include "base/cancel.h"
+#include "base/error.h"
+#include "base/memorylimit.h"
 #include "geometry/PrismicStructure.h"
-#include "zembrak/cancel.h"
-#include "zembrak/error.h"
 
-namespace topology {
+namespace zembrak::topology {
 
 using class_nanotube::nanotube;
 using sheet = class_nanotube::lattice;
@@ -424,4 +424,4 @@ dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
   return dihedrals;
 }
 
-}  // namespace topology
+}  // namespace zembrak::topology

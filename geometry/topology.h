@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 #include "geometry/PeriodicStructure.h"
 
-namespace topology {
+namespace zembrak::topology {
 
 // A lattice neighbour of the atom at `from` of a block of atoms (a layer of a
 // tube built by length, a cell of a periodic tube): the atom at `to` of the
@@ -100,6 +100,6 @@ anglelist getangles(const bondlist& bonds, std::int64_t atoms);
 // starts from.
 dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms);
 
-}  // namespace topology
+}  // namespace zembrak::topology
 
 #endif  // ZEMBRAK_GEOMETRY_TOPOLOGY_H_

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/memorylimit.h"
+#include "base/memorylimit.h"
 #include "output/fieldformat.h"
 
-namespace OutputBuilder {
+namespace zembrak::OutputBuilder {
 
 namespace {
 
@@ -529,4 +529,4 @@ void writetofile(std::vector<nanotubecontainer>& tubecontainers,
   writetubes(pointers(tubecontainers), openedname(filename), report);
 }
 
-}  // namespace OutputBuilder
+}  // namespace zembrak::OutputBuilder

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
+#include "base/NanoTubeContainer.h"
+#include "base/cancel.h"
 #include "output/safefile.h"
-#include "zembrak/cancel.h"
 
-namespace OutputBuilder {
+namespace zembrak::OutputBuilder {
 
 using class_nanotubecontainer::nanotubecontainer;
 
@@ -145,6 +145,6 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
                  const std::string& filename, progress report = {});
 
-}  // namespace OutputBuilder
+}  // namespace zembrak::OutputBuilder
 
 #endif  // ZEMBRAK_OUTPUT_OUTPUTBUILDER_H_

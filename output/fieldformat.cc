@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace fieldformat {
+namespace zembrak::fieldformat {
 
 namespace {
 
@@ -399,4 +399,4 @@ void lineend(std::string& line) { line.append(filelineend); }
 
 void consolelineend(std::string& line) { line.push_back('\n'); }
 
-}  // namespace fieldformat
+}  // namespace zembrak::fieldformat

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace fieldformat {
+namespace zembrak::fieldformat {
 
 // Appends `text` unchanged, blanks included.
 void text(std::string& line, std::string_view text);
@@ -63,6 +63,6 @@ void lineend(std::string& line);
 // The end of a console line.
 void consolelineend(std::string& line);
 
-}  // namespace fieldformat
+}  // namespace zembrak::fieldformat
 
 #endif  // ZEMBRAK_OUTPUT_FIELDFORMAT_H_

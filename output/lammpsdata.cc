@@ -10,11 +10,11 @@
 #include <limits>
 #include <vector>
 
+#include "base/error.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
-#include "zembrak/error.h"
 
-namespace lammpsdata {
+namespace zembrak::lammpsdata {
 
 namespace {
 
@@ -366,4 +366,4 @@ void write(std::span<const nanotubecontainer* const> tubes,
   OutputBuilder::closeoutputfile(file);
 }
 
-}  // namespace lammpsdata
+}  // namespace zembrak::lammpsdata

@@ -27,11 +27,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/NanoTubeContainer.h"
+#include "base/NanoTubeContainer.h"
+#include "base/cancel.h"
 #include "geometry/topology.h"
-#include "zembrak/cancel.h"
 
-namespace lammpsdata {
+namespace zembrak::lammpsdata {
 
 using class_nanotubecontainer::nanotubecontainer;
 
@@ -83,6 +83,6 @@ void write(std::span<const nanotubecontainer* const> tubes,
            const std::string& path, const options& how,
            const zembrak::cancelcheck& cancel = {});
 
-}  // namespace lammpsdata
+}  // namespace zembrak::lammpsdata
 
 #endif  // ZEMBRAK_OUTPUT_LAMMPSDATA_H_

@@ -27,9 +27,9 @@
 #include <string>
 #include <utility>
 
-#include "zembrak/error.h"
+#include "base/error.h"
 
-namespace safefile {
+namespace zembrak::safefile {
 
 namespace {
 
@@ -846,4 +846,4 @@ bool memorybacked(const std::string& name) {
   return type == tmpfsmagic || type == ramfsmagic;
 }
 
-}  // namespace safefile
+}  // namespace zembrak::safefile

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-namespace safefile {
+namespace zembrak::safefile {
 
 // How the new bytes reach the name (the `how` of a file).
 constexpr int replacing = 1;   // a new file that takes the name once complete
@@ -100,6 +100,6 @@ bool memorybacked(const std::string& name);
 // The name as a report shows it: a NUL byte is written \0.
 std::string shown(const std::string& name);
 
-}  // namespace safefile
+}  // namespace zembrak::safefile
 
 #endif  // ZEMBRAK_OUTPUT_SAFEFILE_H_

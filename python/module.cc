@@ -45,7 +45,7 @@ namespace {
 using zembrak::tube;
 
 std::string symbolof(const tube& t) {
-  return std::string(class_nanotube::elementsymbol(t.container.tube));
+  return std::string(zembrak::class_nanotube::elementsymbol(t.container.tube));
 }
 
 // The shortest decimal that reads back as the same float, so a bond length
@@ -301,9 +301,9 @@ py::array_t<std::int64_t> imagesof(const std::vector<std::int8_t>& images) {
 py::tuple topologyof(const py::sequence& sequence, bool withangles,
                      bool withdihedrals) {
   const heldtubes tubes(sequence);
-  topology::bondlist bonds;
-  topology::anglelist angles;
-  topology::dihedrallist dihedrals;
+  zembrak::topology::bondlist bonds;
+  zembrak::topology::anglelist angles;
+  zembrak::topology::dihedrallist dihedrals;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
     bonds = zembrak::bonds(tubes.all(), cancel);
@@ -325,8 +325,8 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
                  bool dihedrals, double vacuum) {
   std::string name = path;
   const heldtubes tubes(sequence);
-  lammpsdata::options how;
-  how.style = lammpsdata::getstyle(style);
+  zembrak::lammpsdata::options how;
+  how.style = zembrak::lammpsdata::getstyle(style);
   how.bonds = bonds;
   how.angles = angles;
   how.dihedrals = dihedrals;

@@ -12,9 +12,9 @@
 
 namespace {
 
-using class_nanotube::nanotube;
 using programtesting::ConsoleTest;
 using programtesting::failure;
+using zembrak::class_nanotube::nanotube;
 
 using programtesting::bondmenu;
 using programtesting::bondprompt;
@@ -34,7 +34,7 @@ std::string padded(const std::string& s) {
 }
 
 TEST_F(ConsoleTest, WelcomeBanner) {
-  CreateNanoTubeFromInput::welcome();
+  zembrak::CreateNanoTubeFromInput::welcome();
   EXPECT_EQ(programtesting::banner, out.str());
 }
 
@@ -60,7 +60,8 @@ TEST_F(ConsoleTest, ModeAndCount) {
   };
   for (const auto& c : cases) {
     type(c.typed);
-    EXPECT_EQ(c.want, CreateNanoTubeFromInput::howmanynanotubes()) << c.typed;
+    EXPECT_EQ(c.want, zembrak::CreateNanoTubeFromInput::howmanynanotubes())
+        << c.typed;
     std::string want;
     for (const char* p = c.prompts; *p; ++p)
       want += *p == 'M' ? modemenu : countprompt;
@@ -81,8 +82,9 @@ TEST_F(ConsoleTest, ModeFails) {
   };
   for (const auto& c : cases) {
     type(c.typed);
-    EXPECT_EQ(c.failure,
-              failure([] { CreateNanoTubeFromInput::howmanynanotubes(); }))
+    EXPECT_EQ(c.failure, failure([] {
+                zembrak::CreateNanoTubeFromInput::howmanynanotubes();
+              }))
         << c.typed;
   }
 }
@@ -191,9 +193,9 @@ TEST_F(ConsoleTest, TubeEntry) {
   };
   for (const auto& c : cases) {
     type(c.typed);
-    nanotube t = class_nanotube::make_nanotube(2, 9, 9);
+    nanotube t = zembrak::class_nanotube::make_nanotube(2, 9, 9);
     t.radius = 3.0f;  // overwritten whole
-    CreateNanoTubeFromInput::entertube(t);
+    zembrak::CreateNanoTubeFromInput::entertube(t);
     std::string want;
     for (const auto& piece : c.transcript) want += piece;
     EXPECT_EQ(want, out.str()) << c.typed;
@@ -203,9 +205,9 @@ TEST_F(ConsoleTest, TubeEntry) {
     EXPECT_EQ(c.bondlength, t.bondlength) << c.typed;
     EXPECT_EQ(c.length, t.length) << c.typed;
     EXPECT_EQ(0.0f, t.radius) << c.typed;
-    EXPECT_EQ(class_nanotube::elementsymbol(
-                  class_nanotube::make_nanotube(c.material, 1, 0)),
-              class_nanotube::elementsymbol(t))
+    EXPECT_EQ(zembrak::class_nanotube::elementsymbol(
+                  zembrak::class_nanotube::make_nanotube(c.material, 1, 0)),
+              zembrak::class_nanotube::elementsymbol(t))
         << c.typed;
   }
 }
@@ -213,8 +215,8 @@ TEST_F(ConsoleTest, TubeEntry) {
 TEST_F(ConsoleTest, SecondTubeKeepsItsDefaults) {
   type("1\n\n2\n1.5\n2\n50\n\n\n\n\n");
   nanotube first{}, second{};
-  CreateNanoTubeFromInput::entertube(first);
-  CreateNanoTubeFromInput::entertube(second);
+  zembrak::CreateNanoTubeFromInput::entertube(first);
+  zembrak::CreateNanoTubeFromInput::entertube(second);
   EXPECT_EQ(1.5f, first.bondlength);
   EXPECT_EQ(50, first.length);
   EXPECT_EQ(1.41999996f, second.bondlength);
@@ -238,7 +240,7 @@ TEST_F(ConsoleTest, TubeEntryFails) {
     type(c.typed);
     nanotube t{};
     EXPECT_EQ(c.failure,
-              failure([&] { CreateNanoTubeFromInput::entertube(t); }))
+              failure([&] { zembrak::CreateNanoTubeFromInput::entertube(t); }))
         << c.typed;
   }
 }
@@ -256,12 +258,13 @@ TEST_F(ConsoleTest, FileName) {
   };
   for (const auto& c : cases) {
     type(c.typed);
-    EXPECT_EQ(c.want, CreateNanoTubeFromInput::choosewhatkindoffiletooutput());
+    EXPECT_EQ(c.want,
+              zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput());
     EXPECT_EQ(fileprompt, out.str());
   }
   type("");
   EXPECT_EQ("endofinput: attempt to read past end of file", failure([] {
-              CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+              zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
             }));
 }
 
@@ -317,11 +320,12 @@ TEST(ConsoleFlush, EveryQuestionIsShownBeforeItsAnswerIsRead) {
   std::streambuf* oldout = std::cout.rdbuf(&shown);
   // Untied, only the dialog's own flushes show the questions.
   std::ostream* oldtie = std::cin.tie(nullptr);
-  const int count = CreateNanoTubeFromInput::howmanynanotubes();
+  const int count = zembrak::CreateNanoTubeFromInput::howmanynanotubes();
   nanotube t{};
-  for (int i = 0; i < count; ++i) CreateNanoTubeFromInput::entertube(t);
+  for (int i = 0; i < count; ++i)
+    zembrak::CreateNanoTubeFromInput::entertube(t);
   const std::string name =
-      CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
   std::cin.tie(oldtie);
   std::cin.rdbuf(oldin);
   std::cout.rdbuf(oldout);

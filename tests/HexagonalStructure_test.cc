@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/tubebuilder.h"
+#include "geometry/tubebuilder.h"
 #include "tests/tubetesting.h"
 
 namespace {
 
-using class_nanotube::nanotube;
-using class_nanotube::xyzarray;
+using zembrak::class_nanotube::nanotube;
+using zembrak::class_nanotube::xyzarray;
 
 struct tubecase {
   int n, m;
@@ -203,10 +203,11 @@ struct atomset {
 TEST(HoneycombLatticeTubes, EveryBondIsTheBondLengthAndNoAtomIsCloser) {
   for (const tubecase& t : latticetubes()) {
     SCOPED_TRACE(testing::Message() << "(" << t.n << "," << t.m << ")");
-    nanotube tube = tubetesting::maketube(class_nanotube::carbon, t.n, t.m, 30);
+    nanotube tube =
+        tubetesting::maketube(zembrak::class_nanotube::carbon, t.n, t.m, 30);
     xyzarray xyz;
     tubetesting::sentinelarray(tube, xyz);
-    tubebuilder::getatomsxyzbytube(tube, xyz);
+    zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
     ASSERT_EQ(0u, tubetesting::unwritten(xyz));
     const double d = static_cast<double>(tube.bondlength);
     const std::int64_t perlayer = 2 * t.m;
@@ -276,10 +277,11 @@ TEST(HoneycombLatticeTubes, RadiusAsBefore) {
   } cases[] = {
       {6, 5, "3.7684"}, {7, 2, "3.2565"}, {8, 3, "3.8961"}, {13, 7, "6.9015"}};
   for (const auto& c : cases) {
-    nanotube tube = tubetesting::maketube(class_nanotube::carbon, c.n, c.m, 30);
+    nanotube tube =
+        tubetesting::maketube(zembrak::class_nanotube::carbon, c.n, c.m, 30);
     xyzarray xyz;
-    class_nanotube::allocatexyzarray(tube, xyz);
-    tubebuilder::getatomsxyzbytube(tube, xyz);
+    zembrak::class_nanotube::allocatexyzarray(tube, xyz);
+    zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
     EXPECT_EQ(c.radius, tubetesting::fixed(tube.radius, 4))
         << c.n << "," << c.m;
   }
@@ -290,24 +292,27 @@ TEST(HoneycombLatticeTubes, RadiusAsBefore) {
 TEST(HoneycombLatticeTubes, SameAtomsAsTheChiralSchemeWhenMDividesN) {
   static const tubecase cases[] = {{5, 5}, {10, 5}, {6, 3}, {12, 4}, {9, 9}};
   for (const tubecase& c : cases) {
-    nanotube tube = tubetesting::maketube(class_nanotube::carbon, c.n, c.m, 30);
+    nanotube tube =
+        tubetesting::maketube(zembrak::class_nanotube::carbon, c.n, c.m, 30);
     xyzarray chiral, bylattice;
-    class_nanotube::allocatexyzarray(tube, chiral);
-    class_nanotube::allocatexyzarray(tube, bylattice);
-    tubebuilder::getatomsxyzbytube(tube, chiral);
+    zembrak::class_nanotube::allocatexyzarray(tube, chiral);
+    zembrak::class_nanotube::allocatexyzarray(tube, bylattice);
+    zembrak::tubebuilder::getatomsxyzbytube(tube, chiral);
 
     std::vector<std::string> said;
-    const float psi = HexagonalStructure::getpsi(c.n, c.m, said);
-    const float ct = HexagonalStructure::getcostheta(psi, c.n, c.m);
-    const float so = HexagonalStructure::getsinomega(psi, ct);
-    const float k = HexagonalStructure::getk(psi, ct, so);
-    const float bondscale = sharedtypes::fsqrt(3.0f / ((k * k) + 4.0f));
-    const HexagonalStructure::motif start = HexagonalStructure::getmotif(
-        tube.bondlength, ct, so, k, tube.radius, bondscale);
-    HexagonalStructure::getlatticeconfiguration(
+    const float psi = zembrak::HexagonalStructure::getpsi(c.n, c.m, said);
+    const float ct = zembrak::HexagonalStructure::getcostheta(psi, c.n, c.m);
+    const float so = zembrak::HexagonalStructure::getsinomega(psi, ct);
+    const float k = zembrak::HexagonalStructure::getk(psi, ct, so);
+    const float bondscale =
+        zembrak::sharedtypes::fsqrt(3.0f / ((k * k) + 4.0f));
+    const zembrak::HexagonalStructure::motif start =
+        zembrak::HexagonalStructure::getmotif(tube.bondlength, ct, so, k,
+                                              tube.radius, bondscale);
+    zembrak::HexagonalStructure::getlatticeconfiguration(
         tube, tube.radius,
-        HexagonalStructure::getlatticemap(c.n, c.m, psi, tube.radius,
-                                          tube.bondlength, start),
+        zembrak::HexagonalStructure::getlatticemap(c.n, c.m, psi, tube.radius,
+                                                   tube.bondlength, start),
         bylattice);
     double worst = 0.0;
     for (std::size_t e = 0; e < chiral.size(); ++e) {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
-#include "driver/class_nanotube.h"
-#include "driver/tubebuilder.h"
+#include "base/NanoTubeContainer.h"
+#include "base/class_nanotube.h"
+#include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
 #include "tests/programtesting.h"
 
 namespace {
 
-using class_nanotubecontainer::nanotubecontainer;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 
 struct shape {
   int material;  // 1 carbon, 2 silicon, 3 boron
@@ -33,11 +33,13 @@ struct shape {
 };
 
 nanotubecontainer generated(const shape& s) {
-  auto tube = class_nanotube::make_nanotube(s.material, s.n, s.m);
-  class_nanotube::setlength(tube, s.layers - 1);
-  if (s.bondlength != 0.0f) class_nanotube::setbondlength(tube, s.bondlength);
-  auto container = class_nanotubecontainer::make_nanotubecontainer(tube);
-  tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
+  auto tube = zembrak::class_nanotube::make_nanotube(s.material, s.n, s.m);
+  zembrak::class_nanotube::setlength(tube, s.layers - 1);
+  if (s.bondlength != 0.0f)
+    zembrak::class_nanotube::setbondlength(tube, s.bondlength);
+  auto container =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
   return container;
 }
 
@@ -47,17 +49,17 @@ std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
   std::string lines;
   float offset = 0.0f;
   for (const auto& t : tubes) {
-    const std::string symbol(class_nanotube::elementsymbol(t.tube));
+    const std::string symbol(zembrak::class_nanotube::elementsymbol(t.tube));
     const float* atom = t.xyz.data.get();
     for (std::size_t k = 0; k < t.xyz.size(); k += 3) {
       lines += symbol;
-      fieldformat::blank(lines);
-      fieldformat::minimalfixedpoint(lines, offset + atom[k], 6);
-      fieldformat::blank(lines);
-      fieldformat::minimalfixedpoint(lines, atom[k + 1], 6);
-      fieldformat::blank(lines);
-      fieldformat::minimalfixedpoint(lines, atom[k + 2], 6);
-      fieldformat::lineend(lines);
+      zembrak::fieldformat::blank(lines);
+      zembrak::fieldformat::minimalfixedpoint(lines, offset + atom[k], 6);
+      zembrak::fieldformat::blank(lines);
+      zembrak::fieldformat::minimalfixedpoint(lines, atom[k + 1], 6);
+      zembrak::fieldformat::blank(lines);
+      zembrak::fieldformat::minimalfixedpoint(lines, atom[k + 2], 6);
+      zembrak::fieldformat::lineend(lines);
     }
     offset = (t.tube.radius * 4.0f) + offset;
   }
@@ -75,7 +77,7 @@ void expectplainlines(std::vector<nanotubecontainer>& tubes,
       programtesting::scratchdirectory("zembrak_reuse_", why);
   ASSERT_FALSE(directory.empty()) << why;
   const std::string name = directory + "/out.xyz";
-  OutputBuilder::writetofile(tubes, name);
+  zembrak::OutputBuilder::writetofile(tubes, name);
   std::ifstream in(name, std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in),
                          std::istreambuf_iterator<char>()};
@@ -225,10 +227,11 @@ TEST(AtomLineReuse, CoordinatesDrawnFromAFewAwkwardValues) {
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
   std::vector<nanotubecontainer> tubes;
   for (int material = 1; material <= 3; ++material) {
-    auto tube = class_nanotube::make_nanotube(material, 7, 3);
-    class_nanotube::setlength(tube, 200'000 / shorten - 1);
+    auto tube = zembrak::class_nanotube::make_nanotube(material, 7, 3);
+    zembrak::class_nanotube::setlength(tube, 200'000 / shorten - 1);
     tube.radius = 1.5f;
-    tubes.push_back(class_nanotubecontainer::make_nanotubecontainer(tube));
+    tubes.push_back(
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(tube));
     float* x = tubes.back().xyz.data.get();
     for (std::size_t k = 0; k < tubes.back().xyz.size(); ++k) {
       // Heights (every third value) from a third of the pool, so that they

@@ -22,14 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "tests/programtesting.h"
-#include "zembrak/error.h"
 
 namespace {
 
-using class_nanotube::make_nanotube;
-using class_nanotubecontainer::make_nanotubecontainer;
-using class_nanotubecontainer::nanotubecontainer;
+using zembrak::class_nanotube::make_nanotube;
+using zembrak::class_nanotubecontainer::make_nanotubecontainer;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 namespace fs = std::filesystem;
 
 const char* const header =
@@ -53,7 +53,7 @@ std::string padded(const std::string& name) {
 // whose renderings the atom lines of `carbonlines` spell out.
 nanotubecontainer tube(int material, int n, int m, int length, float radius) {
   auto t = make_nanotube(material, n, m);
-  class_nanotube::setlength(t, length);
+  zembrak::class_nanotube::setlength(t, length);
   nanotubecontainer c = make_nanotubecontainer(t);
   c.tube.radius = radius;
   static const float triples[3][3] = {
@@ -84,7 +84,7 @@ using OutputTest = programtesting::ScratchTest;
 TEST_F(OutputTest, OneCarbonTube) {
   std::vector<nanotubecontainer> tubes;
   tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
-  OutputBuilder::writetofile(tubes, padded(path("tubes.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("tubes.xyz")));
   EXPECT_EQ(
       "310\r\n"
       "#A (5,5) Tube material is: C    , radius is: 3.43 bond legth "
@@ -100,7 +100,7 @@ TEST_F(OutputTest, OneCarbonTube) {
 TEST_F(OutputTest, AtomsLayerByLayerThenPositionThenAtom) {
   std::vector<nanotubecontainer> tubes;
   auto t = make_nanotube(1, 3, 2);
-  class_nanotube::setlength(t, 1);
+  zembrak::class_nanotube::setlength(t, 1);
   tubes.push_back(make_nanotubecontainer(t));
   auto& xyz = tubes[0].xyz;
   for (int i = 1; i <= 2; ++i)
@@ -110,7 +110,7 @@ TEST_F(OutputTest, AtomsLayerByLayerThenPositionThenAtom) {
         xyz(a, j, i, 2) = static_cast<float>(j);
         xyz(a, j, i, 3) = static_cast<float>(a);
       }
-  OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
   EXPECT_EQ(
       "8\r\n"
       "#A (3,2) Tube material is: C    , radius is: 0.00 bond legth used: "
@@ -130,7 +130,7 @@ TEST_F(OutputTest, TwoTubesSideBySide) {
   float* x = tubes[1].xyz.data.get();
   for (std::size_t k = 0; k < tubes[1].xyz.size(); k += 3)
     x[k] = k / 3 % 2 == 0 ? 1.0f : -2.25f;
-  OutputBuilder::writetofile(tubes, padded(path("two.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("two.xyz")));
   std::string silicon;
   static const char* const yz[3] = {"-0.717699 1.222920", "0.000000 0.000000",
                                     "-2.500000 123.456703"};
@@ -148,7 +148,7 @@ TEST_F(OutputTest, TwoTubesSideBySide) {
 
 TEST_F(OutputTest, EmptyListWritesCountsAndHeaderOnly) {
   std::vector<nanotubecontainer> tubes;
-  OutputBuilder::writetofile(tubes, padded(path("none.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("none.xyz")));
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("none.xyz")));
   EXPECT_EQ(header, readfile(path("none.xyz.info")));
@@ -164,8 +164,8 @@ TEST(Relocation, ShiftsByFourTimesTheEarlierRadii) {
   const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
                                                       &tubes[2]};
   EXPECT_EQ((std::vector<float>{0.0f, 8.0f, 20.0f}),
-            OutputBuilder::relocationoffsets(list));
-  EXPECT_EQ(3 * 4 * 31, OutputBuilder::countatomsinalltubes(tubes));
+            zembrak::OutputBuilder::relocationoffsets(list));
+  EXPECT_EQ(3 * 4 * 31, zembrak::OutputBuilder::countatomsinalltubes(tubes));
 }
 
 TEST_F(OutputTest, TableRowsKeepTheirWidths) {
@@ -185,16 +185,17 @@ TEST_F(OutputTest, TableRowsKeepTheirWidths) {
   };
   std::string want = header;
   {
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path("t"));
-    OutputBuilder::printtubestableheaders(file);
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile(path("t"));
+    zembrak::OutputBuilder::printtubestableheaders(file);
     for (const auto& r : rows) {
       nanotubecontainer c{};
       c.tube = make_nanotube(r.material, r.n, r.m);
       c.tube.radius = r.radius;
-      OutputBuilder::writetubestablerow(file, c, r.k);
+      zembrak::OutputBuilder::writetubestablerow(file, c, r.k);
       want += std::string(r.want) + "\r\n";
     }
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::closeoutputfile(file);
   }
   EXPECT_EQ(want, readfile(path("t")));
 }
@@ -205,7 +206,7 @@ TEST_F(OutputTest, ReplacesLongerFileAndKeepsItsMode) {
   ::chmod(path("t.xyz").c_str(), 0604);
   const mode_t old = ::umask(027);
   std::vector<nanotubecontainer> tubes;
-  OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
   ::umask(old);
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("t.xyz")));
@@ -225,9 +226,10 @@ TEST_F(OutputTest, NameIsFirstHundredCharactersTrimmed) {
   const std::string stem(95 - name.size(), 'a');
   name += stem + "     " + "ignored";
   std::vector<nanotubecontainer> tubes;
-  OutputBuilder::writetofile(tubes, padded(name));
+  zembrak::OutputBuilder::writetofile(tubes, padded(name));
   EXPECT_EQ((std::vector<std::string>{stem, stem + ".info"}), names());
-  EXPECT_EQ("  " + dir + "/" + stem, OutputBuilder::xyzfilename(padded(name)));
+  EXPECT_EQ("  " + dir + "/" + stem,
+            zembrak::OutputBuilder::xyzfilename(padded(name)));
 }
 
 TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
@@ -248,8 +250,8 @@ TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
     SCOPED_TRACE(c.typed);
     const std::string dialog =
         c.typed.size() < 200 ? padded(c.typed) : c.typed.substr(0, 200);
-    EXPECT_EQ(c.written, OutputBuilder::cutfilename(dialog));
-    EXPECT_EQ(c.written, OutputBuilder::cutfilename(c.typed));
+    EXPECT_EQ(c.written, zembrak::OutputBuilder::cutfilename(dialog));
+    EXPECT_EQ(c.written, zembrak::OutputBuilder::cutfilename(c.typed));
   }
 }
 
@@ -260,7 +262,7 @@ TEST_F(OutputTest, SymbolicLinkIsFollowed) {
   fs::create_symlink("real/new.xyz", path("dangling.xyz"));
   for (const char* name : {"link.xyz", "dangling.xyz"}) {
     std::vector<nanotubecontainer> tubes;
-    OutputBuilder::writetofile(tubes, padded(path(name)));
+    zembrak::OutputBuilder::writetofile(tubes, padded(path(name)));
   }
   const std::string want =
       "0\r\n#multiple tubes in file total number of tubes is: 000\r\n";
@@ -304,7 +306,7 @@ TEST_F(OutputTest, FileInClosedDirectoryIsWrittenInPlace) {
     ~clearing() { setimmutable(dir, false); }
   } clear{path("closed")};
   std::vector<nanotubecontainer> tubes;
-  OutputBuilder::writetofile(tubes, padded(path("closed/t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("closed/t.xyz")));
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("closed/t.xyz")));
   EXPECT_EQ(header, readfile(path("closed/t.xyz.info")));
@@ -354,9 +356,11 @@ TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
     SCOPED_TRACE(c.reason);
     std::vector<nanotubecontainer> tubes;
     tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
-    expectfilefailure(
-        failureof([&] { OutputBuilder::writetofile(tubes, padded(c.name)); }),
-        c.reason, c.name, c.errnum);
+    expectfilefailure(failureof([&] {
+                        zembrak::OutputBuilder::writetofile(tubes,
+                                                            padded(c.name));
+                      }),
+                      c.reason, c.name, c.errnum);
     EXPECT_EQ(std::vector<std::string>{"plain"}, names());
     EXPECT_EQ("a regular file\n", readfile(path("plain")));
   }
@@ -390,7 +394,7 @@ TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   ASSERT_EQ(SIG_DFL, disposition(SIGPIPE));
   const zembrak::error e = failureof([&] {
     filesizelimit limit(100000);
-    OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+    zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
   });
   expectfilefailure(e, "cannot write \"" + path("t.xyz") + "\": File too large",
                     path("t.xyz"), EFBIG);
@@ -405,8 +409,9 @@ TEST_F(OutputTest, InfoFailureLeavesTheOlderXyzFile) {
   writefile(path("t.xyz"), "the older file\n");
   fs::create_directory(path("t.xyz.info"));
   std::vector<nanotubecontainer> tubes;
-  const zembrak::error e = failureof(
-      [&] { OutputBuilder::writetofile(tubes, padded(path("t.xyz"))); });
+  const zembrak::error e = failureof([&] {
+    zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  });
   expectfilefailure(
       e, "cannot open \"" + path("t.xyz.info") + "\": Is a directory",
       path("t.xyz.info"), EISDIR);
@@ -424,10 +429,10 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   std::vector<std::vector<float>> before;
   for (const auto& c : tubes)
     before.emplace_back(c.xyz.data.get(), c.xyz.data.get() + c.xyz.size());
-  OutputBuilder::writetofile(tubes, padded(path("a.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, padded(path("a.xyz")));
   const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
                                                       &tubes[2]};
-  OutputBuilder::writetubes(list, path("b.xyz"));
+  zembrak::OutputBuilder::writetubes(list, path("b.xyz"));
   for (std::size_t t = 0; t < tubes.size(); ++t)
     EXPECT_EQ(0, std::memcmp(before[t].data(), tubes[t].xyz.data.get(),
                              before[t].size() * sizeof(float)))
@@ -435,7 +440,8 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
 
   // The same bytes as the tubes moved first (x = offset + x), then written
   // without a shift; the first tube's x = -0 is 0.000000 either way.
-  const std::vector<float> offsets = OutputBuilder::relocationoffsets(list);
+  const std::vector<float> offsets =
+      zembrak::OutputBuilder::relocationoffsets(list);
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     float* x = tubes[t].xyz.data.get();
     for (std::size_t k = 0; k < tubes[t].xyz.size(); k += 3)
@@ -443,11 +449,13 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   }
   EXPECT_FALSE(std::signbit(tubes[0].xyz.data[0]));
   {
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path("c"));
-    OutputBuilder::put(file, "72\r\n");
-    OutputBuilder::printtubeinfoasremark(file, list);
-    for (const auto& c : tubes) OutputBuilder::writespecifictubetofile(file, c);
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile(path("c"));
+    zembrak::OutputBuilder::put(file, "72\r\n");
+    zembrak::OutputBuilder::printtubeinfoasremark(file, list);
+    for (const auto& c : tubes)
+      zembrak::OutputBuilder::writespecifictubetofile(file, c);
+    zembrak::OutputBuilder::closeoutputfile(file);
   }
   const std::string relocated = readfile(path("c"));
   EXPECT_EQ(0u, relocated.find("72\r\n#multiple tubes in file total number "
@@ -461,8 +469,8 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
 // in order, and every hand-over but the last ends at a multiple of
 // buffersize in the file.
 TEST_F(OutputTest, BufferHandsOverWholeUnits) {
-  using OutputBuilder::buffersize;
-  using OutputBuilder::reservesize;
+  using zembrak::OutputBuilder::buffersize;
+  using zembrak::OutputBuilder::reservesize;
   const std::size_t sizes[] = {1,
                                7,
                                reservesize - 1,
@@ -479,7 +487,8 @@ TEST_F(OutputTest, BufferHandsOverWholeUnits) {
   };
   std::string want;
   {
-    OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path("u"));
+    zembrak::OutputBuilder::outputfile file =
+        zembrak::OutputBuilder::openoutputfile(path("u"));
     file.report = {told, &handovers};
     char next = 'a';
     for (const std::size_t size : sizes) {
@@ -487,14 +496,14 @@ TEST_F(OutputTest, BufferHandsOverWholeUnits) {
       next = next == 'z' ? 'a' : static_cast<char>(next + 1);
       want += piece;
       if (size <= reservesize) {  // through reserve() as the atom lines go
-        char* out = OutputBuilder::reserve(file, size);
+        char* out = zembrak::OutputBuilder::reserve(file, size);
         std::memcpy(out, piece.data(), size);
-        OutputBuilder::filled(file, out + size);
+        zembrak::OutputBuilder::filled(file, out + size);
       } else {
-        OutputBuilder::put(file, piece);
+        zembrak::OutputBuilder::put(file, piece);
       }
     }
-    OutputBuilder::closeoutputfile(file);
+    zembrak::OutputBuilder::closeoutputfile(file);
   }
   EXPECT_EQ(want, readfile(path("u")));
   ASSERT_FALSE(handovers.empty());
@@ -521,18 +530,18 @@ TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {
   for (const auto& c : tubes) list.push_back(&c);
   for (std::size_t n = 0; n <= list.size(); ++n) {
     const std::span<const nanotubecontainer* const> some(list.data(), n);
-    OutputBuilder::writetubes(some, path("t.xyz"));
+    zembrak::OutputBuilder::writetubes(some, path("t.xyz"));
     const std::uint64_t size = fs::file_size(path("t.xyz"));
-    const std::uint64_t bound = OutputBuilder::xyzfilebound(
-        some, OutputBuilder::relocationoffsets(some));
+    const std::uint64_t bound = zembrak::OutputBuilder::xyzfilebound(
+        some, zembrak::OutputBuilder::relocationoffsets(some));
     EXPECT_LE(size, bound) << n;
   }
   // Coordinates of a few digits: within twice the size.
   std::vector<nanotubecontainer> plain;
   plain.push_back(tube(1, 5, 5, 30, 3.42725563f));
   const std::vector<const nanotubecontainer*> one = {&plain[0]};
-  OutputBuilder::writetubes(one, path("p.xyz"));
-  EXPECT_LE(OutputBuilder::xyzfilebound(one, std::vector<float>{0.0f}),
+  zembrak::OutputBuilder::writetubes(one, path("p.xyz"));
+  EXPECT_LE(zembrak::OutputBuilder::xyzfilebound(one, std::vector<float>{0.0f}),
             2 * fs::file_size(path("p.xyz")));
 }
 
@@ -545,7 +554,7 @@ TEST_F(OutputTest, WriteTubesTakesThePathAsItStands) {
   std::vector<nanotubecontainer> tubes;
   tubes.push_back(tube(2, 6, 0, 30, 2.34999990f));
   const std::vector<const nanotubecontainer*> list = {&tubes[0]};
-  OutputBuilder::writetubes(list, path(base));
+  zembrak::OutputBuilder::writetubes(list, path(base));
   EXPECT_EQ((std::vector<std::string>{base, base + ".info"}), names());
   EXPECT_EQ(0u, readfile(path(base)).find("186\r\n#A (6,0)"));
 }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "tests/tubetesting.h"
-#include "zembrak/error.h"
 
 namespace {
 
-using PeriodicStructure::periodictube;
+using zembrak::PeriodicStructure::periodictube;
 
 struct neighbours {
   int fewest = 1 << 30, most = 0;          // atoms within the cutoff, per atom
@@ -29,8 +29,8 @@ struct neighbours {
 // boundary included) within `cutoff`, and the spread of their distances.
 // Atoms are binned by height and azimuth, bins at least `cutoff` wide, so
 // only the bins around an atom's own are searched.
-neighbours countneighbours(const class_nanotube::xyzarray& xyz, double cell,
-                           double radius, double cutoff) {
+neighbours countneighbours(const zembrak::class_nanotube::xyzarray& xyz,
+                           double cell, double radius, double cutoff) {
   const std::int64_t count = static_cast<std::int64_t>(xyz.size() / 3);
   const float* p = xyz.data.get();
   const double twopi = 2.0 * std::acos(-1.0);
@@ -106,11 +106,11 @@ TEST(PeriodicStructure, CarbonRadiusPeriodAndAtoms) {
       {6, 3, 3.15347, 11.1745, 84},  {20, 1, 8.05518, 87.2378, 1684},
   };
   for (const auto& c : cases) {
-    const periodictube tube = PeriodicStructure::getperiodictube(
-        class_nanotube::carbon, c.n, c.m, 1.42);
+    const periodictube tube = zembrak::PeriodicStructure::getperiodictube(
+        zembrak::class_nanotube::carbon, c.n, c.m, 1.42);
     EXPECT_NEAR(c.radius, tube.radius, 5e-6) << c.n << "," << c.m;
     EXPECT_NEAR(c.period, tube.period, 5e-5) << c.n << "," << c.m;
-    EXPECT_EQ(c.atoms, PeriodicStructure::getatomcount(tube, 1));
+    EXPECT_EQ(c.atoms, zembrak::PeriodicStructure::getatomcount(tube, 1));
   }
 }
 
@@ -122,9 +122,9 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
     int material, bonds;
     double d;
   } lattices[] = {
-      {class_nanotube::carbon, 3, 1.42},
-      {class_nanotube::silicon, 4, 2.35},
-      {class_nanotube::boron, 6, 1.67},
+      {zembrak::class_nanotube::carbon, 3, 1.42},
+      {zembrak::class_nanotube::silicon, 4, 2.35},
+      {zembrak::class_nanotube::boron, 6, 1.67},
   };
   int built[3] = {0, 0, 0};
   for (const auto& l : lattices) {
@@ -132,7 +132,8 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
       for (int m = 0; m <= n + 2; ++m) {
         periodictube tube;
         try {
-          tube = PeriodicStructure::getperiodictube(l.material, n, m, l.d);
+          tube = zembrak::PeriodicStructure::getperiodictube(l.material, n, m,
+                                                             l.d);
         } catch (const zembrak::error& refused) {
           EXPECT_EQ(zembrak::error::kind::invalid, refused.what_kind);
           continue;
@@ -140,12 +141,12 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
         ++built[l.material - 1];
         const std::int64_t nc = n * n + n * m + m * m;
         const std::int64_t sites =
-            l.material == class_nanotube::silicon
+            l.material == zembrak::class_nanotube::silicon
                 ? (n * n + m * m) / std::gcd(n, m)
                 : 2 * nc / std::gcd(2 * n + m, 2 * m + n);
         for (const std::int64_t cells : {1, 2}) {
-          class_nanotube::xyzarray xyz;
-          PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
+          zembrak::class_nanotube::xyzarray xyz;
+          zembrak::PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
           ASSERT_EQ(cells * sites * tube.atomspersite,
                     static_cast<std::int64_t>(xyz.size() / 3));
           const neighbours found =
@@ -182,23 +183,24 @@ TEST(PeriodicStructure, RefusesTubesWithoutAPeriodicForm) {
     int material, n, m;
     const char* says;
   } cases[] = {
-      {class_nanotube::carbon, 1, 0, "a single lattice step"},
-      {class_nanotube::carbon, 2, 0, "half a turn apart"},
-      {class_nanotube::carbon, 1, 1, "half a turn apart"},
-      {class_nanotube::silicon, 1, 0, "a single lattice step"},
-      {class_nanotube::silicon, 2, 0, "half a turn apart"},
-      {class_nanotube::silicon, 1, 1, "half a turn apart"},
-      {class_nanotube::boron, 2, 0, "half a turn apart"},
+      {zembrak::class_nanotube::carbon, 1, 0, "a single lattice step"},
+      {zembrak::class_nanotube::carbon, 2, 0, "half a turn apart"},
+      {zembrak::class_nanotube::carbon, 1, 1, "half a turn apart"},
+      {zembrak::class_nanotube::silicon, 1, 0, "a single lattice step"},
+      {zembrak::class_nanotube::silicon, 2, 0, "half a turn apart"},
+      {zembrak::class_nanotube::silicon, 1, 1, "half a turn apart"},
+      {zembrak::class_nanotube::boron, 2, 0, "half a turn apart"},
       // chiral boron: two bond directions fix the cylinder, the third is
       // then 1.67717 angstrom for 1.67
-      {class_nanotube::boron, 3, 4, "the third would be 1.00429 times it"},
-      {class_nanotube::boron, 6, 5, "armchair (n,n) and zigzag (n,0)"},
+      {zembrak::class_nanotube::boron, 3, 4,
+       "the third would be 1.00429 times it"},
+      {zembrak::class_nanotube::boron, 6, 5, "armchair (n,n) and zigzag (n,0)"},
   };
   for (const auto& c : cases) {
     try {
-      PeriodicStructure::getperiodictube(
+      zembrak::PeriodicStructure::getperiodictube(
           c.material, c.n, c.m,
-          c.material == class_nanotube::boron ? 1.67 : 2.0);
+          c.material == zembrak::class_nanotube::boron ? 1.67 : 2.0);
       ADD_FAILURE() << c.material << " (" << c.n << "," << c.m << ") built";
     } catch (const zembrak::error& refused) {
       EXPECT_EQ(zembrak::error::kind::invalid, refused.what_kind);
@@ -220,10 +222,14 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
   static const struct {
     int material, n, m;
   } cases[] = {
-      {class_nanotube::carbon, 6, 5},  {class_nanotube::carbon, 12, 8},
-      {class_nanotube::carbon, 9, 0},  {class_nanotube::carbon, 4, 7},
-      {class_nanotube::silicon, 8, 6}, {class_nanotube::silicon, 5, 5},
-      {class_nanotube::boron, 6, 6},   {class_nanotube::boron, 9, 0},
+      {zembrak::class_nanotube::carbon, 6, 5},
+      {zembrak::class_nanotube::carbon, 12, 8},
+      {zembrak::class_nanotube::carbon, 9, 0},
+      {zembrak::class_nanotube::carbon, 4, 7},
+      {zembrak::class_nanotube::silicon, 8, 6},
+      {zembrak::class_nanotube::silicon, 5, 5},
+      {zembrak::class_nanotube::boron, 6, 6},
+      {zembrak::class_nanotube::boron, 9, 0},
   };
   static const struct {
     int from;
@@ -234,16 +240,17 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
     triangle[] = {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 1, 0}};
   for (const auto& c : cases) {
     const periodictube tube =
-        PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.5);
+        zembrak::PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.5);
     const std::int64_t cells = 3;
-    class_nanotube::xyzarray xyz;
-    PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
+    zembrak::class_nanotube::xyzarray xyz;
+    zembrak::PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
     const double box = static_cast<double>(cells) * tube.period;
     const float* p = xyz.data.get();
-    const auto* bonds = c.material == class_nanotube::carbon    ? carbon
-                        : c.material == class_nanotube::silicon ? squarelattice
-                                                                : triangle;
-    const int count = c.material == class_nanotube::silicon ? 2 : 3;
+    const auto* bonds = c.material == zembrak::class_nanotube::carbon ? carbon
+                        : c.material == zembrak::class_nanotube::silicon
+                            ? squarelattice
+                            : triangle;
+    const int count = c.material == zembrak::class_nanotube::silicon ? 2 : 3;
     const std::int64_t N = tube.sitesperlayer;
     const std::int64_t sites = cells * tube.layersperperiod * N;
     double worst = 0.0;
@@ -251,14 +258,15 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
       const std::int64_t s = site / N, k = site % N;
       const std::int64_t i = s * tube.p + k * (c.n / N);
       const std::int64_t j = s * tube.q + k * (c.m / N);
-      ASSERT_EQ(site, PeriodicStructure::getsiteindex(tube, cells, i, j))
+      ASSERT_EQ(site,
+                zembrak::PeriodicStructure::getsiteindex(tube, cells, i, j))
           << c.n << "," << c.m;
       // one period and one turn round away: the same site
-      ASSERT_EQ(site, PeriodicStructure::getsiteindex(
+      ASSERT_EQ(site, zembrak::PeriodicStructure::getsiteindex(
                           tube, cells, i + cells * tube.periodvector[0] + c.n,
                           j + cells * tube.periodvector[1] + c.m));
       for (int b = 0; b < count; ++b) {
-        const std::int64_t to = PeriodicStructure::getsiteindex(
+        const std::int64_t to = zembrak::PeriodicStructure::getsiteindex(
             tube, cells, i + bonds[b].i, j + bonds[b].j);
         const float* x = p + 3 * (site * tube.atomspersite + bonds[b].from);
         const float* y = p + 3 * (to * tube.atomspersite + bonds[b].to);
@@ -284,17 +292,18 @@ TEST(PeriodicStructure, EveryCoordinateIsTheNearestFloat) {
   static const struct {
     int material, n, m;
   } cases[] = {
-      {class_nanotube::carbon, 300, 299},  // w = 538802, one site a layer
-      {class_nanotube::carbon, 12, 6},
-      {class_nanotube::silicon, 97, 41},
-      {class_nanotube::boron, 40, 40},
+      {zembrak::class_nanotube::carbon, 300,
+       299},  // w = 538802, one site a layer
+      {zembrak::class_nanotube::carbon, 12, 6},
+      {zembrak::class_nanotube::silicon, 97, 41},
+      {zembrak::class_nanotube::boron, 40, 40},
   };
   const long double pi = std::numbers::pi_v<long double>;
   for (const auto& c : cases) {
     const periodictube tube =
-        PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.42);
-    class_nanotube::xyzarray xyz;
-    PeriodicStructure::getperiodicatomsxyz(tube, 1, xyz);
+        zembrak::PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.42);
+    zembrak::class_nanotube::xyzarray xyz;
+    zembrak::PeriodicStructure::getperiodicatomsxyz(tube, 1, xyz);
     const float* p = xyz.data.get();
     const std::int64_t N = tube.sitesperlayer;
     const std::int64_t sites = tube.layersperperiod * N;

@@ -16,37 +16,40 @@
 
 namespace {
 
-using sharedtypes::pi;
 using tubetesting::fixed;
+using zembrak::sharedtypes::pi;
 using messages = std::vector<std::string>;
 
 TEST(EvaluateStrategy, ForwardsByKindCode) {
   const float x = 0.3f;
   static const struct {
-    sharedtypes::psicontainer container;
+    zembrak::sharedtypes::psicontainer container;
     float (*psieq)(float, int, int);
     float (*diffpsieq)(float, int, int);
   } cases[] = {
-      {class_hexpsi::make_hexpsicontainer(7, 2), class_hexpsi::psieq,
-       class_hexpsi::diffpsieq},
-      {class_prismpsi::make_prismicpsicontainer(7, 2), class_prismpsi::psieq,
-       class_prismpsi::diffpsieq},
-      {class_hexholespsi::make_hexholespsicontainer(7, 2),
-       class_hexholespsi::psieq, class_hexholespsi::diffpsieq},
+      {zembrak::class_hexpsi::make_hexpsicontainer(7, 2),
+       zembrak::class_hexpsi::psieq, zembrak::class_hexpsi::diffpsieq},
+      {zembrak::class_prismpsi::make_prismicpsicontainer(7, 2),
+       zembrak::class_prismpsi::psieq, zembrak::class_prismpsi::diffpsieq},
+      {zembrak::class_hexholespsi::make_hexholespsicontainer(7, 2),
+       zembrak::class_hexholespsi::psieq,
+       zembrak::class_hexholespsi::diffpsieq},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(7, c.container.n);
     EXPECT_EQ(2, c.container.m);
     float f = 0.0f, df = 0.0f;
-    Solvers::evaluatestrategy(c.container, x, f, df);
+    zembrak::Solvers::evaluatestrategy(c.container, x, f, df);
     EXPECT_EQ(c.psieq(x, 7, 2), f) << c.container.strategy;
     EXPECT_EQ(c.diffpsieq(x, 7, 2), df) << c.container.strategy;
   }
   // The prismic equation is a different function, so a swapped code shows.
-  EXPECT_NE(class_hexpsi::psieq(x, 7, 2), class_prismpsi::psieq(x, 7, 2));
+  EXPECT_NE(zembrak::class_hexpsi::psieq(x, 7, 2),
+            zembrak::class_prismpsi::psieq(x, 7, 2));
 
   float f = 5.0f, df = 6.0f;
-  Solvers::evaluatestrategy(sharedtypes::psicontainer{7, 2, 4}, x, f, df);
+  zembrak::Solvers::evaluatestrategy(
+      zembrak::sharedtypes::psicontainer{7, 2, 4}, x, f, df);
   EXPECT_EQ(5.0f, f);
   EXPECT_EQ(6.0f, df);
 }
@@ -55,22 +58,25 @@ TEST(NewtonRaphsonSafe, BracketEndThatIsARootIsReturnedSilently) {
   // For (1, 1) the equation is 3 sin^2(x) - 3 sin^2(x - pi): at the single
   // pi / 2 both sines are exactly +-1 and the value is exactly 0.
   const float root = pi * 0.5f, other = 3.0f;
-  auto c = class_hexpsi::make_hexpsicontainer(1, 1);
-  ASSERT_EQ(0.0f, class_hexpsi::psieq(root, 1, 1));
-  ASSERT_NE(0.0f, class_hexpsi::psieq(other, 1, 1));
+  auto c = zembrak::class_hexpsi::make_hexpsicontainer(1, 1);
+  ASSERT_EQ(0.0f, zembrak::class_hexpsi::psieq(root, 1, 1));
+  ASSERT_NE(0.0f, zembrak::class_hexpsi::psieq(other, 1, 1));
   messages said;
-  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, root, other, 1e-6f, said));
-  EXPECT_EQ(root, Solvers::newtonraphsonsafe(c, other, root, 1e-6f, said));
+  EXPECT_EQ(root,
+            zembrak::Solvers::newtonraphsonsafe(c, root, other, 1e-6f, said));
+  EXPECT_EQ(root,
+            zembrak::Solvers::newtonraphsonsafe(c, other, root, 1e-6f, said));
   EXPECT_EQ(messages{}, said);
 }
 
 TEST(NewtonRaphsonSafe, EndsInEitherOrderGiveTheSameRoot) {
-  auto c = class_hexpsi::make_hexpsicontainer(10, 5);
+  auto c = zembrak::class_hexpsi::make_hexpsicontainer(10, 5);
   const float upper = pi / 10.0f;
   messages said;
-  float up = Solvers::newtonraphsonsafe(c, 0.0f, upper, 9.99999997e-07f, said);
-  float down =
-      Solvers::newtonraphsonsafe(c, upper, 0.0f, 9.99999997e-07f, said);
+  float up = zembrak::Solvers::newtonraphsonsafe(c, 0.0f, upper,
+                                                 9.99999997e-07f, said);
+  float down = zembrak::Solvers::newtonraphsonsafe(c, upper, 0.0f,
+                                                   9.99999997e-07f, said);
   EXPECT_EQ(up, down);
   EXPECT_EQ("0.22457", fixed(up, 5));
   EXPECT_EQ(messages{}, said);
@@ -78,9 +84,9 @@ TEST(NewtonRaphsonSafe, EndsInEitherOrderGiveTheSameRoot) {
 
 TEST(NewtonRaphsonSafe, UnbracketedIntervalWarnsAndCarriesOn) {
   // (5, 5) is positive on all of [0.4, 0.6]; its root is pi / 10.
-  auto c = class_hexpsi::make_hexpsicontainer(5, 5);
+  auto c = zembrak::class_hexpsi::make_hexpsicontainer(5, 5);
   messages said;
-  float r = Solvers::newtonraphsonsafe(c, 0.4f, 0.6f, 1e-6f, said);
+  float r = zembrak::Solvers::newtonraphsonsafe(c, 0.4f, 0.6f, 1e-6f, said);
   EXPECT_EQ(messages{"root must be bracketed in rtsafe"}, said);
   EXPECT_GE(r, 0.4f);
   EXPECT_LE(r, 0.6f);
@@ -89,9 +95,10 @@ TEST(NewtonRaphsonSafe, UnbracketedIntervalWarnsAndCarriesOn) {
 TEST(NewtonRaphsonSafe, NaNEquationRunsOutOfIterations) {
   // m = 0 divides by zero inside the equation: every value is NaN, every
   // comparison fails, and no return fires before the limit.
-  auto c = class_hexpsi::make_hexpsicontainer(5, 0);
+  auto c = zembrak::class_hexpsi::make_hexpsicontainer(5, 0);
   messages said;
-  float r = Solvers::newtonraphsonsafe(c, 0.0f, pi / 5.0f, 1e-6f, said);
+  float r =
+      zembrak::Solvers::newtonraphsonsafe(c, 0.0f, pi / 5.0f, 1e-6f, said);
   EXPECT_TRUE(std::isnan(r));
   EXPECT_EQ(messages{"rtsafe exceeding maximum iterations"}, said);
 }
@@ -103,13 +110,13 @@ TEST(NewtonRaphsonSafe, ZeroDerivativeBisectsInsteadOfDividing) {
   // would divide by zero and leave the interval.
   const float mid = 1793.0f / 4096.0f;
   float f = 0.0f, df = 1.0f;
-  auto c = class_hexpsi::make_hexpsicontainer(0, 1);
-  Solvers::evaluatestrategy(c, mid, f, df);
+  auto c = zembrak::class_hexpsi::make_hexpsicontainer(0, 1);
+  zembrak::Solvers::evaluatestrategy(c, mid, f, df);
   ASSERT_EQ(0.0f, df);
   ASSERT_NE(0.0f, f);
   const float x1 = mid - 0.125f, x2 = mid + 0.125f;
   messages said;
-  float r = Solvers::newtonraphsonsafe(c, x1, x2, 1e-6f, said);
+  float r = zembrak::Solvers::newtonraphsonsafe(c, x1, x2, 1e-6f, said);
   EXPECT_TRUE(std::isfinite(r));
   EXPECT_GE(r, x1);
   EXPECT_LE(r, x2);
@@ -157,13 +164,17 @@ TEST(PsiEquations, LargestIndicesKeepTheirCoefficients) {
       }
       EXPECT_NEAR(sum, got, 1e-5 * size) << what << " " << c.n << "," << c.m;
     };
-    expectsum(class_hexpsi::psieq(psi, c.n, c.m), hexf, 3, "hexagonal f");
-    expectsum(class_hexpsi::diffpsieq(psi, c.n, c.m), hexdf, 3, "hexagonal df");
-    expectsum(class_hexholespsi::psieq(psi, c.n, c.m), hexf, 3, "holes f");
-    expectsum(class_hexholespsi::diffpsieq(psi, c.n, c.m), hexdf, 3,
+    expectsum(zembrak::class_hexpsi::psieq(psi, c.n, c.m), hexf, 3,
+              "hexagonal f");
+    expectsum(zembrak::class_hexpsi::diffpsieq(psi, c.n, c.m), hexdf, 3,
+              "hexagonal df");
+    expectsum(zembrak::class_hexholespsi::psieq(psi, c.n, c.m), hexf, 3,
+              "holes f");
+    expectsum(zembrak::class_hexholespsi::diffpsieq(psi, c.n, c.m), hexdf, 3,
               "holes df");
-    expectsum(class_prismpsi::psieq(psi, c.n, c.m), prismf, 4, "prismic f");
-    expectsum(class_prismpsi::diffpsieq(psi, c.n, c.m), prismdf, 4,
+    expectsum(zembrak::class_prismpsi::psieq(psi, c.n, c.m), prismf, 4,
+              "prismic f");
+    expectsum(zembrak::class_prismpsi::diffpsieq(psi, c.n, c.m), prismdf, 4,
               "prismic df");
   }
 }
@@ -176,8 +187,8 @@ TEST(PsiEquations, HexagonalBracketHoldsFromNTwoOn) {
   for (int n = 2; n <= 999 && failures < 5; ++n) {
     const float upper = pi / static_cast<float>(n);
     for (int m = 1; m <= 999; ++m) {
-      float low = class_hexpsi::psieq(0.0f, n, m);
-      float high = class_hexpsi::psieq(upper, n, m);
+      float low = zembrak::class_hexpsi::psieq(0.0f, n, m);
+      float high = zembrak::class_hexpsi::psieq(upper, n, m);
       if (!(low < 0.0f && high > 0.0f)) {
         ADD_FAILURE() << n << "," << m << ": " << low << " " << high;
         ++failures;
@@ -190,8 +201,8 @@ TEST(PsiEquations, HexagonalBracketHoldsFromNTwoOn) {
 // message may appear, and the solve still ends on a root inside (0, pi).
 TEST(NewtonRaphsonSafe, NOneTubesEndInsideTheBracket) {
   static float (*const getpsi[])(int, int, messages&) = {
-      HexagonalStructure::getpsi, PrismicStructure::getpsi,
-      HexagonalHolesStructure::getpsi};
+      zembrak::HexagonalStructure::getpsi, zembrak::PrismicStructure::getpsi,
+      zembrak::HexagonalHolesStructure::getpsi};
   int warned = 0;
   for (auto lattice : getpsi) {
     for (int m = 1; m <= 999; ++m) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/memorylimit.h"
+#include "base/memorylimit.h"
 #include "tests/programtesting.h"
 #include "zembrak/zembrak.h"
 
@@ -43,7 +43,7 @@ TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
                              4 * plain.container.xyz.size()));
     EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
 
-    const std::uint64_t held = memorylimit::heldbytes();
+    const std::uint64_t held = zembrak::memorylimit::heldbytes();
     for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {
       stopper stop{stopat};
       EXPECT_EQ("cancelled: cancelled", failure([&] {
@@ -51,7 +51,7 @@ TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
                                      stop.check());
                 }))
           << "stopped at ask " << stopat;
-      EXPECT_EQ(held, memorylimit::heldbytes());
+      EXPECT_EQ(held, zembrak::memorylimit::heldbytes());
     }
   }
 }
@@ -63,7 +63,7 @@ TEST(Cancel, TopologyStoppedAtAnyAsk) {
   const zembrak::tube t =
       zembrak::buildtube(zembrak::carbon, 10, 10, {}, 20000);
   const std::int64_t atoms = zembrak::atomcount(t);
-  const topology::bondlist plain = zembrak::bonds({&t});
+  const zembrak::topology::bondlist plain = zembrak::bonds({&t});
   const std::vector<std::int64_t> angles = zembrak::angles(plain, atoms).atoms;
   const std::vector<std::int64_t> dihedrals =
       zembrak::dihedrals(plain, atoms).atoms;

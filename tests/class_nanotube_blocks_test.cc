@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/class_nanotube.h"
-#include "driver/memorylimit.h"
+#include "base/class_nanotube.h"
+#include "base/memorylimit.h"
 
 namespace {
 
@@ -51,12 +51,13 @@ TEST(CoordinateBlocks, WrittenToTheirEndAndGivenBack) {
   ASSERT_NE(MAP_FAILED, probe);
   const bool populates = ::madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
   ::munmap(probe, 4096);
-  const std::uint64_t before = memorylimit::heldbytes();
+  const std::uint64_t before = zembrak::memorylimit::heldbytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      class_nanotube::xyzarray xyz;
-      class_nanotube::sizexyzarray(xyz, c.atoms, c.positions, c.layers);
+      zembrak::class_nanotube::xyzarray xyz;
+      zembrak::class_nanotube::sizexyzarray(xyz, c.atoms, c.positions,
+                                            c.layers);
       ASSERT_FALSE(xyz.empty());
       const std::size_t bytes = xyz.size() * sizeof(float);
       if (c.populated && populates) {
@@ -66,12 +67,12 @@ TEST(CoordinateBlocks, WrittenToTheirEndAndGivenBack) {
         EXPECT_EQ(pages, resident);
       }
       std::fill_n(xyz.data.get(), xyz.size(), 1.5f);
-      EXPECT_EQ(before + bytes, memorylimit::heldbytes());
+      EXPECT_EQ(before + bytes, zembrak::memorylimit::heldbytes());
       if (xyz.size() > 0) {
         EXPECT_EQ(1.5f, xyz.data[xyz.size() - 1]);
       }
     }
-    EXPECT_EQ(before, memorylimit::heldbytes());
+    EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
   }
 }
 

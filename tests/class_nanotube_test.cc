@@ -1,15 +1,15 @@
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/NanoTubeContainer.h"
+#include "base/NanoTubeContainer.h"
 
 namespace {
 
-using class_nanotube::make_nanotube;
-using class_nanotube::nanotube;
+using zembrak::class_nanotube::make_nanotube;
+using zembrak::class_nanotube::nanotube;
 
 std::string element(const nanotube& t) {
   return std::string(t.element.begin(), t.element.end());
@@ -30,7 +30,7 @@ TEST(MakeNanotube, FillsMaterialDefaults) {
     std::string want = std::string(c.symbol) +
                        std::string(20 - std::string(c.symbol).size(), ' ');
     EXPECT_EQ(want, element(t)) << c.material;
-    EXPECT_EQ(c.symbol, class_nanotube::elementsymbol(t));
+    EXPECT_EQ(c.symbol, zembrak::class_nanotube::elementsymbol(t));
     EXPECT_EQ(c.bondlength, t.bondlength);
     EXPECT_EQ(c.n, t.n);
     EXPECT_EQ(c.m, t.m);
@@ -42,12 +42,12 @@ TEST(MakeNanotube, FillsMaterialDefaults) {
 
 TEST(SetLength, ChangesCallerAndCopyOnly) {
   nanotube t = make_nanotube(1, 5, 5);
-  nanotube copy = class_nanotube::setlength(t, 50);
+  nanotube copy = zembrak::class_nanotube::setlength(t, 50);
   EXPECT_EQ(50, t.length);
   EXPECT_EQ(50, copy.length);
   EXPECT_EQ(element(t), element(copy));
   EXPECT_EQ(1.42f, copy.bondlength);
-  nanotube b = class_nanotube::setbondlength(t, 2.5f);
+  nanotube b = zembrak::class_nanotube::setbondlength(t, 2.5f);
   EXPECT_EQ(2.5f, t.bondlength);
   EXPECT_EQ(2.5f, b.bondlength);
   EXPECT_EQ(50, b.length);
@@ -63,10 +63,10 @@ TEST(AllocateXyzArray, ExtentsFollowMaterialAndChirality) {
       {3, 3, 5, 10, 1, 5, 11},  // m > n: still m positions
   };
   for (const auto& c : cases) {
-    class_nanotube::xyzarray xyz;
+    zembrak::class_nanotube::xyzarray xyz;
     nanotube t = make_nanotube(c.material, c.n, c.m);
-    class_nanotube::setlength(t, c.length);
-    class_nanotube::allocatexyzarray(t, xyz);
+    zembrak::class_nanotube::setlength(t, c.length);
+    zembrak::class_nanotube::allocatexyzarray(t, xyz);
     ASSERT_FALSE(xyz.empty());
     EXPECT_EQ(c.atoms, xyz.atoms);
     EXPECT_EQ(c.positions, xyz.positions);
@@ -74,14 +74,14 @@ TEST(AllocateXyzArray, ExtentsFollowMaterialAndChirality) {
     EXPECT_EQ(static_cast<std::size_t>(c.atoms * c.positions * c.layers * 3),
               xyz.size());
   }
-  class_nanotube::xyzarray none;
-  class_nanotube::allocatexyzarray(make_nanotube(4, 5, 5), none);
+  zembrak::class_nanotube::xyzarray none;
+  zembrak::class_nanotube::allocatexyzarray(make_nanotube(4, 5, 5), none);
   EXPECT_TRUE(none.empty());
 }
 
 TEST(XyzArray, AtomsAreContiguousInFileOrder) {
-  class_nanotube::xyzarray xyz;
-  class_nanotube::allocatexyzarray(make_nanotube(1, 5, 5), xyz);
+  zembrak::class_nanotube::xyzarray xyz;
+  zembrak::class_nanotube::allocatexyzarray(make_nanotube(1, 5, 5), xyz);
   // file order: layer, position, atom of the site, then x, y, z
   EXPECT_EQ(xyz.data.get(), &xyz(1, 1, 1, 1));
   EXPECT_EQ(xyz.data.get() + 1, &xyz(1, 1, 1, 2));
@@ -91,7 +91,7 @@ TEST(XyzArray, AtomsAreContiguousInFileOrder) {
 }
 
 TEST(NanotubeContainer, Make) {
-  using namespace class_nanotubecontainer;
+  using namespace zembrak::class_nanotubecontainer;
   nanotubecontainer carbon = make_nanotubecontainer(make_nanotube(1, 5, 5));
   EXPECT_EQ(5, carbon.tube.n);
   EXPECT_EQ(0.0f, carbon.tube.radius);

@@ -16,7 +16,7 @@ namespace {
 
 std::string minimal(float value, int decimals) {
   std::string field;
-  fieldformat::minimalfixedpoint(field, value, decimals);
+  zembrak::fieldformat::minimalfixedpoint(field, value, decimals);
   return field;
 }
 
@@ -60,7 +60,7 @@ TEST(FixedPoint, RendersTable) {
       {FLT_MAX, 4, 2, "****"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.want, fieldformat::fixedpoint(c.value, c.w, c.d))
+    EXPECT_EQ(c.want, zembrak::fieldformat::fixedpoint(c.value, c.w, c.d))
         << c.value << " w=" << c.w << " d=" << c.d;
 }
 
@@ -97,7 +97,8 @@ TEST(FixedPoint, MinimalWidthTable) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.want, minimal(c.value, c.d)) << c.value << " d=" << c.d;
     std::vector<char> out(static_cast<std::size_t>(c.d + 25));
-    char* end = fieldformat::minimalfixedpoint(out.data(), c.value, c.d);
+    char* end =
+        zembrak::fieldformat::minimalfixedpoint(out.data(), c.value, c.d);
     EXPECT_EQ(c.want, std::string(out.data(), end)) << c.value;
   }
 }
@@ -126,15 +127,15 @@ TEST(Integer, RendersTable) {
   for (const auto& c : cases) {
     std::string field;
     if (c.w == 0)
-      fieldformat::integer(field, c.value);
+      zembrak::fieldformat::integer(field, c.value);
     else if (c.m == 1)
-      fieldformat::integer(field, c.value, c.w);
+      zembrak::fieldformat::integer(field, c.value, c.w);
     else
-      fieldformat::zerofilled(field, c.value, c.w, c.m);
+      zembrak::fieldformat::zerofilled(field, c.value, c.w, c.m);
     EXPECT_EQ(c.want, field) << c.value << " w=" << c.w << " m=" << c.m;
   }
   std::string wide;
-  fieldformat::integer(wide, std::int64_t{4294967296LL} * 3);
+  zembrak::fieldformat::integer(wide, std::int64_t{4294967296LL} * 3);
   EXPECT_EQ("12884901888", wide);  // atom counts past 32 bits
 }
 
@@ -153,14 +154,14 @@ TEST(Text, RendersTable) {
   };
   for (const auto& c : cases) {
     std::string field;
-    fieldformat::text(field, c.text, c.w);
+    zembrak::fieldformat::text(field, c.text, c.w);
     EXPECT_EQ(c.want, field) << c.text << " w=" << c.w;
   }
   std::string line = "x";
-  fieldformat::text(line, " a ");
-  fieldformat::blank(line);
-  fieldformat::lineend(line);
-  fieldformat::lineend(line);
+  zembrak::fieldformat::text(line, " a ");
+  zembrak::fieldformat::blank(line);
+  zembrak::fieldformat::lineend(line);
+  zembrak::fieldformat::lineend(line);
   EXPECT_EQ("x a  \r\n\r\n", line);
 }
 
@@ -273,16 +274,17 @@ TEST(FixedPoint, MatchesExactDecimalReference) {
     const std::string wantd = referenceminimal(v, dd);
     const std::string wantw = referencefield(v, w, d);
     std::vector<char> out(static_cast<std::size_t>(dd + 25));
-    char* end = fieldformat::minimalfixedpoint(out.data(), v, dd);
+    char* end = zembrak::fieldformat::minimalfixedpoint(out.data(), v, dd);
     const bool ok = want6 == minimal(v, 6) && wantd == minimal(v, dd) &&
                     wantd == std::string(out.data(), end) &&
-                    wantw == fieldformat::fixedpoint(v, w, d);
+                    wantw == zembrak::fieldformat::fixedpoint(v, w, d);
     if (!ok && ++failures <= 10)
       ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(v)
                     << std::dec << " w=" << w << " d=" << d << " dd=" << dd
                     << ": want '" << want6 << "' '" << wantd << "' '" << wantw
                     << "', got '" << minimal(v, 6) << "' '" << minimal(v, dd)
-                    << "' '" << fieldformat::fixedpoint(v, w, d) << "'";
+                    << "' '" << zembrak::fieldformat::fixedpoint(v, w, d)
+                    << "'";
   }
   EXPECT_EQ(0, failures);
 }
@@ -298,14 +300,14 @@ TEST(FixedPoint, SixDecimalFieldMatchesGeneralRoute) {
   std::string want;
   for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 4801) {
     const auto v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    char out[fieldformat::minimalfixedpointsize(6)];
-    const std::string_view got(out,
-                               fieldformat::minimalfixedpoint(out, v, 6) - out);
+    char out[zembrak::fieldformat::minimalfixedpointsize(6)];
+    const std::string_view got(
+        out, zembrak::fieldformat::minimalfixedpoint(out, v, 6) - out);
     want.clear();
     if (++tried % 128 == 0) {
       want = referenceminimal(v, 6);
     } else {
-      fieldformat::minimalfixedpoint(want, v, 6);
+      zembrak::fieldformat::minimalfixedpoint(want, v, 6);
     }
     if (got != want && ++failures <= 10)
       ADD_FAILURE() << "bits 0x" << std::hex << bits << ": want '" << want

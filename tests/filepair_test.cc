@@ -21,24 +21,25 @@
 #include <thread>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
+#include "base/NanoTubeContainer.h"
+#include "base/error.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
-#include "zembrak/error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using class_nanotubecontainer::nanotubecontainer;
 using programtesting::readfile;
 using programtesting::writefile;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 
 // A carbon (n,n) tube of `length` layers past the first, every coordinate
 // 1: its file's first line is the atom count, 2 n (length + 1).
 nanotubecontainer tube(int n, int length) {
-  auto record = class_nanotube::make_nanotube(1, n, n);
-  class_nanotube::setlength(record, length);
-  nanotubecontainer c = class_nanotubecontainer::make_nanotubecontainer(record);
+  auto record = zembrak::class_nanotube::make_nanotube(1, n, n);
+  zembrak::class_nanotube::setlength(record, length);
+  nanotubecontainer c =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
   c.tube.radius = 1.0f;
   std::fill_n(c.xyz.data.get(), c.xyz.size(), 1.0f);
   return c;
@@ -46,7 +47,7 @@ nanotubecontainer tube(int n, int length) {
 
 void write(const nanotubecontainer& c, const std::string& path) {
   const nanotubecontainer* const list[] = {&c};
-  OutputBuilder::writetubes(list, path);
+  zembrak::OutputBuilder::writetubes(list, path);
 }
 
 // What `call` threw, as "<kind>: <reason>".

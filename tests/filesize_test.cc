@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
-#include "driver/tubebuilder.h"
+#include "base/NanoTubeContainer.h"
+#include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
 #include "tests/programtesting.h"
 
 namespace {
 
-using class_nanotubecontainer::nanotubecontainer;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 
 struct shape {
   int material;  // 1 carbon, 2 silicon, 3 boron
@@ -27,28 +27,30 @@ struct shape {
 };
 
 nanotubecontainer generated(const shape& s) {
-  auto tube = class_nanotube::make_nanotube(s.material, s.n, s.m);
-  class_nanotube::setlength(tube, s.layers - 1);
-  auto container = class_nanotubecontainer::make_nanotubecontainer(tube);
-  tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
+  auto tube = zembrak::class_nanotube::make_nanotube(s.material, s.n, s.m);
+  zembrak::class_nanotube::setlength(tube, s.layers - 1);
+  auto container =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
   return container;
 }
 
 // The bytes of the atom lines, every field formatted.
 std::uint64_t formattedbytes(std::span<const nanotubecontainer* const> tubes) {
-  const std::vector<float> offsets = OutputBuilder::relocationoffsets(tubes);
+  const std::vector<float> offsets =
+      zembrak::OutputBuilder::relocationoffsets(tubes);
   std::uint64_t bytes = 0;
   std::string field;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const auto& xyz = tubes[t]->xyz;
     const float* v = xyz.data.get();
     const std::uint64_t fixed =
-        class_nanotube::elementsymbol(tubes[t]->tube).size() + 5;
+        zembrak::class_nanotube::elementsymbol(tubes[t]->tube).size() + 5;
     for (std::size_t k = 0; k < xyz.size(); k += 3) {
       field.clear();
-      fieldformat::minimalfixedpoint(field, offsets[t] + v[k], 6);
-      fieldformat::minimalfixedpoint(field, v[k + 1], 6);
-      fieldformat::minimalfixedpoint(field, v[k + 2], 6);
+      zembrak::fieldformat::minimalfixedpoint(field, offsets[t] + v[k], 6);
+      zembrak::fieldformat::minimalfixedpoint(field, v[k + 1], 6);
+      zembrak::fieldformat::minimalfixedpoint(field, v[k + 2], 6);
       bytes += fixed + field.size();
     }
   }
@@ -97,11 +99,11 @@ TEST_F(XyzFileSize, FromEveryCoordinateItIsTheFileSize) {
        std::span(tubes.back().xyz.data.get(), tubes.back().xyz.size()))
     value = awkward[k++ % awkward.size()];
   const std::vector<const nanotubecontainer*> list = pointers(tubes);
-  const std::uint64_t bound =
-      OutputBuilder::xyzfilebound(list, OutputBuilder::relocationoffsets(list));
+  const std::uint64_t bound = zembrak::OutputBuilder::xyzfilebound(
+      list, zembrak::OutputBuilder::relocationoffsets(list));
   EXPECT_EQ(128 + formattedbytes(list), bound);
   // The count and remark lines, written, stay within the 128 bytes.
-  OutputBuilder::writetubes(list, path("t.xyz"));
+  zembrak::OutputBuilder::writetubes(list, path("t.xyz"));
   const std::uint64_t size = std::filesystem::file_size(path("t.xyz"));
   EXPECT_LE(size, bound);
   EXPECT_GE(size + 128 - 60, bound);
@@ -141,11 +143,12 @@ TEST_F(XyzFileSize, FromSampledLayersWithinAFewPerCent) {
     tubes.push_back(generated(s));
     const std::vector<const nanotubecontainer*> both = pointers(tubes);
     for (auto list : {std::span(both).subspan(1), std::span(both)}) {
-      const std::vector<float> offsets = OutputBuilder::relocationoffsets(list);
-      const auto size =
-          static_cast<double>(OutputBuilder::xyzfilebound(list, offsets));
-      const auto estimate =
-          static_cast<double>(OutputBuilder::xyzfileestimate(list, offsets));
+      const std::vector<float> offsets =
+          zembrak::OutputBuilder::relocationoffsets(list);
+      const auto size = static_cast<double>(
+          zembrak::OutputBuilder::xyzfilebound(list, offsets));
+      const auto estimate = static_cast<double>(
+          zembrak::OutputBuilder::xyzfileestimate(list, offsets));
       EXPECT_NEAR(size, estimate, 0.02 * size);
       worst = std::max(worst, std::fabs(estimate - size) / size);
     }

@@ -21,11 +21,11 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 foreach(f ${BINDIR}/zembrak ${MANDIR}/man1/zembrak.1 ${LIBDIR}/libzembrak.a
-          include/zembrak/driver/class_nanotube.h
-          include/zembrak/driver/tubebuilder.h
+          include/zembrak/base/class_nanotube.h
+          include/zembrak/geometry/tubebuilder.h
           include/zembrak/output/OutputBuilder.h
           include/zembrak/zembrak/zembrak.h
-          include/zembrak/zembrak/error.h
+          include/zembrak/base/error.h
           ${LIBDIR}/cmake/zembrak/zembrakConfig.cmake
           ${LIBDIR}/cmake/zembrak/zembrakConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})

@@ -16,9 +16,9 @@
 
 namespace {
 
-using class_nanotube::boron;
-using class_nanotube::carbon;
-using class_nanotube::silicon;
+using zembrak::class_nanotube::boron;
+using zembrak::class_nanotube::carbon;
+using zembrak::class_nanotube::silicon;
 using LammpsDataTest = programtesting::ScratchTest;
 
 std::vector<std::string> split(const std::string& line) {
@@ -87,12 +87,12 @@ TEST_F(LammpsDataTest, HoldsTheXyzFilesAtomsWithTheirTopology) {
   const zembrak::tube b = zembrak::buildtube(boron, 6, 0, {}, 2);
   const zembrak::tube c = zembrak::buildtube(carbon, 6, 3, {}, 2);
   zembrak::write({&a, &b, &c}, path("tubes.xyz"));
-  lammpsdata::options how;
+  zembrak::lammpsdata::options how;
   how.dihedrals = true;
   zembrak::writelammps({&a, &b, &c}, path("tubes.data"), how);
 
   const datafile f = readdata(path("tubes.data"));
-  const topology::bondlist bonds = zembrak::bonds({&a, &b, &c});
+  const zembrak::topology::bondlist bonds = zembrak::bonds({&a, &b, &c});
   const std::int64_t atoms =
       zembrak::atomcount(a) + zembrak::atomcount(b) + zembrak::atomcount(c);
   EXPECT_EQ(atoms, f.counts.at("atoms"));
@@ -160,8 +160,8 @@ TEST_F(LammpsDataTest, HoldsTheXyzFilesAtomsWithTheirTopology) {
 // the bond style holds bonds and no angles.
 TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
   const zembrak::tube t = zembrak::buildtube(silicon, 6, 0, {}, 2);
-  lammpsdata::options how;
-  how.style = lammpsdata::atomic;
+  zembrak::lammpsdata::options how;
+  how.style = zembrak::lammpsdata::atomic;
   how.dihedrals = true;
   zembrak::writelammps({&t}, path("a.data"), how);
   datafile f = readdata(path("a.data"));
@@ -173,7 +173,7 @@ TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
       (std::vector<std::string>{"1", "1", "2.350000", "0.000000", "0.000000"}),
       f.sections.at("Atoms")[0]);
 
-  how.style = lammpsdata::bond;
+  how.style = zembrak::lammpsdata::bond;
   how.angles = false;
   how.dihedrals = false;
   zembrak::writelammps({&t}, path("b.data"), how);
@@ -188,7 +188,7 @@ TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
 // every atom inside; across x and y the vacuum asked for.
 TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   const zembrak::tube t = zembrak::buildperiodictube(carbon, 6, 5, {}, 2);
-  lammpsdata::options how;
+  zembrak::lammpsdata::options how;
   how.vacuum = 7.5;
   how.dihedrals = true;
   zembrak::writelammps({&t}, path("p.data"), how);
@@ -212,7 +212,7 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
 TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
   const zembrak::tube a = zembrak::buildtube(carbon, 6, 6, {}, 6);
   const zembrak::tube b = zembrak::buildtube(boron, 7, 3, {}, 4);
-  lammpsdata::options how;
+  zembrak::lammpsdata::options how;
   how.vacuum = 0.0;
   zembrak::writelammps({&a, &b}, path("v.data"), how);
   const datafile f = readdata(path("v.data"));
@@ -242,7 +242,7 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
   const zembrak::tube twocells =
       zembrak::buildperiodictube(carbon, 5, 5, {}, 2);
   const auto with = [](int style, bool angles, bool dihedrals, double vacuum) {
-    lammpsdata::options how;
+    zembrak::lammpsdata::options how;
     how.style = style;
     how.angles = angles;
     how.dihedrals = dihedrals;
@@ -250,23 +250,31 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
     return how;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  static const lammpsdata::options plain{};
+  static const zembrak::lammpsdata::options plain{};
   const struct {
     std::vector<const zembrak::tube*> tubes;
-    lammpsdata::options how;
+    zembrak::lammpsdata::options how;
     const char* reason;  // a part of the sentence
   } cases[] = {
-      {{&finite}, with(lammpsdata::bond, true, false, 1), "holds no angles"},
-      {{&finite}, with(lammpsdata::angle, true, true, 1), "no dihedrals"},
+      {{&finite},
+       with(zembrak::lammpsdata::bond, true, false, 1),
+       "holds no angles"},
+      {{&finite},
+       with(zembrak::lammpsdata::angle, true, true, 1),
+       "no dihedrals"},
       {{&finite}, with(0, true, false, 1), "atom style must be"},
-      {{&finite}, with(lammpsdata::full, true, false, -1), "vacuum"},
-      {{&finite}, with(lammpsdata::full, true, false, inf), "vacuum"},
-      {{&finite}, with(lammpsdata::full, true, false, std::nan("")), "vacuum"},
+      {{&finite}, with(zembrak::lammpsdata::full, true, false, -1), "vacuum"},
+      {{&finite}, with(zembrak::lammpsdata::full, true, false, inf), "vacuum"},
+      {{&finite},
+       with(zembrak::lammpsdata::full, true, false, std::nan("")),
+       "vacuum"},
       {{}, plain, "at least one tube"},
       {{&finite, &periodic}, plain, "cannot share one box"},
       {{&periodic, &other}, plain, "share their period"},
       {{&tooshort}, plain, "too short"},
-      {{&twocells}, with(lammpsdata::full, true, true, 1), "too short"},
+      {{&twocells},
+       with(zembrak::lammpsdata::full, true, true, 1),
+       "too short"},
   };
   {
     std::ofstream older(path("kept.data"));

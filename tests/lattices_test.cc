@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "driver/tubebuilder.h"
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
 #include "geometry/PrismicStructure.h"
 #include "geometry/sharedtypes.h"
+#include "geometry/tubebuilder.h"
 #include "tests/tubetesting.h"
 
 namespace {
 
-using class_nanotube::boron;
-using class_nanotube::carbon;
-using class_nanotube::nanotube;
-using class_nanotube::silicon;
-using class_nanotube::xyzarray;
-using sharedtypes::fl;
 using tubetesting::fixed;
+using zembrak::class_nanotube::boron;
+using zembrak::class_nanotube::carbon;
+using zembrak::class_nanotube::nanotube;
+using zembrak::class_nanotube::silicon;
+using zembrak::class_nanotube::xyzarray;
+using zembrak::sharedtypes::fl;
 
 // The parameters of a tube, each from the lattice's own operation on the
 // ones before it; a lattice leaves the ones it has not at 0. The radius is
@@ -36,7 +36,7 @@ struct parameters {
 xyzarray generate(nanotube& tube) {
   xyzarray xyz;
   tubetesting::sentinelarray(tube, xyz);
-  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).empty());
   EXPECT_EQ(0u, tubetesting::unwritten(xyz));
   return xyz;
 }
@@ -48,22 +48,22 @@ parameters compute(nanotube tube) {
   parameters p{};
   switch (tube.material) {
     case carbon:
-      p.psi = HexagonalStructure::getpsi(n, m, said);
-      p.costheta = HexagonalStructure::getcostheta(p.psi, n, m);
-      p.sinomega = HexagonalStructure::getsinomega(p.psi, p.costheta);
-      p.k = HexagonalStructure::getk(p.psi, p.costheta, p.sinomega);
+      p.psi = zembrak::HexagonalStructure::getpsi(n, m, said);
+      p.costheta = zembrak::HexagonalStructure::getcostheta(p.psi, n, m);
+      p.sinomega = zembrak::HexagonalStructure::getsinomega(p.psi, p.costheta);
+      p.k = zembrak::HexagonalStructure::getk(p.psi, p.costheta, p.sinomega);
       break;
     case silicon:
-      p.psi = PrismicStructure::getpsi(n, m, said);
+      p.psi = zembrak::PrismicStructure::getpsi(n, m, said);
       if (m != 0) {
-        p.costheta = PrismicStructure::getcostheta(p.psi, n, m);
-        p.b = PrismicStructure::getb(d, n, m, p.psi);
+        p.costheta = zembrak::PrismicStructure::getcostheta(p.psi, n, m);
+        p.b = zembrak::PrismicStructure::getb(d, n, m, p.psi);
       }
       break;
     case boron:
-      p.psi = HexagonalHolesStructure::getpsi(n, m, said);
-      p.costheta = HexagonalHolesStructure::getcostheta(p.psi, n, m);
-      p.b = HexagonalHolesStructure::getb(d, p.costheta);
+      p.psi = zembrak::HexagonalHolesStructure::getpsi(n, m, said);
+      p.costheta = zembrak::HexagonalHolesStructure::getcostheta(p.psi, n, m);
+      p.b = zembrak::HexagonalHolesStructure::getb(d, p.costheta);
       break;
   }
   EXPECT_TRUE(said.empty()) << n << "," << m;
@@ -165,19 +165,23 @@ TEST(LatticeParameters, HoneycombArmchairAndZigzagClosedForms) {
     parameters p = compute(tubetesting::maketube(carbon, n, n, 30));
     // lambda 1 and nu -2 follow from sinomega 0 and costheta^2 = 3/4.
     EXPECT_NEAR(0.0f, p.sinomega, 1e-5f) << n;
-    EXPECT_NEAR(1.0f, HexagonalStructure::getlambda(p.sinomega, p.costheta),
+    EXPECT_NEAR(1.0f,
+                zembrak::HexagonalStructure::getlambda(p.sinomega, p.costheta),
                 1e-5f)
         << n;
-    EXPECT_NEAR(-2.0f, HexagonalStructure::getnu(p.psi, p.sinomega, p.costheta),
-                1e-4f)
+    EXPECT_NEAR(
+        -2.0f,
+        zembrak::HexagonalStructure::getnu(p.psi, p.sinomega, p.costheta),
+        1e-4f)
         << n;
-    EXPECT_NEAR(static_cast<double>(sharedtypes::pi) / (2.0 * n), p.psi,
-                1e-6 / n)
+    EXPECT_NEAR(static_cast<double>(zembrak::sharedtypes::pi) / (2.0 * n),
+                p.psi, 1e-6 / n)
         << n;
 
     parameters z = compute(tubetesting::maketube(carbon, n, 0, 30));
     // Two roundings, (2n pi) / (2n^2), not the single pi / n.
-    EXPECT_EQ((fl(2LL * n) * sharedtypes::pi) / fl(2LL * n * n), z.psi) << n;
+    EXPECT_EQ((fl(2LL * n) * zembrak::sharedtypes::pi) / fl(2LL * n * n), z.psi)
+        << n;
     EXPECT_EQ(1.0f, z.costheta) << n;
   }
 }

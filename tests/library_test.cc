@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/memorylimit.h"
 #include "dialog/listinput.h"
-#include "driver/memorylimit.h"
-#include "driver/tubebuilder.h"
-#include "driver/tubecheck.h"
+#include "geometry/tubebuilder.h"
+#include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
 #include "zembrak/zembrak.h"
@@ -49,12 +49,13 @@ TEST_F(LibraryTest, BuildsWhatTheUnitsBuild) {
         c.bond > 0.0f ? std::optional<float>(c.bond) : std::nullopt, c.length);
     EXPECT_EQ(c.atoms, zembrak::atomcount(built)) << c.n << "," << c.m;
 
-    class_nanotube::nanotube record =
-        class_nanotube::make_nanotube(c.material, c.n, c.m);
-    class_nanotube::setlength(record, c.length);
-    if (c.bond > 0.0f) class_nanotube::setbondlength(record, c.bond);
-    auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
-    tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+    zembrak::class_nanotube::nanotube record =
+        zembrak::class_nanotube::make_nanotube(c.material, c.n, c.m);
+    zembrak::class_nanotube::setlength(record, c.length);
+    if (c.bond > 0.0f) zembrak::class_nanotube::setbondlength(record, c.bond);
+    auto direct =
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
+    zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
     EXPECT_EQ(direct.tube.radius, built.container.tube.radius);
     EXPECT_EQ(direct.tube.bondlength, built.container.tube.bondlength);
     ASSERT_EQ(direct.xyz.size(), built.container.xyz.size());
@@ -123,14 +124,15 @@ TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
       {zembrak::carbon, 5, 5, 1e-30f, 1},  // the motif's squares underflow
   };
   for (const auto& c : cases) {
-    class_nanotube::nanotube record =
-        class_nanotube::make_nanotube(c.material, c.n, c.m);
-    class_nanotube::setlength(record, 3);
-    if (c.bond) class_nanotube::setbondlength(record, *c.bond);
-    auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
-    tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+    zembrak::class_nanotube::nanotube record =
+        zembrak::class_nanotube::make_nanotube(c.material, c.n, c.m);
+    zembrak::class_nanotube::setlength(record, 3);
+    if (c.bond) zembrak::class_nanotube::setbondlength(record, *c.bond);
+    auto direct =
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
+    zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
     const std::vector<std::string> warned =
-        tubecheck::warnings(direct.tube, direct.xyz);
+        zembrak::tubecheck::warnings(direct.tube, direct.xyz);
     ASSERT_LE(c.sentences, warned.size())
         << c.material << " " << c.n << "," << c.m;
     std::string want;
@@ -147,12 +149,14 @@ TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
   // silicon (1,1) is a tube whose atoms coincide: built, and warned of
   const zembrak::tube ladder =
       zembrak::buildtube(zembrak::silicon, 1, 1, {}, 3);
-  class_nanotube::nanotube record =
-      class_nanotube::make_nanotube(zembrak::silicon, 1, 1);
-  class_nanotube::setlength(record, 3);
-  auto direct = class_nanotubecontainer::make_nanotubecontainer(record);
-  tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
-  EXPECT_EQ(tubecheck::warnings(direct.tube, direct.xyz), ladder.warnings);
+  zembrak::class_nanotube::nanotube record =
+      zembrak::class_nanotube::make_nanotube(zembrak::silicon, 1, 1);
+  zembrak::class_nanotube::setlength(record, 3);
+  auto direct =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
+  zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+  EXPECT_EQ(zembrak::tubecheck::warnings(direct.tube, direct.xyz),
+            ladder.warnings);
   EXPECT_EQ(1u, ladder.warnings.size());
   EXPECT_TRUE(
       zembrak::buildtube(zembrak::carbon, 10, 5, {}, 3).warnings.empty());
@@ -234,7 +238,7 @@ TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
 // Each kind of failure, one after the other in this process: the caller
 // gets it, nothing is printed, nothing is written, the memory is given back.
 TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
-  const std::uint64_t held = memorylimit::heldbytes();
+  const std::uint64_t held = zembrak::memorylimit::heldbytes();
   const zembrak::tube fine = zembrak::buildtube(zembrak::carbon, 5, 5, {}, 2);
   struct attempt {
     const char* what;
@@ -255,7 +259,7 @@ TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
        [] {
          std::istringstream none;
          std::string line;
-         listinput::readline(none, line);
+         zembrak::listinput::readline(none, line);
        },
        error::kind::endofinput, "attempt to read past end of file"},
   };
@@ -272,7 +276,8 @@ TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
     });
     EXPECT_EQ("", printed) << a.what;
     EXPECT_TRUE(names().empty()) << a.what;
-    EXPECT_EQ(held + 4 * fine.container.xyz.size(), memorylimit::heldbytes())
+    EXPECT_EQ(held + 4 * fine.container.xyz.size(),
+              zembrak::memorylimit::heldbytes())
         << a.what;
   }
   // Still going: the tube built before the failures writes as usual.
@@ -315,11 +320,11 @@ TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
   }
 
   // The program's route: the dialog's name, the list moved into place.
-  std::vector<class_nanotubecontainer::nanotubecontainer> list;
+  std::vector<zembrak::class_nanotubecontainer::nanotubecontainer> list;
   for (auto& t : tubes) list.push_back(std::move(t.container));
   std::string typed = dir + "/program.xyz";
-  typed.resize(listinput::textlength, ' ');
-  OutputBuilder::writetofile(list, typed);
+  typed.resize(zembrak::listinput::textlength, ' ');
+  zembrak::OutputBuilder::writetofile(list, typed);
 
   EXPECT_EQ(programtesting::readfile(dir + "/program.xyz"),
             programtesting::readfile(longpath));
@@ -330,7 +335,7 @@ TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
 // Two threads of a host build tubes at once; each gets the tube it would
 // get alone, and the memory account ends where it began.
 TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
-  const std::uint64_t held = memorylimit::heldbytes();
+  const std::uint64_t held = zembrak::memorylimit::heldbytes();
   const zembrak::tube alone =
       zembrak::buildtube(zembrak::carbon, 12, 7, {}, 400);
   std::vector<float> want(
@@ -351,7 +356,8 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
   b.join();
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
-  EXPECT_EQ(held + 4 * alone.container.xyz.size(), memorylimit::heldbytes());
+  EXPECT_EQ(held + 4 * alone.container.xyz.size(),
+            zembrak::memorylimit::heldbytes());
 }
 
 }  // namespace
@@ -374,7 +380,7 @@ TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
                    plain.container.xyz.data.get() + plain.container.xyz.size(),
                    asked.container.xyz.data.get()));
     EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
-    const std::uint64_t held = memorylimit::heldbytes();
+    const std::uint64_t held = zembrak::memorylimit::heldbytes();
     for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {
       stopper stop{stopat};
       EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
@@ -382,7 +388,7 @@ TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
                                              stop.check());
                 }))
           << n << "," << m << " stopped at ask " << stopat;
-      EXPECT_EQ(held, memorylimit::heldbytes());
+      EXPECT_EQ(held, zembrak::memorylimit::heldbytes());
     }
   }
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-using listinput::outcome;
 using programtesting::failure;
+using zembrak::listinput::outcome;
 
 const std::string conversion = "input: error on data conversion";
 const std::string lexical = "input: lexical error-- unknown token type";
@@ -37,12 +37,13 @@ TEST(OneColumn, FirstCharacterRules) {
       {"-3", 0}, {",5", 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.want, listinput::onecolumn(c.line)) << "'" << c.line << "'";
+    EXPECT_EQ(c.want, zembrak::listinput::onecolumn(c.line))
+        << "'" << c.line << "'";
 }
 
 TEST(OneColumn, UnreadableFirstCharacterFails) {
   for (const char* line : {"x", ".", "\t1", "\r"})
-    EXPECT_EQ(conversion, failure([&] { listinput::onecolumn(line); }))
+    EXPECT_EQ(conversion, failure([&] { zembrak::listinput::onecolumn(line); }))
         << "'" << line << "'";
 }
 
@@ -70,7 +71,8 @@ TEST(ThreeColumnPair, FieldRules) {
       {"-99999", -99, 999},
   };
   for (const auto& c : cases) {
-    const listinput::pair p = listinput::threecolumnpair(c.line);
+    const zembrak::listinput::pair p =
+        zembrak::listinput::threecolumnpair(c.line);
     EXPECT_EQ(c.n, p.first) << "'" << c.line << "'";
     EXPECT_EQ(c.m, p.second) << "'" << c.line << "'";
   }
@@ -78,7 +80,8 @@ TEST(ThreeColumnPair, FieldRules) {
 
 TEST(ThreeColumnPair, OtherCharactersFail) {
   for (const char* line : {"5.5", "5\t5", "5-", "a,1", "1,5x", "5,+-1"})
-    EXPECT_EQ(conversion, failure([&] { listinput::threecolumnpair(line); }))
+    EXPECT_EQ(conversion,
+              failure([&] { zembrak::listinput::threecolumnpair(line); }))
         << "'" << line << "'";
 }
 
@@ -131,7 +134,7 @@ TEST(FreeFormInt, Values) {
   };
   for (const auto& c : cases) {
     std::int32_t v = 77;
-    EXPECT_EQ(outcome::value, listinput::freeformint(c.line, v))
+    EXPECT_EQ(outcome::value, zembrak::listinput::freeformint(c.line, v))
         << "'" << c.line << "'";
     EXPECT_EQ(c.want, v) << "'" << c.line << "'";
   }
@@ -151,7 +154,7 @@ TEST(FreeFormInt, BlankAndNoValue) {
   };
   for (const auto& c : cases) {
     std::int32_t v = 77;
-    EXPECT_EQ(c.want, listinput::freeformint(c.line, v))
+    EXPECT_EQ(c.want, zembrak::listinput::freeformint(c.line, v))
         << "'" << c.line << "'";
     EXPECT_EQ(77, v) << "'" << c.line << "'";
   }
@@ -190,13 +193,15 @@ TEST(FreeFormInt, UnreadableValuesFail) {
   };
   for (const char* line : unreadable) {
     std::int32_t v = 77;
-    EXPECT_EQ(conversion, failure([&] { listinput::freeformint(line, v); }))
+    EXPECT_EQ(conversion,
+              failure([&] { zembrak::listinput::freeformint(line, v); }))
         << "'" << line << "'";
     EXPECT_EQ(77, v) << "'" << line << "'";
   }
   for (const char* line : {"x", "#", "?", ")", "in", "*5", "\r", "2*x"}) {
     std::int32_t v = 77;
-    EXPECT_EQ(lexical, failure([&] { listinput::freeformint(line, v); }))
+    EXPECT_EQ(lexical,
+              failure([&] { zembrak::listinput::freeformint(line, v); }))
         << "'" << line << "'";
     EXPECT_EQ(77, v) << "'" << line << "'";
   }
@@ -234,13 +239,14 @@ TEST(FreeFormFloat, Values) {
   };
   for (const auto& c : cases) {
     float v = 77.0f;
-    EXPECT_EQ(outcome::value, listinput::freeformfloat(c.line, v))
+    EXPECT_EQ(outcome::value, zembrak::listinput::freeformfloat(c.line, v))
         << "'" << c.line.substr(0, 30) << "'";
     EXPECT_EQ(c.want, v) << "'" << c.line.substr(0, 30) << "'";
   }
   for (const char* line : {"nan", "NaN(7fc00000)", "nan()", "2*nan"}) {
     float v = 77.0f;
-    EXPECT_EQ(outcome::value, listinput::freeformfloat(line, v)) << line;
+    EXPECT_EQ(outcome::value, zembrak::listinput::freeformfloat(line, v))
+        << line;
     EXPECT_TRUE(std::isnan(v)) << line;
   }
 }
@@ -249,9 +255,11 @@ TEST(FreeFormFloat, UnreadableValuesFail) {
   float v = 0.0f;
   for (const char* line :
        {"infx", "infinit", "-nan", "nan(xyz)", "nan(", "nanx", "1.5a"})
-    EXPECT_EQ(conversion, failure([&] { listinput::freeformfloat(line, v); }))
+    EXPECT_EQ(conversion,
+              failure([&] { zembrak::listinput::freeformfloat(line, v); }))
         << "'" << line << "'";
-  EXPECT_EQ(lexical, failure([&] { listinput::freeformfloat("no", v); }));
+  EXPECT_EQ(lexical,
+            failure([&] { zembrak::listinput::freeformfloat("no", v); }));
 }
 
 TEST(Text, FirstTwoHundredCharactersPadded) {
@@ -263,7 +271,8 @@ TEST(Text, FirstTwoHundredCharactersPadded) {
       {"  my tubes.xyz", "  my tubes.xyz" + std::string(186, ' ')},
       {std::string(200, 'a') + std::string(50, 'b'), std::string(200, 'a')},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.want, listinput::text(c.line));
+  for (const auto& c : cases)
+    EXPECT_EQ(c.want, zembrak::listinput::text(c.line));
 }
 
 TEST(ReadLine, LineEnds) {
@@ -286,10 +295,11 @@ TEST(ReadLine, LineEnds) {
                               nul + "a" + nul,
                               "last\r"};  // no LF: the CR is part of it
   for (const auto& w : want) {
-    listinput::readline(in, line);
+    zembrak::listinput::readline(in, line);
     EXPECT_EQ(w, line);
   }
-  EXPECT_EQ(endofinput, failure([&] { listinput::readline(in, line); }));
+  EXPECT_EQ(endofinput,
+            failure([&] { zembrak::listinput::readline(in, line); }));
 }
 
 // Gives `text`, then fails to read, as a disk or a pipe can.
@@ -315,11 +325,12 @@ TEST(ReadLine, InputThatFailsToReadIsNotItsEnd) {
     failingbuffer buffer(before);
     std::istream in(&buffer);
     if (std::string(before) == "5\n") {
-      listinput::readline(in, line);  // a whole line before the failure
+      zembrak::listinput::readline(in,
+                                   line);  // a whole line before the failure
       EXPECT_EQ("5", line);
     }
     EXPECT_EQ("input: cannot read standard input: Input/output error",
-              failure([&] { listinput::readline(in, line); }))
+              failure([&] { zembrak::listinput::readline(in, line); }))
         << "'" << before << "'";
   }
 }
@@ -333,7 +344,8 @@ TEST(ReadLine, StandardInputThatIsADirectory) {
   ASSERT_GE(directory, 0);
   ASSERT_EQ(0, dup2(directory, 0));
   std::string line;
-  const std::string got = failure([&] { listinput::readline(std::cin, line); });
+  const std::string got =
+      failure([&] { zembrak::listinput::readline(std::cin, line); });
   dup2(saved, 0);
   close(saved);
   close(directory);
@@ -345,18 +357,19 @@ TEST(ReadLine, StandardInputThatIsADirectory) {
 TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
   std::istringstream in("\n   \n\t\n5 6\n,\nnext\n");
   std::int32_t v = 0;
-  EXPECT_TRUE(listinput::readfreeformint(in, v));
+  EXPECT_TRUE(zembrak::listinput::readfreeformint(in, v));
   EXPECT_EQ(5, v);
-  EXPECT_FALSE(listinput::readfreeformint(in, v));
+  EXPECT_FALSE(zembrak::listinput::readfreeformint(in, v));
   EXPECT_EQ(5, v);
   EXPECT_EQ(std::string("next") + std::string(196, ' '),
-            listinput::readtext(in));
+            zembrak::listinput::readtext(in));
 }
 
 TEST(ReadFreeForm, EndOfInputAmongBlankLinesFails) {
   std::istringstream in("\n  \n");
   float v = 0.0f;
-  EXPECT_EQ(endofinput, failure([&] { listinput::readfreeformfloat(in, v); }));
+  EXPECT_EQ(endofinput,
+            failure([&] { zembrak::listinput::readfreeformfloat(in, v); }));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/memorylimit.h"
+#include "base/memorylimit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,30 +8,31 @@
 #include <string>
 #include <thread>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
+#include "base/error.h"
 #include "tests/programtesting.h"
-#include "zembrak/error.h"
 
 namespace {
 
 using programtesting::failure;
 
 TEST(MemoryLimit, LimitIsAtMostPhysicalMemory) {
-  std::uint64_t limit = memorylimit::limitbytes();
+  std::uint64_t limit = zembrak::memorylimit::limitbytes();
   EXPECT_GT(limit, std::uint64_t{64} << 20);
   EXPECT_LT(limit, std::uint64_t{1} << 50);
 }
 
 TEST(MemoryLimit, BlockBytesMultipliesExactly) {
-  EXPECT_EQ(930u * 4u, memorylimit::blockbytes(4, {2, 5, 31, 3}));
-  EXPECT_EQ(0u, memorylimit::blockbytes(4, {2, 0, 31, 3}));
+  EXPECT_EQ(930u * 4u, zembrak::memorylimit::blockbytes(4, {2, 5, 31, 3}));
+  EXPECT_EQ(0u, zembrak::memorylimit::blockbytes(4, {2, 0, 31, 3}));
   EXPECT_EQ("memory: out of memory: 4722366482869645213696 bytes requested",
             failure([] {
-              memorylimit::blockbytes(4, {1ull << 40, 1ull << 30});
+              zembrak::memorylimit::blockbytes(4, {1ull << 40, 1ull << 30});
             }));
   EXPECT_EQ("memory: out of memory: more than 2^128 bytes requested",
             failure([] {
-              memorylimit::blockbytes(4, {1ull << 63, 1ull << 63, 1ull << 3});
+              zembrak::memorylimit::blockbytes(
+                  4, {1ull << 63, 1ull << 63, 1ull << 3});
             }));
 }
 
@@ -42,24 +43,24 @@ constexpr std::uint64_t nolimit = ~std::uint64_t{0};
 // system's limits, and `reads` counts how often.
 class MemoryLimitStaged : public testing::Test {
  protected:
-  static inline memorylimit::limits machine{};
+  static inline zembrak::memorylimit::limits machine{};
   static inline int reads = 0;
-  static memorylimit::limits read() {
+  static zembrak::memorylimit::limits read() {
     ++reads;
     return machine;
   }
   void SetUp() override {
     machine = {1024 * mib, nolimit, nolimit};
     reads = 0;
-    before = memorylimit::heldbytes();
-    previous = memorylimit::setlimitsreader(&read);
+    before = zembrak::memorylimit::heldbytes();
+    previous = zembrak::memorylimit::setlimitsreader(&read);
   }
-  void TearDown() override { memorylimit::setlimitsreader(previous); }
+  void TearDown() override { zembrak::memorylimit::setlimitsreader(previous); }
   static std::string refused(std::uint64_t bytes) {
     return "memory: out of memory: " + std::to_string(bytes) +
            " bytes requested";
   }
-  memorylimit::limitsreader previous = nullptr;
+  zembrak::memorylimit::limitsreader previous = nullptr;
   std::uint64_t before = 0;
 };
 
@@ -67,31 +68,34 @@ TEST_F(MemoryLimitStaged, RequestsAddUpAgainstTheLimit) {
   // Two requests that each fit alone but not together: the second fails
   // naming its own size, and counts nothing.
   const std::uint64_t half = 513 * mib;
-  EXPECT_EQ("no failure", failure([&] { memorylimit::check(half); }));
-  memorylimit::reserve(half);
-  EXPECT_EQ(refused(half), failure([&] { memorylimit::reserve(half); }));
-  EXPECT_EQ(refused(half), failure([&] { memorylimit::check(half); }));
-  EXPECT_EQ(before + half, memorylimit::heldbytes());
-  memorylimit::release(half);
-  EXPECT_EQ(before, memorylimit::heldbytes());
+  EXPECT_EQ("no failure", failure([&] { zembrak::memorylimit::check(half); }));
+  zembrak::memorylimit::reserve(half);
+  EXPECT_EQ(refused(half),
+            failure([&] { zembrak::memorylimit::reserve(half); }));
+  EXPECT_EQ(refused(half), failure([&] { zembrak::memorylimit::check(half); }));
+  EXPECT_EQ(before + half, zembrak::memorylimit::heldbytes());
+  zembrak::memorylimit::release(half);
+  EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
 }
 
 TEST_F(MemoryLimitStaged, LargeRequestsReadTheLimitsAgain) {
   machine = {4096 * mib, 64 * mib, nolimit};
-  EXPECT_EQ(refused(128 * mib), failure([] { memorylimit::check(128 * mib); }));
+  EXPECT_EQ(refused(128 * mib),
+            failure([] { zembrak::memorylimit::check(128 * mib); }));
   EXPECT_EQ(1, reads);
   // Memory freed elsewhere counts at the next large request.
   machine.available = 1024 * mib;
-  EXPECT_EQ("no failure", failure([] { memorylimit::check(128 * mib); }));
+  EXPECT_EQ("no failure",
+            failure([] { zembrak::memorylimit::check(128 * mib); }));
   EXPECT_EQ(2, reads);
   // A small one is checked against the limits last read...
   machine.total = 8 * mib;
-  EXPECT_EQ("no failure", failure([] { memorylimit::check(4096); }));
+  EXPECT_EQ("no failure", failure([] { zembrak::memorylimit::check(4096); }));
   EXPECT_EQ(2, reads);
   // ...and a limit lowered meanwhile holds from the next large one on.
-  EXPECT_EQ(refused(mib), failure([] { memorylimit::check(mib); }));
+  EXPECT_EQ(refused(mib), failure([] { zembrak::memorylimit::check(mib); }));
   EXPECT_EQ(3, reads);
-  EXPECT_EQ(refused(4096), failure([] { memorylimit::check(4096); }));
+  EXPECT_EQ(refused(4096), failure([] { zembrak::memorylimit::check(4096); }));
   EXPECT_EQ(3, reads);
 }
 
@@ -100,12 +104,14 @@ TEST_F(MemoryLimitStaged, WhatTheRunHoldsIsNotCountedTwice) {
   // memory available is that much smaller, but the block still fits
   // beside as much as it did.
   machine = {4096 * mib, 1024 * mib, nolimit};
-  memorylimit::reserve(512 * mib);
+  zembrak::memorylimit::reserve(512 * mib);
   machine.available = 512 * mib;
-  EXPECT_EQ("no failure", failure([] { memorylimit::check(400 * mib); }));
-  EXPECT_EQ(refused(600 * mib), failure([] { memorylimit::check(600 * mib); }));
-  memorylimit::release(512 * mib);
-  EXPECT_EQ(before, memorylimit::heldbytes());
+  EXPECT_EQ("no failure",
+            failure([] { zembrak::memorylimit::check(400 * mib); }));
+  EXPECT_EQ(refused(600 * mib),
+            failure([] { zembrak::memorylimit::check(600 * mib); }));
+  zembrak::memorylimit::release(512 * mib);
+  EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
 }
 
 TEST(MemoryLimit, AddressSpaceLimitLiftedCounts) {
@@ -124,61 +130,65 @@ TEST(MemoryLimit, AddressSpaceLimitLiftedCounts) {
                              saved.rlim_max};
   if (low.rlim_cur > saved.rlim_max) GTEST_SKIP() << "RLIMIT_AS is lower";
   ASSERT_EQ(0, setrlimit(RLIMIT_AS, &low));
-  const std::string limited = failure([] { memorylimit::check(64 * mib); });
+  const std::string limited =
+      failure([] { zembrak::memorylimit::check(64 * mib); });
   ASSERT_EQ(0, setrlimit(RLIMIT_AS, &saved));
   EXPECT_EQ("memory: out of memory: 67108864 bytes requested", limited);
-  EXPECT_EQ("no failure", failure([] { memorylimit::check(64 * mib); }));
+  EXPECT_EQ("no failure",
+            failure([] { zembrak::memorylimit::check(64 * mib); }));
 }
 
 TEST(MemoryLimit, HugeTubeFailsBeforeAllocating) {
   // carbon (999,999) of length 2147483647: 2 x 999 x 2^31 x 3 floats
-  class_nanotube::nanotube tube = class_nanotube::make_nanotube(1, 999, 999);
-  class_nanotube::setlength(tube, INT_MAX);
-  class_nanotube::xyzarray xyz;
-  const std::uint64_t before = memorylimit::heldbytes();
-  EXPECT_EQ("memory: out of memory: 51488067944448 bytes requested",
-            failure([&] { class_nanotube::allocatexyzarray(tube, xyz); }));
+  zembrak::class_nanotube::nanotube tube =
+      zembrak::class_nanotube::make_nanotube(1, 999, 999);
+  zembrak::class_nanotube::setlength(tube, INT_MAX);
+  zembrak::class_nanotube::xyzarray xyz;
+  const std::uint64_t before = zembrak::memorylimit::heldbytes();
+  EXPECT_EQ(
+      "memory: out of memory: 51488067944448 bytes requested",
+      failure([&] { zembrak::class_nanotube::allocatexyzarray(tube, xyz); }));
   EXPECT_TRUE(xyz.empty());
-  EXPECT_EQ(before, memorylimit::heldbytes());
+  EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
 }
 
 TEST(MemoryLimit, ArraysAreAccountedWhileTheyLive) {
-  std::uint64_t before = memorylimit::heldbytes();
+  std::uint64_t before = zembrak::memorylimit::heldbytes();
   {
-    class_nanotube::xyzarray xyz;
-    class_nanotube::allocatexyzarray(class_nanotube::make_nanotube(1, 5, 5),
-                                     xyz);
-    EXPECT_EQ(before + 930u * 4u, memorylimit::heldbytes());
+    zembrak::class_nanotube::xyzarray xyz;
+    zembrak::class_nanotube::allocatexyzarray(
+        zembrak::class_nanotube::make_nanotube(1, 5, 5), xyz);
+    EXPECT_EQ(before + 930u * 4u, zembrak::memorylimit::heldbytes());
   }
-  EXPECT_EQ(before, memorylimit::heldbytes());
+  EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
 }
 
 TEST(MemoryLimit, RefusalOfTheSystemIsTheMemoryFailure) {
   // A block the account allows but the allocator refuses counts nothing.
-  const std::uint64_t before = memorylimit::heldbytes();
+  const std::uint64_t before = zembrak::memorylimit::heldbytes();
   EXPECT_EQ("memory: out of memory: 4096 bytes requested", failure([] {
-              memorylimit::obtain(4096,
-                                  []() -> int { throw std::bad_alloc(); });
+              zembrak::memorylimit::obtain(
+                  4096, []() -> int { throw std::bad_alloc(); });
             }));
-  EXPECT_EQ(before, memorylimit::heldbytes());
-  EXPECT_EQ(7, memorylimit::obtain(4096, [] { return 7; }));
-  EXPECT_EQ(before + 4096, memorylimit::heldbytes());
-  memorylimit::release(4096);
+  EXPECT_EQ(before, zembrak::memorylimit::heldbytes());
+  EXPECT_EQ(7, zembrak::memorylimit::obtain(4096, [] { return 7; }));
+  EXPECT_EQ(before + 4096, zembrak::memorylimit::heldbytes());
+  zembrak::memorylimit::release(4096);
 }
 
 TEST(MemoryLimit, TwoThreadsReserveAtOnce) {
-  const std::uint64_t before = memorylimit::heldbytes();
+  const std::uint64_t before = zembrak::memorylimit::heldbytes();
   auto work = [] {
     for (int k = 0; k < 20000; ++k) {
-      memorylimit::reserve(3);
-      memorylimit::release(1);
+      zembrak::memorylimit::reserve(3);
+      zembrak::memorylimit::release(1);
     }
   };
   std::thread a(work), b(work);
   a.join();
   b.join();
-  EXPECT_EQ(before + 2 * 20000 * 2, memorylimit::heldbytes());
-  memorylimit::release(2 * 20000 * 2);
+  EXPECT_EQ(before + 2 * 20000 * 2, zembrak::memorylimit::heldbytes());
+  zembrak::memorylimit::release(2 * 20000 * 2);
 }
 
 // Sets the descriptor limit so that `free` more descriptors can be opened,
@@ -209,23 +219,23 @@ TEST(MemoryLimit, LimitFilesThatCannotBeOpenedAreAFailure) {
   // smallest request when no limits were read before.
   const std::string sentence =
       "file: cannot read the memory limits: Too many open files";
-  memorylimit::setlimitsreader(nullptr);
+  zembrak::memorylimit::setlimitsreader(nullptr);
   std::string got, small;
   {
     descriptorlimit none(0);
-    got = failure([] { memorylimit::readlimits(); });
-    small = failure([] { memorylimit::check(3720); });
+    got = failure([] { zembrak::memorylimit::readlimits(); });
+    small = failure([] { zembrak::memorylimit::check(3720); });
   }
   EXPECT_EQ(sentence, got);
   EXPECT_EQ(sentence, small);
   // One descriptor is enough: the files are read one at a time.
-  memorylimit::limits one{};
+  zembrak::memorylimit::limits one{};
   {
     descriptorlimit single(1);
-    got = failure([&] { one = memorylimit::readlimits(); });
+    got = failure([&] { one = zembrak::memorylimit::readlimits(); });
   }
   EXPECT_EQ("no failure", got);
-  EXPECT_EQ(memorylimit::readlimits().total, one.total);
+  EXPECT_EQ(zembrak::memorylimit::readlimits().total, one.total);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zembrak/cancel.h"
-#include "zembrak/error.h"
+#include "base/cancel.h"
+#include "base/error.h"
 
 namespace programtesting {
 

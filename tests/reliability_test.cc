@@ -32,15 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "base/NanoTubeContainer.h"
 #include "dialog/listinput.h"
-#include "driver/NanoTubeContainer.h"
 #include "tests/programtesting.h"
 
 namespace {
 
-const std::string conversion = listinput::conversionerror;
-const std::string lexical = listinput::lexicalerror;
-const std::string endoffile = listinput::endoffile;
+const std::string conversion = zembrak::listinput::conversionerror;
+const std::string lexical = zembrak::listinput::lexicalerror;
+const std::string endoffile = zembrak::listinput::endoffile;
 
 // The last line each question writes before it reads its answer.
 const std::string kModeEnd =
@@ -701,7 +701,7 @@ TEST_F(Reliability, FileHeldInMemoryCountsAgainstTheRunsMemory) {
 }
 
 TEST_F(Reliability, RequestsBeyondMemoryStopNamingTheBytes) {
-  using class_nanotubecontainer::nanotubecontainer;
+  using zembrak::class_nanotubecontainer::nanotubecontainer;
   // Carbon (999,999): 2 x 999 positions x 3 floats of 4 bytes per layer.
   constexpr std::uint64_t carbonlayer = 2 * 999 * 3 * 4;
   const std::uint64_t memory =

@@ -40,16 +40,17 @@ int writereserved(const std::string& name, const std::string& bytes,
     if (!stage()) _exit(nofilter);
     int status = failed;
     try {
-      safefile::file f = safefile::open(name);
-      safefile::reserve(f, reservation);
+      zembrak::safefile::file f = zembrak::safefile::open(name);
+      zembrak::safefile::reserve(f, reservation);
       struct stat info;
       if (::fstat(f.fd, &info) != 0) _exit(failed);
       const bool grown =
           static_cast<unsigned long long>(info.st_size) == reservation;
       for (std::size_t at = 0; at < bytes.size(); at += 4096)
-        safefile::write(f, bytes.data() + at,
-                        std::min<std::size_t>(4096, bytes.size() - at));
-      safefile::commit(f);
+        zembrak::safefile::write(
+            f, bytes.data() + at,
+            std::min<std::size_t>(4096, bytes.size() - at));
+      zembrak::safefile::commit(f);
       status = grown ? reserved : notreserved;
     } catch (...) {
     }
@@ -142,12 +143,12 @@ namespace {
 // Past the dirty pages' limit the disk sets the pace of the write, and
 // reserved blocks buy nothing: none reserved.
 TEST_F(SafeFileReservation, NoneForAFilePastTheDirtyLimit) {
-  const unsigned long long threshold = safefile::dirtylimit();
+  const unsigned long long threshold = zembrak::safefile::dirtylimit();
   for (const unsigned long long bytes :
        {threshold + 1, std::min(threshold, 1ull << 20)}) {
     SCOPED_TRACE(bytes);
-    safefile::file f = safefile::open(path("t.xyz"));
-    safefile::reserve(f, bytes);
+    zembrak::safefile::file f = zembrak::safefile::open(path("t.xyz"));
+    zembrak::safefile::reserve(f, bytes);
     struct stat info;
     ASSERT_EQ(0, ::fstat(f.fd, &info));
     const bool grown = info.st_size != 0;
@@ -157,7 +158,7 @@ TEST_F(SafeFileReservation, NoneForAFilePastTheDirtyLimit) {
     if (grown) {
       EXPECT_EQ(bytes, static_cast<unsigned long long>(info.st_size));
     }
-    safefile::abandon(f);
+    zembrak::safefile::abandon(f);
   }
   EXPECT_TRUE(names().empty());
 }

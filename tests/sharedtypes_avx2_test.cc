@@ -29,10 +29,10 @@ struct bothroutes {
   }
   void flush() {
     std::vector<float> s2(x.size()), c2(x.size());
-    sharedtypes::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
+    zembrak::sharedtypes::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
       float s1 = 0.0f, c1 = 0.0f;
-      sharedtypes::fsincos(x[k], s1, c1);
+      zembrak::sharedtypes::fsincos(x[k], s1, c1);
       if (std::bit_cast<std::uint32_t>(s1) !=
               std::bit_cast<std::uint32_t>(s2[k]) ||
           std::bit_cast<std::uint32_t>(c1) !=
@@ -85,7 +85,7 @@ TEST_F(InstructionSets, SpecialArgumentsAndEveryBitPattern) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   for (float x :
        {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(), sharedtypes::pi, 8388607.5f,
+        std::numeric_limits<float>::min(), zembrak::sharedtypes::pi, 8388607.5f,
         8388608.0f, -8388608.0f, std::numeric_limits<float>::max(), inf, -inf,
         std::numeric_limits<float>::quiet_NaN()})
     routes.add(x);

@@ -25,12 +25,12 @@ bool samefloat(float a, float b) {
 
 void compare(float x, mismatches& found) {
   float sine = 0.0f, cosine = 0.0f;
-  sharedtypes::fsincos(x, sine, cosine);
+  zembrak::sharedtypes::fsincos(x, sine, cosine);
   const auto xd = static_cast<double>(x);
   const bool same = samefloat(sine, static_cast<float>(std::sin(xd))) &&
                     samefloat(cosine, static_cast<float>(std::cos(xd))) &&
-                    samefloat(sharedtypes::fsin(x), sine) &&
-                    samefloat(sharedtypes::fcos(x), cosine);
+                    samefloat(zembrak::sharedtypes::fsin(x), sine) &&
+                    samefloat(zembrak::sharedtypes::fcos(x), cosine);
   if (!same && found.count++ == 0) found.first = x;
   ++found.tried;
 }
@@ -83,7 +83,7 @@ TEST(SineCosine, SpecialArguments) {
                          -0.0f,
                          std::numeric_limits<float>::denorm_min(),
                          std::numeric_limits<float>::min(),
-                         sharedtypes::pi,
+                         zembrak::sharedtypes::pi,
                          8388607.5f,
                          8388608.0f,
                          -8388608.0f,
@@ -109,12 +109,12 @@ TEST(SineCosine, ManyAtOnceGiveWhatOneAtATimeGives) {
     x.push_back(static_cast<float>((bits >> 12) * 1.5707963267948966));
   }
   std::vector<float> sine(x.size()), cosine(x.size());
-  sharedtypes::fsincosmany(x.data() + 1, sine.data() + 1, cosine.data() + 1,
-                           x.size() - 1);
+  zembrak::sharedtypes::fsincosmany(x.data() + 1, sine.data() + 1,
+                                    cosine.data() + 1, x.size() - 1);
   std::size_t differ = 0;
   for (std::size_t k = 1; k < x.size(); ++k) {
     float s = 0.0f, c = 0.0f;
-    sharedtypes::fsincos(x[k], s, c);
+    zembrak::sharedtypes::fsincos(x[k], s, c);
     if (!samefloat(s, sine[k]) || !samefloat(c, cosine[k])) ++differ;
   }
   EXPECT_EQ(differ, 0u);

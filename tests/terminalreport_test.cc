@@ -11,7 +11,7 @@
 
 namespace {
 
-using terminalreport::report;
+using zembrak::terminalreport::report;
 
 // The clock the reports read in these tests, set by hand.
 std::int64_t now = 0;
@@ -55,19 +55,20 @@ class TerminalTest : public testing::Test {
   // One progress call at time `t` ms.
   void at(report& r, std::int64_t t, std::int64_t done, std::uint64_t bytes) {
     now = t * ms;
-    terminalreport::progress(&r, done, 10000000, bytes);
+    zembrak::terminalreport::progress(&r, done, 10000000, bytes);
   }
   int master = -1, terminal = -1;
 };
 
 TEST_F(TerminalTest, SilentForASecondThenAtMostTenTimesASecond) {
-  report r = terminalreport::make_report(terminal, "tubes.xyz", testclock);
+  report r =
+      zembrak::terminalreport::make_report(terminal, "tubes.xyz", testclock);
   at(r, 6000, 100000, 5000000);     // the first call starts the clock
   at(r, 6999, 1000000, 50000000);   // 0.999 s: still nothing
   at(r, 7000, 4200000, 150000000);  // drawn
   at(r, 7099, 4300000, 155000000);  // 99 ms after: not redrawn
   at(r, 7100, 4400000, 160000000);  // redrawn
-  terminalreport::finish(r, 10000000, "tubes.xyz", "tubes.xyz.info");
+  zembrak::terminalreport::finish(r, 10000000, "tubes.xyz", "tubes.xyz.info");
   const std::string line1 =
       "zembrak: writing tubes.xyz: 42% of 10000000 "
       "atoms, 150 MB";
@@ -83,21 +84,22 @@ TEST_F(TerminalTest, SilentForASecondThenAtMostTenTimesASecond) {
 }
 
 TEST_F(TerminalTest, AShortWriteShowsOnlyTheClosingLine) {
-  report r = terminalreport::make_report(terminal, "out/a.xyz", testclock);
+  report r =
+      zembrak::terminalreport::make_report(terminal, "out/a.xyz", testclock);
   at(r, 0, 5000000, 1048576);
   at(r, 900, 10000000, 2097152);
-  terminalreport::erase(r);  // nothing shown, so nothing to erase
-  terminalreport::finish(r, 310, "out/a.xyz", "out/a.xyz.info");
+  zembrak::terminalreport::erase(r);  // nothing shown, so nothing to erase
+  zembrak::terminalreport::finish(r, 310, "out/a.xyz", "out/a.xyz.info");
   EXPECT_EQ("zembrak: wrote 310 atoms to out/a.xyz and out/a.xyz.info\r\n",
             drawn());
 }
 
 TEST_F(TerminalTest, EraseBeforeAnotherMessageLeavesAnEmptyLine) {
-  report r = terminalreport::make_report(terminal, "t.xyz", testclock);
+  report r = zembrak::terminalreport::make_report(terminal, "t.xyz", testclock);
   at(r, 0, 0, 0);
   at(r, 1000, 10000000, 1000000);  // all atoms: 100%
-  terminalreport::erase(r);
-  terminalreport::erase(r);  // the second finds nothing to erase
+  zembrak::terminalreport::erase(r);
+  zembrak::terminalreport::erase(r);  // the second finds nothing to erase
   const std::string line =
       "zembrak: writing t.xyz: 100% of 10000000 atoms, "
       "1 MB";
@@ -129,14 +131,14 @@ TEST_F(TerminalTest, TheLineFitsTheTerminal) {
   std::string want;
   for (const auto& c : cases) {
     columns(c.columns);
-    report r = terminalreport::make_report(terminal, name, testclock);
+    report r = zembrak::terminalreport::make_report(terminal, name, testclock);
     at(r, 0, 0, 0);
     at(r, 1000, 2500000, 12000000);
     want += "\r" + c.line;
   }
   // A name shorter than "..." is shown whole where it fits.
   columns(29);
-  report r = terminalreport::make_report(terminal, "a", testclock);
+  report r = zembrak::terminalreport::make_report(terminal, "a", testclock);
   at(r, 0, 0, 0);
   at(r, 1000, 2500000, 12000000);
   want += "\rzembrak: writing a: 25%";
@@ -146,13 +148,14 @@ TEST_F(TerminalTest, TheLineFitsTheTerminal) {
 TEST(TerminalReport, NothingWhenNotATerminal) {
   int pipefd[2];
   ASSERT_EQ(0, pipe(pipefd));
-  report r = terminalreport::make_report(pipefd[1], "tubes.xyz", testclock);
+  report r =
+      zembrak::terminalreport::make_report(pipefd[1], "tubes.xyz", testclock);
   for (std::int64_t t = 0; t <= 3000; t += 100) {
     now = t * ms;
-    terminalreport::progress(&r, t, 3000, 1000000);
+    zembrak::terminalreport::progress(&r, t, 3000, 1000000);
   }
-  terminalreport::erase(r);
-  terminalreport::finish(r, 3000, "tubes.xyz", "tubes.xyz.info");
+  zembrak::terminalreport::erase(r);
+  zembrak::terminalreport::finish(r, 3000, "tubes.xyz", "tubes.xyz.info");
   close(pipefd[1]);
   char c;
   EXPECT_EQ(0, read(pipefd[0], &c, 1));
@@ -160,13 +163,15 @@ TEST(TerminalReport, NothingWhenNotATerminal) {
 }
 
 TEST(TerminalReport, ClosingLineNamesTheFilesAsTyped) {
-  EXPECT_EQ("wrote 310 atoms to tubes.xyz and tubes.xyz.info",
-            terminalreport::closingline(310, "tubes.xyz", "tubes.xyz.info"));
+  EXPECT_EQ(
+      "wrote 310 atoms to tubes.xyz and tubes.xyz.info",
+      zembrak::terminalreport::closingline(310, "tubes.xyz", "tubes.xyz.info"));
   EXPECT_EQ("wrote 2 atoms to ../x y and ../x y.info",
-            terminalreport::closingline(2, "../x y", "../x y.info"));
+            zembrak::terminalreport::closingline(2, "../x y", "../x y.info"));
   // A carriage return or an escape would move the cursor.
-  EXPECT_EQ("wrote 2 atoms to a?[2Jb and a?[2Jb.info",
-            terminalreport::closingline(2, "a\x1b[2Jb", "a\x1b[2Jb.info"));
+  EXPECT_EQ(
+      "wrote 2 atoms to a?[2Jb and a?[2Jb.info",
+      zembrak::terminalreport::closingline(2, "a\x1b[2Jb", "a\x1b[2Jb.info"));
 }
 
 }  // namespace

@@ -9,16 +9,16 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/memorylimit.h"
+#include "base/memorylimit.h"
 #include "programtesting.h"
 #include "tests/tubetesting.h"
 #include "zembrak/zembrak.h"
 
 namespace {
 
-using class_nanotube::boron;
-using class_nanotube::carbon;
-using class_nanotube::silicon;
+using zembrak::class_nanotube::boron;
+using zembrak::class_nanotube::carbon;
+using zembrak::class_nanotube::silicon;
 using pair = std::pair<std::int64_t, std::int64_t>;
 
 double distance(const float* p, std::int64_t a, std::int64_t b) {
@@ -45,7 +45,7 @@ std::set<pair> closepairs(const zembrak::tube& t) {
   return found;
 }
 
-std::set<pair> bondset(const topology::bondlist& bonds) {
+std::set<pair> bondset(const zembrak::topology::bondlist& bonds) {
   std::set<pair> set;
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2)
     set.insert(std::minmax(bonds.atoms[k], bonds.atoms[k + 1]));
@@ -73,7 +73,7 @@ TEST(Topology, BondsAreTheLatticeNeighbours) {
     SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
                                     << "," << c.m << ")");
     const zembrak::tube t = zembrak::buildtube(c.material, c.n, c.m, {}, 12);
-    const topology::bondlist bonds = zembrak::bonds({&t});
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
     const std::set<pair> set = bondset(bonds);
     EXPECT_EQ(set.size(), static_cast<std::size_t>(bonds.count()));
     EXPECT_EQ(closepairs(t), set);
@@ -96,10 +96,10 @@ TEST(Topology, RefusesTubesWithoutAKnownBondGraph) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "material " << c.material << " (" << c.n
                                     << "," << c.m << ")");
-    class_nanotube::nanotube record =
-        class_nanotube::make_nanotube(c.material, c.n, c.m);
+    zembrak::class_nanotube::nanotube record =
+        zembrak::class_nanotube::make_nanotube(c.material, c.n, c.m);
     EXPECT_EQ("invalid", programtesting::failure([&] {
-                           topology::getlattice(record);
+                           zembrak::topology::getlattice(record);
                          }).substr(0, 7));
   }
 }
@@ -114,7 +114,7 @@ TEST(Topology, AnglesAndDihedralsAreEveryPathOnce) {
     SCOPED_TRACE(testing::Message() << "material " << material);
     const zembrak::tube t = zembrak::buildtube(material, n, m, {}, 5);
     const std::int64_t atoms = zembrak::atomcount(t);
-    const topology::bondlist bonds = zembrak::bonds({&t});
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
     std::vector<std::set<std::int64_t>> around(static_cast<std::size_t>(atoms));
     for (const auto& [a, b] : bondset(bonds)) {
       around[static_cast<std::size_t>(a)].insert(b);
@@ -131,7 +131,7 @@ TEST(Topology, AnglesAndDihedralsAreEveryPathOnce) {
             if (a != c && d != b && d != a) wantdihedrals.insert({a, b, c, d});
         }
 
-    const topology::anglelist angles = zembrak::angles(bonds, atoms);
+    const zembrak::topology::anglelist angles = zembrak::angles(bonds, atoms);
     std::set<std::array<std::int64_t, 3>> gotangles;
     for (std::size_t k = 0; k < angles.atoms.size(); k += 3) {
       std::array<std::int64_t, 3> e{angles.atoms[k], angles.atoms[k + 1],
@@ -142,7 +142,8 @@ TEST(Topology, AnglesAndDihedralsAreEveryPathOnce) {
     EXPECT_EQ(static_cast<std::size_t>(angles.count()), gotangles.size());
     EXPECT_EQ(wantangles, gotangles);
 
-    const topology::dihedrallist dihedrals = zembrak::dihedrals(bonds, atoms);
+    const zembrak::topology::dihedrallist dihedrals =
+        zembrak::dihedrals(bonds, atoms);
     std::set<std::array<std::int64_t, 4>> gotdihedrals;
     for (std::size_t k = 0; k < dihedrals.atoms.size(); k += 4) {
       std::array<std::int64_t, 4> e{dihedrals.atoms[k], dihedrals.atoms[k + 1],
@@ -160,9 +161,9 @@ TEST(Topology, AnglesAndDihedralsAreEveryPathOnce) {
 TEST(Topology, SeveralTubesNumberTheirAtomsAsTheFileDoes) {
   const zembrak::tube a = zembrak::buildtube(carbon, 5, 5, {}, 3);
   const zembrak::tube b = zembrak::buildtube(boron, 6, 0, {}, 3);
-  const topology::bondlist both = zembrak::bonds({&a, &b});
-  const topology::bondlist first = zembrak::bonds({&a});
-  const topology::bondlist second = zembrak::bonds({&b});
+  const zembrak::topology::bondlist both = zembrak::bonds({&a, &b});
+  const zembrak::topology::bondlist first = zembrak::bonds({&a});
+  const zembrak::topology::bondlist second = zembrak::bonds({&b});
   ASSERT_EQ(both.count(), first.count() + second.count());
   std::vector<std::int64_t> want = first.atoms;
   for (const std::int64_t atom : second.atoms)
@@ -194,7 +195,7 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
     const zembrak::tube t =
         zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
     const std::int64_t atoms = zembrak::atomcount(t);
-    const topology::bondlist bonds = zembrak::bonds({&t});
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
     const double d = static_cast<double>(t.container.tube.bondlength);
     const double c3 = t.period * static_cast<double>(c.cells);
     const float* p = t.container.xyz.data.get();
@@ -262,7 +263,7 @@ TEST(Topology, PeriodsTooShortToNameAnglesAndDihedralsAreRefused) {
     const zembrak::tube t =
         zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
     const std::int64_t atoms = zembrak::atomcount(t);
-    const topology::bondlist bonds = zembrak::bonds({&t});
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
     const auto expect = [&](std::int64_t peratom, auto list) {
       if (peratom >= 0) {
         EXPECT_EQ(peratom * atoms, list().count());
@@ -281,13 +282,14 @@ TEST(Topology, PeriodsTooShortToNameAnglesAndDihedralsAreRefused) {
 // are refused as out of memory, naming their bytes, and nothing is held.
 TEST(Topology, ListsTheMachineCannotHoldAreRefused) {
   const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 4000);
-  const topology::bondlist bonds = zembrak::bonds({&t});
-  static memorylimit::limits machine{};
+  const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
+  static zembrak::memorylimit::limits machine{};
   machine = {27ull << 20, ~0ull, ~0ull};  // 11 MiB beside the slack
-  const auto previous = memorylimit::setlimitsreader([] { return machine; });
+  const auto previous =
+      zembrak::memorylimit::setlimitsreader([] { return machine; });
   const std::string failure = programtesting::failure(
       [&] { zembrak::angles(bonds, zembrak::atomcount(t)); });
-  memorylimit::setlimitsreader(previous);
+  zembrak::memorylimit::setlimitsreader(previous);
   EXPECT_EQ("memory: out of memory: " +
                 std::to_string(24 * 3 * zembrak::atomcount(t)) +
                 " bytes requested",

@@ -1,4 +1,4 @@
-#include "driver/tubebuilder.h"
+#include "geometry/tubebuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using class_nanotube::nanotube;
-using class_nanotube::xyzarray;
+using zembrak::class_nanotube::nanotube;
+using zembrak::class_nanotube::xyzarray;
 
 using generator = std::vector<std::string> (*)(nanotube&, xyzarray&);
 
@@ -27,9 +27,12 @@ const struct {
   int material;
   generator generate;
 } kLattices[] = {
-    {class_nanotube::carbon, HexagonalStructure::gethexatomsxyz},
-    {class_nanotube::silicon, PrismicStructure::getprismicatomsxyz},
-    {class_nanotube::boron, HexagonalHolesStructure::gethexholesatomsxyz},
+    {zembrak::class_nanotube::carbon,
+     zembrak::HexagonalStructure::gethexatomsxyz},
+    {zembrak::class_nanotube::silicon,
+     zembrak::PrismicStructure::getprismicatomsxyz},
+    {zembrak::class_nanotube::boron,
+     zembrak::HexagonalHolesStructure::gethexholesatomsxyz},
 };
 
 bool samebits(const xyzarray& a, const xyzarray& b) {
@@ -49,12 +52,12 @@ TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
   float radii[3] = {};
   for (std::size_t l = 0; l < 3; ++l) {
     nanotube tube = tubetesting::maketube(kLattices[l].material, 7, 2, 3);
-    class_nanotube::setbondlength(tube, 1.5f);
+    zembrak::class_nanotube::setbondlength(tube, 1.5f);
     nanotube direct = tube;
     xyzarray xyz, want;
     tubetesting::sentinelarray(tube, xyz);
     tubetesting::sentinelarray(direct, want);
-    tubebuilder::getatomsxyzbytube(tube, xyz);
+    zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
     kLattices[l].generate(direct, want);
     EXPECT_NE(0.0f, tube.radius);
     EXPECT_EQ(direct.radius, tube.radius) << kLattices[l].material;
@@ -74,8 +77,8 @@ TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
     for (const auto& lattice : kLattices) {
       nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
       xyzarray xyz;
-      class_nanotube::allocatexyzarray(tube, xyz);
-      said.push_back(tubebuilder::getatomsxyzbytube(tube, xyz));
+      zembrak::class_nanotube::allocatexyzarray(tube, xyz);
+      said.push_back(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz));
     }
   });
   for (const auto& messages : said) {
@@ -87,14 +90,14 @@ TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
 
 TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
   for (int material : {0, 4, -1, INT_MAX}) {
-    nanotube tube = class_nanotube::make_nanotube(material, 5, 5);
-    class_nanotube::setbondlength(tube, 1.42f);
+    nanotube tube = zembrak::class_nanotube::make_nanotube(material, 5, 5);
+    zembrak::class_nanotube::setbondlength(tube, 1.42f);
     tube.radius = -7.0f;
     xyzarray xyz;
-    class_nanotube::sizexyzarray(xyz, 2, 5, 31);
+    zembrak::class_nanotube::sizexyzarray(xyz, 2, 5, 31);
     std::fill_n(xyz.data.get(), xyz.size(),
                 std::bit_cast<float>(tubetesting::sentinelbits));
-    EXPECT_TRUE(tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+    EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).empty());
     EXPECT_EQ(-7.0f, tube.radius) << material;
     EXPECT_EQ(xyz.size(), tubetesting::unwritten(xyz)) << material;
   }
@@ -118,7 +121,7 @@ TEST(DegenerateTubes, AreWrittenWhole) {
           tubetesting::maketube(lattice.material, s.n, s.m, s.length);
       xyzarray xyz;
       tubetesting::sentinelarray(tube, xyz);
-      const auto said = tubebuilder::getatomsxyzbytube(tube, xyz);
+      const auto said = zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
       EXPECT_EQ(0u, tubetesting::unwritten(xyz));
       for (const auto& message : said) {
         EXPECT_EQ("root must be bracketed in rtsafe", message);
@@ -127,8 +130,8 @@ TEST(DegenerateTubes, AreWrittenWhole) {
         EXPECT_TRUE(said.empty());
       }
       // Only the boron (1, 0) tube has values that are not numbers.
-      const bool nanz =
-          lattice.material == class_nanotube::boron && s.n == 1 && s.m == 0;
+      const bool nanz = lattice.material == zembrak::class_nanotube::boron &&
+                        s.n == 1 && s.m == 0;
       for (std::size_t k = 0; k < xyz.size(); ++k) {
         ASSERT_EQ(nanz && k % 3 == 2, std::isnan(xyz.data[k])) << k;
       }
@@ -139,13 +142,15 @@ TEST(DegenerateTubes, AreWrittenWhole) {
 TEST(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
   // psi = pi and sin(pi) = -8.742278e-08 in single precision: the boron and
   // silicon radii are huge and negative.
-  nanotube boron = tubetesting::maketube(class_nanotube::boron, 1, 0, 3);
-  nanotube silicon = tubetesting::maketube(class_nanotube::silicon, 1, 0, 3);
+  nanotube boron =
+      tubetesting::maketube(zembrak::class_nanotube::boron, 1, 0, 3);
+  nanotube silicon =
+      tubetesting::maketube(zembrak::class_nanotube::silicon, 1, 0, 3);
   xyzarray bxyz, sxyz;
-  class_nanotube::allocatexyzarray(boron, bxyz);
-  class_nanotube::allocatexyzarray(silicon, sxyz);
-  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(boron, bxyz).empty());
-  EXPECT_TRUE(tubebuilder::getatomsxyzbytube(silicon, sxyz).empty());
+  zembrak::class_nanotube::allocatexyzarray(boron, bxyz);
+  zembrak::class_nanotube::allocatexyzarray(silicon, sxyz);
+  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(boron, bxyz).empty());
+  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(silicon, sxyz).empty());
   EXPECT_EQ("-9.55", tubetesting::fixed(boron.radius * 1e-6f, 2));
   EXPECT_EQ("-1.34", tubetesting::fixed(silicon.radius * 1e-7f, 2));
   for (int i = 1; i <= 4; ++i) {
@@ -154,7 +159,8 @@ TEST(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
         << i;
     EXPECT_TRUE(std::isnan(bxyz(1, 1, i, 3))) << i;
     EXPECT_EQ(silicon.radius, sxyz(1, 1, i, 1)) << i;
-    EXPECT_EQ(sharedtypes::fl(i - 1) * silicon.bondlength, sxyz(1, 1, i, 3));
+    EXPECT_EQ(zembrak::sharedtypes::fl(i - 1) * silicon.bondlength,
+              sxyz(1, 1, i, 3));
   }
 }
 
@@ -168,12 +174,12 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
     for (const auto& s : shapes) {
       nanotube tube = tubetesting::maketube(lattice.material, s.n, s.m, 4);
       nanotube twice = tube;
-      class_nanotube::setbondlength(twice, tube.bondlength * 2.0f);
+      zembrak::class_nanotube::setbondlength(twice, tube.bondlength * 2.0f);
       xyzarray xyz, xyz2;
-      class_nanotube::allocatexyzarray(tube, xyz);
-      class_nanotube::allocatexyzarray(twice, xyz2);
-      tubebuilder::getatomsxyzbytube(tube, xyz);
-      tubebuilder::getatomsxyzbytube(twice, xyz2);
+      zembrak::class_nanotube::allocatexyzarray(tube, xyz);
+      zembrak::class_nanotube::allocatexyzarray(twice, xyz2);
+      zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
+      zembrak::tubebuilder::getatomsxyzbytube(twice, xyz2);
       EXPECT_EQ(tube.radius * 2.0f, twice.radius)
           << lattice.material << " (" << s.n << "," << s.m << ")";
       for (std::size_t k = 0; k < xyz.size(); ++k) {
@@ -189,10 +195,10 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
 TEST(SiteFunctions, ZigzagAzimuthIndexIsNotWrapped) {
   const int j = 998, i = INT_MAX;
   const float psi = 0.3f;
-  const float azimuth = sharedtypes::fl(2LL * j + i) * psi;
-  const auto hex =
-      HexagonalStructure::getbaseatomszigzag(j, i, psi, 0.9f, 1.42f, 0.99f);
-  const auto holes = HexagonalHolesStructure::getbaseatomszigzag(
+  const float azimuth = zembrak::sharedtypes::fl(2LL * j + i) * psi;
+  const auto hex = zembrak::HexagonalStructure::getbaseatomszigzag(
+      j, i, psi, 0.9f, 1.42f, 0.99f);
+  const auto holes = zembrak::HexagonalHolesStructure::getbaseatomszigzag(
       j, i, psi, 1.67f, 0.99f, 0.866f);
   EXPECT_EQ(azimuth, hex.angle);
   EXPECT_EQ(azimuth, holes.angle);

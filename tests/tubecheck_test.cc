@@ -1,4 +1,4 @@
-#include "driver/tubecheck.h"
+#include "geometry/tubecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -6,26 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
-#include "driver/tubebuilder.h"
+#include "base/NanoTubeContainer.h"
+#include "geometry/tubebuilder.h"
 #include "tests/tubetesting.h"
 
 namespace {
 
-using class_nanotubecontainer::nanotubecontainer;
+using zembrak::class_nanotubecontainer::nanotubecontainer;
 using strings = std::vector<std::string>;
 
 nanotubecontainer generated(int material, int n, int m, int length,
                             float bondlength = 0.0f) {
-  class_nanotube::nanotube tube = tubetesting::maketube(material, n, m, length);
-  if (bondlength != 0.0f) class_nanotube::setbondlength(tube, bondlength);
-  nanotubecontainer c = class_nanotubecontainer::make_nanotubecontainer(tube);
-  tubebuilder::getatomsxyzbytube(c.tube, c.xyz);
+  zembrak::class_nanotube::nanotube tube =
+      tubetesting::maketube(material, n, m, length);
+  if (bondlength != 0.0f)
+    zembrak::class_nanotube::setbondlength(tube, bondlength);
+  nanotubecontainer c =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+  zembrak::tubebuilder::getatomsxyzbytube(c.tube, c.xyz);
   return c;
 }
 
 strings warningsof(const nanotubecontainer& c) {
-  return tubecheck::warnings(c.tube, c.xyz);
+  return zembrak::tubecheck::warnings(c.tube, c.xyz);
 }
 
 TEST(TubeCheck, WarnsOfEachFault) {
@@ -110,7 +113,7 @@ class HandMadeTube : public testing::Test {
   void SetUp() override {
     tube = tubetesting::maketube(2, 2, 0, 5);
     tube.radius = 1.0f;
-    class_nanotube::sizexyzarray(xyz, 1, 2, 6);
+    zembrak::class_nanotube::sizexyzarray(xyz, 1, 2, 6);
     for (int i = 1; i <= 6; ++i) {
       for (int j = 1; j <= 2; ++j) {
         xyz(1, j, i, 1) = j == 1 ? 1.0f : -1.0f;
@@ -119,9 +122,9 @@ class HandMadeTube : public testing::Test {
       }
     }
   }
-  strings check() { return tubecheck::warnings(tube, xyz); }
-  class_nanotube::nanotube tube{};
-  class_nanotube::xyzarray xyz;
+  strings check() { return zembrak::tubecheck::warnings(tube, xyz); }
+  zembrak::class_nanotube::nanotube tube{};
+  zembrak::class_nanotube::xyzarray xyz;
 };
 
 TEST_F(HandMadeTube, CoincidenceWithinTheBondLengthOverAThousand) {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
 namespace tubetesting {
 
@@ -28,22 +28,23 @@ inline bool issentinel(float x) {
 
 // Returns the material's default record with chiral indices (n, m) and the
 // given length.
-inline class_nanotube::nanotube maketube(int material, int n, int m,
-                                         int length) {
-  class_nanotube::nanotube tube = class_nanotube::make_nanotube(material, n, m);
-  class_nanotube::setlength(tube, length);
+inline zembrak::class_nanotube::nanotube maketube(int material, int n, int m,
+                                                  int length) {
+  zembrak::class_nanotube::nanotube tube =
+      zembrak::class_nanotube::make_nanotube(material, n, m);
+  zembrak::class_nanotube::setlength(tube, length);
   return tube;
 }
 
 // Sizes `xyz` for the tube and fills every element with the sentinel.
-inline void sentinelarray(const class_nanotube::nanotube& tube,
-                          class_nanotube::xyzarray& xyz) {
-  class_nanotube::allocatexyzarray(tube, xyz);
+inline void sentinelarray(const zembrak::class_nanotube::nanotube& tube,
+                          zembrak::class_nanotube::xyzarray& xyz) {
+  zembrak::class_nanotube::allocatexyzarray(tube, xyz);
   std::fill_n(xyz.data.get(), xyz.size(), std::bit_cast<float>(sentinelbits));
 }
 
 // Returns the number of elements that still hold the sentinel.
-inline std::size_t unwritten(const class_nanotube::xyzarray& xyz) {
+inline std::size_t unwritten(const zembrak::class_nanotube::xyzarray& xyz) {
   return static_cast<std::size_t>(
       std::count_if(xyz.data.get(), xyz.data.get() + xyz.size(), issentinel));
 }
@@ -62,8 +63,9 @@ inline std::string fixed(float x, int decimals) {
 // Expects that every atom at least `margin` away from both tube ends has
 // exactly `want` neighbours within `tolerance` of the distance `d`, and none
 // closer than that. Distances are taken in double on the single coordinates.
-inline void expectneighbours(const class_nanotube::xyzarray& xyz, double d,
-                             int want, double tolerance, double margin) {
+inline void expectneighbours(const zembrak::class_nanotube::xyzarray& xyz,
+                             double d, int want, double tolerance,
+                             double margin) {
   const std::int64_t count = xyz.atoms * xyz.positions * xyz.layers;
   const float* p = xyz.data.get();
   double zmin = p[2], zmax = p[2];

@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "driver/tubebuilder.h"
-#include "driver/tubecheck.h"
 #include "geometry/PeriodicStructure.h"
+#include "geometry/tubebuilder.h"
+#include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 
 namespace zembrak {

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/NanoTubeContainer.h"
-#include "driver/class_nanotube.h"
+#include "base/NanoTubeContainer.h"
+#include "base/cancel.h"
+#include "base/class_nanotube.h"
+#include "base/error.h"
 #include "geometry/topology.h"
 #include "output/lammpsdata.h"
-#include "zembrak/cancel.h"
-#include "zembrak/error.h"
 
 namespace zembrak {
 
@@ -68,7 +68,7 @@ struct tube {
 // no code of `materials`, n outside 1..999, m outside 0..999, a length below 1
 // or a bond length that is zero, negative or NaN (an infinite one is accepted,
 // as the dialog accepts it); error::kind::memory when the coordinates cannot be
-// held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
+// held. `cancel` is asked while the atoms are placed (base/cancel.h):
 // when it says stop, error::kind::cancelled, the coordinates freed. A tube
 // that is no tube at all, its radius not a positive finite number or a
 // coordinate NaN or infinite (silicon (1,0), an infinite bond), is refused
@@ -106,7 +106,7 @@ std::int64_t atomcount(const tube& built);
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
 // Throws error::kind::invalid, writing nothing, for no tubes or a null one.
-// `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
+// `cancel` is asked at every mebibyte of the XYZ file (base/cancel.h):
 // when it says stop, error::kind::cancelled, the new file removed and an
 // older one as it was (but for a file written in place, see safefile.h).
 void write(std::span<const tube* const> tubes, const std::string& path,

@@ -1,4 +1,4 @@
-#include "driver/tubecheck.h"
+#include "geometry/tubecheck.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <tuple>
 
-namespace tubecheck {
+namespace zembrak::tubecheck {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
   return found;
 }
 
-}  // namespace tubecheck
+}  // namespace zembrak::tubecheck

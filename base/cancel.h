@@ -1,10 +1,10 @@
-// zembrak/cancel.h: how a host stops a long build or write. The library
+// base/cancel.h: how a host stops a long build or write. The library
 // asks the host's check on the thread doing the work, between batches of
 // atoms placed and at every hand-over of the output buffer; a check that
 // says stop makes the work throw zembrak::error of kind cancelled, once it
 // has freed what it held and removed any file of its own.
-#ifndef ZEMBRAK_ZEMBRAK_CANCEL_H_
-#define ZEMBRAK_ZEMBRAK_CANCEL_H_
+#ifndef ZEMBRAK_BASE_CANCEL_H_
+#define ZEMBRAK_BASE_CANCEL_H_
 
 namespace zembrak {
 
@@ -39,4 +39,4 @@ void stopbuildifcancelled();
 
 }  // namespace zembrak
 
-#endif  // ZEMBRAK_ZEMBRAK_CANCEL_H_
+#endif  // ZEMBRAK_BASE_CANCEL_H_

@@ -1,6 +1,6 @@
-#include "driver/NanoTubeContainer.h"
+#include "base/NanoTubeContainer.h"
 
-namespace class_nanotubecontainer {
+namespace zembrak::class_nanotubecontainer {
 
 nanotubecontainer make_nanotubecontainer(class_nanotube::nanotube tube) {
   nanotubecontainer outnanotubecontainer{};
@@ -9,4 +9,4 @@ nanotubecontainer make_nanotubecontainer(class_nanotube::nanotube tube) {
   return outnanotubecontainer;
 }
 
-}  // namespace class_nanotubecontainer
+}  // namespace zembrak::class_nanotubecontainer

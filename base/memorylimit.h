@@ -1,19 +1,19 @@
-// driver/memorylimit.h: how much memory the run may hold, checked before any
+// base/memorylimit.h: how much memory the run may hold, checked before any
 // large block is obtained, so that an impossible request is refused with the
 // out-of-memory failure instead of a kill by the kernel. Every refusal throws
 // zembrak::error of kind memory whose reason is "out of memory: N bytes
 // requested" (or "out of memory: more than 2^128 bytes requested"). Limits
 // that cannot be read for want of a descriptor throw the file failure
 // "cannot read the memory limits: Too many open files" instead.
-#ifndef ZEMBRAK_DRIVER_MEMORYLIMIT_H_
-#define ZEMBRAK_DRIVER_MEMORYLIMIT_H_
+#ifndef ZEMBRAK_BASE_MEMORYLIMIT_H_
+#define ZEMBRAK_BASE_MEMORYLIMIT_H_
 
 #include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
 
-namespace memorylimit {
+namespace zembrak::memorylimit {
 
 // What the machine and the process allow, as read at one moment.
 struct limits {
@@ -107,6 +107,6 @@ decltype(auto) obtain(std::uint64_t bytes, Make&& make,
   outofmemory(bytes);
 }
 
-}  // namespace memorylimit
+}  // namespace zembrak::memorylimit
 
-#endif  // ZEMBRAK_DRIVER_MEMORYLIMIT_H_
+#endif  // ZEMBRAK_BASE_MEMORYLIMIT_H_

@@ -1,7 +1,7 @@
-// driver/class_nanotube.h: the description of one requested tube, its
+// base/class_nanotube.h: the description of one requested tube, its
 // material defaults, and the coordinate array that holds its atoms.
-#ifndef ZEMBRAK_DRIVER_CLASS_NANOTUBE_H_
-#define ZEMBRAK_DRIVER_CLASS_NANOTUBE_H_
+#ifndef ZEMBRAK_BASE_CLASS_NANOTUBE_H_
+#define ZEMBRAK_BASE_CLASS_NANOTUBE_H_
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-namespace class_nanotube {
+namespace zembrak::class_nanotube {
 
 // The sheet a material is rolled from; each has its own generator.
 enum class lattice {
@@ -155,6 +155,6 @@ void sizexyzarray(xyzarray& xyz, std::int64_t atoms, std::int64_t positions,
 // arrays already held, throws the memory failure as sizexyzarray does.
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz);
 
-}  // namespace class_nanotube
+}  // namespace zembrak::class_nanotube
 
-#endif  // ZEMBRAK_DRIVER_CLASS_NANOTUBE_H_
+#endif  // ZEMBRAK_BASE_CLASS_NANOTUBE_H_

@@ -1,10 +1,10 @@
-#include "driver/tubebuilder.h"
+#include "geometry/tubebuilder.h"
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
 #include "geometry/PrismicStructure.h"
 
-namespace tubebuilder {
+namespace zembrak::tubebuilder {
 
 std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
                                            class_nanotube::xyzarray& xyz) {
@@ -22,4 +22,4 @@ std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
   return {};
 }
 
-}  // namespace tubebuilder
+}  // namespace zembrak::tubebuilder

@@ -1,4 +1,4 @@
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <new>
 #include <utility>
 
-#include "driver/memorylimit.h"
-#include "zembrak/cancel.h"
+#include "base/cancel.h"
+#include "base/memorylimit.h"
 
-namespace class_nanotube {
+namespace zembrak::class_nanotube {
 
 namespace {
 
@@ -113,4 +113,4 @@ void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
   sizexyzarray(xyz, atoms, positions, layers);
 }
 
-}  // namespace class_nanotube
+}  // namespace zembrak::class_nanotube

@@ -1,11 +1,11 @@
-// driver/NanoTubeContainer.h: one generated tube, its description and its
+// base/NanoTubeContainer.h: one generated tube, its description and its
 // coordinate array.
-#ifndef ZEMBRAK_DRIVER_NANOTUBECONTAINER_H_
-#define ZEMBRAK_DRIVER_NANOTUBECONTAINER_H_
+#ifndef ZEMBRAK_BASE_NANOTUBECONTAINER_H_
+#define ZEMBRAK_BASE_NANOTUBECONTAINER_H_
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
-namespace class_nanotubecontainer {
+namespace zembrak::class_nanotubecontainer {
 
 // `nanotubecontainer c{};` is the empty container: zero-filled tube, empty
 // array. The container owns its array; it can be moved, not copied, so
@@ -19,6 +19,6 @@ struct nanotubecontainer {
 // allocatexyzarray, its values not yet set; throws its memory failure.
 nanotubecontainer make_nanotubecontainer(class_nanotube::nanotube tube);
 
-}  // namespace class_nanotubecontainer
+}  // namespace zembrak::class_nanotubecontainer
 
-#endif  // ZEMBRAK_DRIVER_NANOTUBECONTAINER_H_
+#endif  // ZEMBRAK_BASE_NANOTUBECONTAINER_H_

@@ -1,15 +1,15 @@
-// driver/tubecheck.h: whether a generated tube is what its indices promise.
+// geometry/tubecheck.h: whether a generated tube is what its indices promise.
 // The coordinates are kept as generated; the program only reports what is
 // wrong with them, after the tube is generated.
-#ifndef ZEMBRAK_DRIVER_TUBECHECK_H_
-#define ZEMBRAK_DRIVER_TUBECHECK_H_
+#ifndef ZEMBRAK_GEOMETRY_TUBECHECK_H_
+#define ZEMBRAK_GEOMETRY_TUBECHECK_H_
 
 #include <string>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
-namespace tubecheck {
+namespace zembrak::tubecheck {
 
 // Returns one plain sentence per fault of the generated tube, each naming
 // the material and (n,m), without the program's "zembrak: warning: "
@@ -21,6 +21,6 @@ namespace tubecheck {
 std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                                   const class_nanotube::xyzarray& xyz);
 
-}  // namespace tubecheck
+}  // namespace zembrak::tubecheck
 
-#endif  // ZEMBRAK_DRIVER_TUBECHECK_H_
+#endif  // ZEMBRAK_GEOMETRY_TUBECHECK_H_

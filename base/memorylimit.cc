@@ -1,4 +1,4 @@
-#include "driver/memorylimit.h"
+#include "base/memorylimit.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zembrak/error.h"
+#include "base/error.h"
 
-namespace memorylimit {
+namespace zembrak::memorylimit {
 
 namespace {
 
@@ -321,4 +321,4 @@ std::uint64_t blockbytes(std::uint64_t elementsize,
   return static_cast<std::uint64_t>(size);
 }
 
-}  // namespace memorylimit
+}  // namespace zembrak::memorylimit

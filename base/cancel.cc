@@ -1,6 +1,6 @@
-#include "zembrak/cancel.h"
+#include "base/cancel.h"
 
-#include "zembrak/error.h"
+#include "base/error.h"
 
 namespace zembrak {
 

@@ -1,14 +1,14 @@
-// driver/tubebuilder.h: the one place where a tube's lattice picks the
+// geometry/tubebuilder.h: the one place where a tube's lattice picks the
 // generator of its atoms.
-#ifndef ZEMBRAK_DRIVER_TUBEBUILDER_H_
-#define ZEMBRAK_DRIVER_TUBEBUILDER_H_
+#ifndef ZEMBRAK_GEOMETRY_TUBEBUILDER_H_
+#define ZEMBRAK_GEOMETRY_TUBEBUILDER_H_
 
 #include <string>
 #include <vector>
 
-#include "driver/class_nanotube.h"
+#include "base/class_nanotube.h"
 
-namespace tubebuilder {
+namespace zembrak::tubebuilder {
 
 // Fills `xyz` (already sized for the tube) by the generator of the lattice
 // of `tube.material` and stores the radius it computes in `tube.radius`. Any
@@ -19,6 +19,6 @@ namespace tubebuilder {
 std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
                                            class_nanotube::xyzarray& xyz);
 
-}  // namespace tubebuilder
+}  // namespace zembrak::tubebuilder
 
-#endif  // ZEMBRAK_DRIVER_TUBEBUILDER_H_
+#endif  // ZEMBRAK_GEOMETRY_TUBEBUILDER_H_
