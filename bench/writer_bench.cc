@@ -1,6 +1,9 @@
 // The XYZ writer: atom lines of a tube of a million atoms through the
 // program's output file, to /dev/null (formatting and buffering alone) and
-// to a new file in a scratch directory (with the kernel's page cache).
+// to a new file in a scratch directory (with the kernel's page cache). The
+// tube stands where the first tube of a file does, or, `shifted`, where a
+// later one does: every x moved by a nonzero offset, as the program writes
+// every tube after the first.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 
 #include "bench/benchtube.h"
 #include "output/OutputBuilder.h"
+#include "output/bufferedfile.h"
 
 namespace {
 
@@ -19,49 +23,56 @@ const zembrak::class_nanotubecontainer::nanotubecontainer& tube() {
   return container;
 }
 
+// The shift of a second tube beside a first of radius 3.42725563 (5,5).
+constexpr float shift = 13.7090225f;
+
+void writeone(const std::string& name, float offset) {
+  zembrak::bufferedfile::outputfile file =
+      zembrak::bufferedfile::openoutputfile(name);
+  zembrak::OutputBuilder::writespecifictubetofile(file, tube(), offset);
+  zembrak::bufferedfile::closeoutputfile(file);
+}
+
+std::int64_t filesize(const std::string& name) {
+  struct stat info;
+  ::stat(name.c_str(), &info);
+  return info.st_size;
+}
+
 void BM_writer_devnull(benchmark::State& state) {
+  const float offset = state.range(0) != 0 ? shift : 0.0f;
   // Nothing is kept: count the bytes of one pass, known from a file.
   std::int64_t size = 0;
   {
     char directory[] = "/tmp/zembrak_bench_XXXXXX";
     if (::mkdtemp(directory) == nullptr) std::abort();
     const std::string name = std::string(directory) + "/size.xyz";
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile(name);
-    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
-    zembrak::OutputBuilder::closeoutputfile(file);
-    struct stat info;
-    ::stat(name.c_str(), &info);
-    size = info.st_size;
+    writeone(name, offset);
+    size = filesize(name);
     ::unlink(name.c_str());
     ::rmdir(directory);
   }
-  for (auto _ : state) {
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile("/dev/null");
-    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
-    zembrak::OutputBuilder::closeoutputfile(file);
-  }
+  for (auto _ : state) writeone("/dev/null", offset);
   state.SetBytesProcessed(state.iterations() * size);
   state.SetItemsProcessed(state.iterations() *
                           static_cast<std::int64_t>(tube().xyz.size() / 3));
 }
-BENCHMARK(BM_writer_devnull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_writer_devnull)
+    ->ArgName("shifted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_writer_file(benchmark::State& state) {
+  const float offset = state.range(0) != 0 ? shift : 0.0f;
   char directory[] = "/tmp/zembrak_bench_XXXXXX";
   if (::mkdtemp(directory) == nullptr) std::abort();
   const std::string name = std::string(directory) + "/bench.xyz";
   std::int64_t size = 0;
   for (auto _ : state) {
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile(name);
-    zembrak::OutputBuilder::writespecifictubetofile(file, tube());
-    zembrak::OutputBuilder::closeoutputfile(file);
+    writeone(name, offset);
     state.PauseTiming();
-    struct stat info;
-    ::stat(name.c_str(), &info);
-    size = info.st_size;
+    size = filesize(name);
     ::unlink(name.c_str());
     state.ResumeTiming();
   }
@@ -70,6 +81,10 @@ void BM_writer_file(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() *
                           static_cast<std::int64_t>(tube().xyz.size() / 3));
 }
-BENCHMARK(BM_writer_file)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_writer_file)
+    ->ArgName("shifted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

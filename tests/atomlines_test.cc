@@ -1,6 +1,9 @@
 // The atom lines reuse the text of coordinates that recur. Whatever is
 // reused, every line must be the one the plain route writes: the symbol, a
-// blank, and x, y and z each formatted on their own.
+// blank, and x, y and z each formatted on their own; and the bytes counted
+// beforehand must be the bytes written.
+#include "output/atomlines.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -68,7 +71,8 @@ std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
 
 // Writes the tubes through the program's writer and expects the atom lines,
 // everything after the count and the remark line, to equal the plain
-// route's byte for byte; reports the first line that differs.
+// route's byte for byte, and to be as many bytes as atomlines::bytes
+// counts; reports the first line that differs.
 void expectplainlines(std::vector<nanotubecontainer>& tubes,
                       const std::string& what) {
   const std::string want = plainlines(tubes);
@@ -87,6 +91,12 @@ void expectplainlines(std::vector<nanotubecontainer>& tubes,
   const std::size_t second = file.find("\r\n", file.find("\r\n") + 2);
   ASSERT_NE(second, std::string::npos) << what;
   const std::string got = file.substr(second + 2);
+  std::vector<const nanotubecontainer*> list;
+  for (const auto& t : tubes) list.push_back(&t);
+  EXPECT_EQ(got.size(),
+            zembrak::atomlines::bytes(
+                list, zembrak::OutputBuilder::relocationoffsets(list)))
+      << what;
   if (got == want) return;
   std::size_t at = 0, line = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) {
