@@ -252,4 +252,33 @@ TEST(AtomLineReuse, CoordinatesDrawnFromAFewAwkwardValues) {
   expectplainlines(tubes, "pool");
 }
 
+TEST(AtomLineReuse, PairsThatRecurBesideHeightsThatDoNot) {
+  // Every height new, so that their cache stops after the first batch while
+  // the pairs' stays on: kept pairs beside formatted heights, unshifted in
+  // the first tube and shifted in the second. The last quarter's pairs no
+  // longer recur, so that the pairs' cache stops too, within the tube.
+  const float recurring[4][2] = {{-0.0f, 1.0f},
+                                 {3.35126686f, -0.717698574f},
+                                 {-1234567.875f, 5e-7f},
+                                 {0.0078125f, -0.0f}};
+  std::vector<nanotubecontainer> tubes;
+  for (int material = 1; material <= 2; ++material) {
+    auto tube = zembrak::class_nanotube::make_nanotube(material, 5, 5);
+    zembrak::class_nanotube::setlength(tube, 999);
+    tube.radius = 2.5f;
+    tubes.push_back(
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(tube));
+    float* x = tubes.back().xyz.data.get();
+    const std::size_t atoms = tubes.back().xyz.size() / 3;
+    for (std::size_t k = 0; k < atoms; ++k) {
+      const auto step = static_cast<float>(k);
+      const bool recurs = k < atoms / 4 * 3;
+      x[3 * k] = recurs ? recurring[k % 4][0] : step * 0.001f;
+      x[3 * k + 1] = recurs ? recurring[k % 4][1] : -step;
+      x[3 * k + 2] = (step * 0.25f) + 0.125f;
+    }
+  }
+  expectplainlines(tubes, "recurring pairs");
+}
+
 }  // namespace
