@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     zembrak::write({&built}, argv[1]);
     std::printf("atoms %lld radius %.4f\n",
                 static_cast<long long>(zembrak::atomcount(built)),
-                static_cast<double>(built.container.tube.radius));
+                static_cast<double>(built.radius()));
   } catch (const zembrak::error& e) {
     std::fprintf(stderr, "consumer: %s\n", e.what());
     return 1;
