@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/memorylimit.h"
@@ -23,6 +24,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
+#include "tests/tubetesting.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -342,6 +344,51 @@ TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
             programtesting::readfile(longpath));
   EXPECT_EQ(programtesting::readfile(dir + "/program.xyz.info"),
             programtesting::readfile(longpath + ".info"));
+}
+
+// The shifts write() gives the tubes are the ones offsets() tells: each atom
+// line of the XYZ file is the tube's own position with its tube's shift
+// added to x. A tube is moved, never copied: its coordinates stay where the
+// build put them.
+TEST_F(LibraryTest, OffsetsAreTheShiftsTheFilesShow) {
+  static_assert(!std::is_copy_constructible_v<zembrak::tube>);
+  static_assert(std::is_nothrow_move_constructible_v<zembrak::tube>);
+  std::vector<zembrak::tube> tubes;
+  tubes.push_back(zembrak::buildtube(zembrak::carbon, 5, 5, {}, 1));
+  tubes.push_back(zembrak::buildtube(zembrak::boron, 8, 0, {}, 1));
+  const float* first = tubes.front().positions().data();
+  tubes.push_back(zembrak::buildtube(zembrak::silicon, 6, 2, 2.0f, 1));
+  EXPECT_EQ(first, tubes.front().positions().data());
+
+  const std::vector<float> shifts =
+      zembrak::offsets({&tubes[0], &tubes[1], &tubes[2]});
+  const float r0 = tubes[0].radius(), r1 = tubes[1].radius();
+  EXPECT_EQ((std::vector<float>{0.0f, 4.0f * r0, 4.0f * r1 + 4.0f * r0}),
+            shifts);
+
+  zembrak::write({&tubes[0], &tubes[1], &tubes[2]}, dir + "/row.xyz");
+  std::istringstream file(programtesting::readfile(dir + "/row.xyz"));
+  std::string line;
+  std::getline(file, line);
+  std::getline(file, line);
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    const std::span<const float> xyz = tubes[k].positions();
+    for (std::size_t a = 0; a < xyz.size(); a += 3) {
+      std::getline(file, line);
+      const std::string want = std::string(tubes[k].symbol()) + " " +
+                               tubetesting::fixed(xyz[a] + shifts[k], 6) + " " +
+                               tubetesting::fixed(xyz[a + 1], 6) + " " +
+                               tubetesting::fixed(xyz[a + 2], 6) + "\r";
+      ASSERT_EQ(want, line) << "tube " << k << " atom " << a / 3;
+    }
+  }
+  EXPECT_FALSE(std::getline(file, line));
+
+  EXPECT_EQ(std::vector<float>{0.0f}, zembrak::offsets({&tubes[1]}));
+  EXPECT_EQ("invalid: a tube to place is a null pointer",
+            programtesting::failure([&] {
+              zembrak::offsets({&tubes[0], nullptr});
+            }));
 }
 
 // Two threads of a host build tubes at once; each gets the tube it would
