@@ -8,15 +8,14 @@ namespace zembrak::tubebuilder {
 
 std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
                                            class_nanotube::xyzarray& xyz) {
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   if (kind == nullptr) return {};
   switch (kind->sheet) {
-    case class_nanotube::lattice::honeycomb:
+    case zembrak::lattice::honeycomb:
       return HexagonalStructure::gethexatomsxyz(tube, xyz);
-    case class_nanotube::lattice::square:
+    case zembrak::lattice::square:
       return PrismicStructure::getprismicatomsxyz(tube, xyz);
-    case class_nanotube::lattice::triangular:
+    case zembrak::lattice::triangular:
       return HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
   }
   return {};

@@ -19,10 +19,10 @@
 namespace {
 
 using tubetesting::fixed;
-using zembrak::class_nanotube::boron;
-using zembrak::class_nanotube::carbon;
+using zembrak::boron;
+using zembrak::carbon;
+using zembrak::silicon;
 using zembrak::class_nanotube::nanotube;
-using zembrak::class_nanotube::silicon;
 using zembrak::class_nanotube::xyzarray;
 using zembrak::sharedtypes::fl;
 
