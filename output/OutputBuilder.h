@@ -17,8 +17,9 @@ namespace zembrak::OutputBuilder {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// The XYZ and info files are written through the buffered file writer; its
-// names are this unit's too, as the program and its callers know them.
+// Both files are written through the buffered file writer; its file and
+// its progress report are named here too, as the callers of writetubes and
+// writetofile know them.
 using bufferedfile::outputfile;
 using bufferedfile::progress;
 using bufferedfile::progressfn;
