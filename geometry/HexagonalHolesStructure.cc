@@ -2,13 +2,14 @@
 
 #include "geometry/Solvers.h"
 #include "geometry/class_hexholespsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::HexagonalHolesStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
 using sharedtypes::fl;
@@ -71,9 +72,9 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
                                        float radius, xyzarray& xyz) {
   const int n = tube.n, m = tube.m;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
+    return placer::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
   };
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
@@ -82,12 +83,11 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   const float cosalpha = getcosalpha(psi);
   const float s = zigzagsine();
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{
-        {getbaseatomszigzag(j, i, psi, d, cosalpha, s)}};
+    return placer::siteatoms{{getbaseatomszigzag(j, i, psi, d, cosalpha, s)}};
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
 }
 
 float getcosalpha(float psi) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
-#include "geometry/sharedtypes.h"
+#include "geometry/placer.h"
 
 namespace zembrak::HexagonalHolesStructure {
 
@@ -50,13 +50,13 @@ float getcosalpha(float psi);
 
 // Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
 // scheme.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
-                                        float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
+                                   float psi);
 
 // Returns atom (j, i) of the zigzag scheme: height cosalpha (s (i d)), with
 // s the sine of pi / 3.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
-                                              float cosalpha, float s);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
+                                         float cosalpha, float s);
 
 }  // namespace zembrak::HexagonalHolesStructure
 

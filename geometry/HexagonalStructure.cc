@@ -10,13 +10,14 @@
 #include "base/cancel.h"
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::HexagonalStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::facos;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
@@ -165,12 +166,12 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const float layerstep = f.layerstep, outstandingrise = f.outstandingrise,
               outstandingangle = f.outstandingangle;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{
+    return placer::siteatoms{
         {getbaseatoms(j, i, layerstep, m, psi),
          getoutstandingatoms(j, i, layerstep, m, psi, outstandingangle,
                              outstandingrise)}};
   };
-  sharedtypes::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
+  placer::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
@@ -181,11 +182,11 @@ void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
   const auto site = [=](int j, int i) {
     const cylinderpoint base =
         getbaseatomszigzag(j, i, psi, bondscale, d, cosomega);
-    return sharedtypes::siteatoms{{base, {base.angle, base.height + rise}}};
+    return placer::siteatoms{{base, {base.angle, base.height + rise}}};
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
+  placer::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, float layerstep, int m, float psi) {

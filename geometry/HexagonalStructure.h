@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
-#include "geometry/sharedtypes.h"
+#include "geometry/placer.h"
 
 namespace zembrak::HexagonalStructure {
 
@@ -73,15 +73,14 @@ motif getmotif(float d, float costheta, float sinomega, float k, float radius,
 
 // Returns the azimuth and height of the base atom of site (j, i)
 // (zero-based) of the chiral scheme.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
-                                        float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
+                                   float psi);
 
 // Returns the outstanding atom of site (j, i) of the chiral scheme: turned
 // back by `outstandingangle` and raised by `outstandingrise`.
-sharedtypes::cylinderpoint getoutstandingatoms(int j, int i, float layerstep,
-                                               int m, float psi,
-                                               float outstandingangle,
-                                               float outstandingrise);
+placer::cylinderpoint getoutstandingatoms(int j, int i, float layerstep, int m,
+                                          float psi, float outstandingangle,
+                                          float outstandingrise);
 
 // The honeycomb rolled point by point, for the tubes whose m does not divide
 // n (every m > n among them): there the m helices of the chiral scheme, all
@@ -132,9 +131,9 @@ void getlatticeconfiguration(const class_nanotube::nanotube& tube, float radius,
 
 // Returns the base atom of site (j, i) of the zigzag scheme; `cosomega` is
 // cos(asin(sinomega)). Its outstanding atom stands straight above it.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
-                                              float bondscale, float d,
-                                              float cosomega);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
+                                         float bondscale, float d,
+                                         float cosomega);
 
 }  // namespace zembrak::HexagonalStructure
 

@@ -2,13 +2,14 @@
 
 #include "geometry/Solvers.h"
 #include "geometry/class_prismpsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::PrismicStructure {
 
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::fl;
 using sharedtypes::fsin;
 using sharedtypes::fsqrt;
@@ -73,19 +74,19 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const int n = tube.n, m = tube.m;
   const int q = getq(n, m);
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, q, b, psi)}};
+    return placer::siteatoms{{getbaseatoms(j, i, n, m, q, b, psi)}};
   };
-  sharedtypes::placeatoms<1, false>(xyz, {radius, true, 0, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, true, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
                             float /*b*/, float radius, xyzarray& xyz) {
   const float d = tube.bondlength;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatomszigzag(j, i, psi, d)}};
+    return placer::siteatoms{{getbaseatomszigzag(j, i, psi, d)}};
   };
   // The azimuth of site (j, i) does not depend on the layer.
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 1, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 1, 0}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::PrismicStructure {
@@ -54,12 +55,12 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
 // Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
 // scheme; q is the whole number nearest to n / m (halves away from zero).
 // The atom lies at x = sin(azimuth) R, y = cos(azimuth) R.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q,
-                                        float b, float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,
+                                   float psi);
 
 // Returns atom (j, i) of the zigzag scheme, at x = cos(azimuth) R,
 // y = sin(azimuth) R.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
 
 }  // namespace zembrak::PrismicStructure
 
