@@ -1,5 +1,7 @@
 #include "geometry/HexagonalHolesStructure.h"
 
+#include <numbers>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_hexholespsi.h"
 #include "geometry/placer.h"
@@ -7,6 +9,7 @@
 
 namespace zembrak::HexagonalHolesStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -51,20 +54,29 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
-std::vector<std::string> gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult gethexholesatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  float psi = getpsi(n, m, result.messages);
   float costheta = getcostheta(psi, n, m);
   float radius = getradius(tube, psi, costheta);
   float b = getb(tube.bondlength, costheta);
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
+    result.layerstep = getcosalpha(psi) * (zigzagsine() * tube.bondlength);
+    result.turn = psi;
     getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
   } else {
+    result.layerstep = b;
+    result.turn = psi + psi;
+    const double nm = static_cast<double>(n) / m;
+    result.screw = {static_cast<float>((((2.0 * n) * static_cast<double>(psi)) -
+                                        (2.0 * std::numbers::pi)) /
+                                       m),
+                    static_cast<float>(nm * static_cast<double>(b))};
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
-  return messages;
+  return result;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,

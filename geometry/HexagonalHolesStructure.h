@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
+#include "geometry/class_latticeresult.h"
 #include "geometry/placer.h"
 
 namespace zembrak::HexagonalHolesStructure {
@@ -27,10 +28,11 @@ float getb(float d, float costheta);
 float getradius(const class_nanotube::nanotube& tube, float psi,
                 float costheta);
 
-// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder's messages in order.
-std::vector<std::string> gethexholesatomsxyz(class_nanotube::nanotube& tube,
-                                             class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
+// returns the radius, the root finder's messages in order, and the layer
+// step, turn and screw (class_latticeresult.h says which for each scheme).
+class_latticeresult::latticeresult gethexholesatomsxyz(
+    const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
 void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,

@@ -15,6 +15,7 @@
 
 namespace zembrak::HexagonalStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -109,30 +110,44 @@ float getradius(const nanotube& tube, int n, int m, float psi, float costheta,
   return t1 + t2;
 }
 
-std::vector<std::string> gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult gethexatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  const float d = tube.bondlength;
+  float psi = getpsi(n, m, result.messages);
   float costheta = getcostheta(psi, n, m);
   float sinomega = getsinomega(psi, costheta);
   float k = getk(psi, costheta, sinomega);
   float radius = getradius(tube, n, m, psi, costheta, sinomega, k);
   float bondscale = fsqrt(3.0f / ((k * k) + 4.0f));
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
-    getzigzagconfiguration(tube, radius, psi, bondscale, tube.bondlength,
-                           sinomega, xyz);
-  } else if (n % m == 0) {
+    result.layerstep = fcos(fasin(sinomega)) * ((bondscale * d) * sqrt3);
+    result.turn = psi;
+    getzigzagconfiguration(tube, radius, psi, bondscale, d, sinomega, xyz);
+    return result;
+  }
+  result.turn = psi + psi;
+  const double screwturn =
+      ((static_cast<double>(n) * (2.0 * static_cast<double>(psi))) -
+       (2.0 * std::numbers::pi)) /
+      m;
+  if (n % m == 0) {
+    result.layerstep =
+        getmotif(d, costheta, sinomega, k, radius, bondscale).layerstep;
+    result.screw = {static_cast<float>(screwturn),
+                    fl(n / m) * result.layerstep};
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
   } else {
-    const motif start =
-        getmotif(tube.bondlength, costheta, sinomega, k, radius, bondscale);
-    getlatticeconfiguration(
-        tube, radius, getlatticemap(n, m, psi, radius, tube.bondlength, start),
-        xyz);
+    const motif start = getmotif(d, costheta, sinomega, k, radius, bondscale);
+    const latticemap map = getlatticemap(n, m, psi, radius, d, start);
+    result.layerstep = static_cast<float>(map.lambda * m);
+    result.screw = {static_cast<float>(screwturn),
+                    static_cast<float>(map.lambda * n)};
+    getlatticeconfiguration(tube, radius, map, xyz);
   }
-  return messages;
+  return result;
 }
 
 motif getmotif(float d, float costheta, float sinomega, float k, float radius,

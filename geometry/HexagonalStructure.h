@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
+#include "geometry/class_latticeresult.h"
 #include "geometry/placer.h"
 
 namespace zembrak::HexagonalStructure {
@@ -41,10 +42,11 @@ float getk(float psi, float costheta, float sinomega);
 float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
                 float costheta, float sinomega, float k);
 
-// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder's messages in order.
-std::vector<std::string> gethexatomsxyz(class_nanotube::nanotube& tube,
-                                        class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, and
+// returns the radius, the root finder's messages in order, and the layer
+// step, turn and screw (class_latticeresult.h says which for each scheme).
+class_latticeresult::latticeresult gethexatomsxyz(
+    const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included) when m divides n: m helices of
 // sites, layer by layer, base atom before outstanding atom.

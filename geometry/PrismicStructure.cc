@@ -1,5 +1,7 @@
 #include "geometry/PrismicStructure.h"
 
+#include <numbers>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_prismpsi.h"
 #include "geometry/placer.h"
@@ -7,6 +9,7 @@
 
 namespace zembrak::PrismicStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -49,21 +52,31 @@ float getradius(const nanotube& tube, int m, float psi, float costheta) {
   return (d * costheta) / (fsin(psi) + fsin(psi));
 }
 
-std::vector<std::string> getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult getprismicatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  float psi = getpsi(n, m, result.messages);
   // Zigzag tubes use neither costheta nor b, and both divide by m.
   float costheta = m != 0 ? getcostheta(psi, n, m) : 1.0f;
   float radius = getradius(tube, m, psi, costheta);
   float b = m != 0 ? getb(tube.bondlength, n, m, psi) : 0.0f;
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
+    result.layerstep = tube.bondlength;
+    result.turn = 0.0f;
     getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
   } else {
+    result.layerstep = b;
+    result.turn = -(psi + psi);
+    const double nm = static_cast<double>(n) / m;
+    result.screw = {
+        static_cast<float>(((2.0 * std::numbers::pi) -
+                            ((2.0 * n) * static_cast<double>(psi))) /
+                           m),
+        static_cast<float>(nm * static_cast<double>(b))};
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
-  return messages;
+  return result;
 }
 
 // Sine to x, cosine to y: atom (0, 0) of the chiral scheme lies on the

@@ -92,7 +92,8 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   tube built;
   built.container = class_nanotubecontainer::make_nanotubecontainer(record);
   built.messages =
-      tubebuilder::getatomsxyzbytube(built.container.tube, built.container.xyz);
+      tubebuilder::getatomsxyzbytube(built.container.tube, built.container.xyz)
+          .messages;
   checkgeometry(built, false);
   return built;
 }
