@@ -41,10 +41,20 @@ class grid {
     std::int64_t x, y, z;  // the cube
     std::size_t point;
   };
+  // A cube that holds points: they are entries_[begin] to entries_[end - 1].
+  // A slot whose end is 0 holds no cube.
+  struct slot {
+    std::int64_t x, y, z;
+    std::size_t begin, end;
+  };
+  const slot* find(std::int64_t x, std::int64_t y, std::int64_t z) const;
+
   const float* points_;
   std::size_t count_;
-  double cellsize_;
-  std::vector<entry> entries_;  // by cube (x, then y, then z), then point
+  double inverse_;                 // cubes a unit of length
+  double lowest_[3], highest_[3];  // the box of the points in the grid
+  std::vector<entry> entries_;     // by cube, then point
+  std::vector<slot> slots_;        // a hash table of the cubes, a power of two
 };
 
 }  // namespace zembrak::neighbourgrid
