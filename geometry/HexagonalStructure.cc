@@ -132,15 +132,14 @@ latticeresult gethexatomsxyz(const nanotube& tube, xyzarray& xyz) {
       ((static_cast<double>(n) * (2.0 * static_cast<double>(psi))) -
        (2.0 * std::numbers::pi)) /
       m;
+  const motif start = getmotif(d, costheta, sinomega, k, radius, bondscale);
   if (n % m == 0) {
-    result.layerstep =
-        getmotif(d, costheta, sinomega, k, radius, bondscale).layerstep;
+    result.layerstep = start.layerstep;
     result.screw = {static_cast<float>(screwturn),
                     fl(n / m) * result.layerstep};
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
   } else {
-    const motif start = getmotif(d, costheta, sinomega, k, radius, bondscale);
     const latticemap map = getlatticemap(n, m, psi, radius, d, start);
     result.layerstep = static_cast<float>(map.lambda * m);
     result.screw = {static_cast<float>(screwturn),

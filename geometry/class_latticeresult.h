@@ -41,10 +41,10 @@
 // the one that rises, and m screws are n layer steps less or more one whole
 // turn; with the layer step it reaches every site from the first. A zigzag
 // tube's second direction is the turn 2 pi / n round its rings, with no rise
-// and no screw. Where the screw is not the float of a generator's formula
-// above, it is formed in double from the single psi (and b, layerstep or
-// lambda) and rounded once; its images of atoms fall on atoms to the
-// rounding of the coordinates.
+// and no screw. The screw's turn, and its rise but for carbon when m divides
+// n (fl(n / m) layerstep, in single), are formed in double from the single
+// psi, b or lambda and rounded once; its images of atoms fall on atoms to
+// the rounding of the coordinates.
 #ifndef ZEMBRAK_GEOMETRY_CLASS_LATTICERESULT_H_
 #define ZEMBRAK_GEOMETRY_CLASS_LATTICERESULT_H_
 

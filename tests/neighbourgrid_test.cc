@@ -5,22 +5,24 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/tubetesting.h"
 
 namespace {
 
 using zembrak::neighbourgrid::grid;
 using pairlist = std::vector<std::array<std::size_t, 2>>;
 
-bool within(const float* a, const float* b, double reach) {
-  double square = 0.0;
-  for (int c = 0; c < 3; ++c) {
-    const double e = static_cast<double>(a[c]) - static_cast<double>(b[c]);
-    square += e * e;
-  }
-  return square <= reach * reach;
+// Whether points a and b of `points` lie within `reach` of each other.
+bool within(const std::vector<float>& points, std::size_t a, std::size_t b,
+            double reach) {
+  return tubetesting::squaredistance(
+             points.data(), static_cast<std::int64_t>(a),
+             static_cast<std::int64_t>(b), 0, 0.0) <= reach * reach;
 }
 
 pairlist bruteforce(const std::vector<float>& points, double reach) {
@@ -28,7 +30,7 @@ pairlist bruteforce(const std::vector<float>& points, double reach) {
   const std::size_t count = points.size() / 3;
   for (std::size_t a = 0; a < count; ++a) {
     for (std::size_t b = a + 1; b < count; ++b) {
-      if (within(&points[3 * a], &points[3 * b], reach)) all.push_back({a, b});
+      if (within(points, a, b, reach)) all.push_back({a, b});
     }
   }
   return all;
@@ -98,20 +100,23 @@ TEST(NeighbourGrid, PairsAreThoseOfEveryPairCompared) {
 }
 
 TEST(NeighbourGrid, NeighboursOfAnyPlaceAreAppendedInOrder) {
-  const std::vector<float> points = randompoints(2000, 10.0f, 7);
-  const grid g(points.data(), points.size() / 3, 1.0);
-  std::vector<float> places = randompoints(200, 12.0f, 8);
-  // A point of the grid finds itself; a place that is not a number finds
-  // nothing.
-  places.insert(places.end(), {points[30], points[31], points[32], NAN, 0.f,
+  // The grid holds the first 2000 points; the others are places to ask
+  // about, a little further spread. A point of the grid finds itself; a
+  // place that is not a number finds nothing.
+  constexpr std::size_t gridded = 2000;
+  std::vector<float> points = randompoints(gridded, 10.0f, 7);
+  const std::vector<float> places = randompoints(200, 12.0f, 8);
+  points.insert(points.end(), places.begin(), places.end());
+  points.insert(points.end(), {points[30], points[31], points[32], NAN, 0.f,
                                0.f, 0.f, INFINITY, 0.f});
-  for (std::size_t q = 0; q < places.size() / 3; ++q) {
+  const grid g(points.data(), gridded, 1.0);
+  for (std::size_t q = gridded; q < points.size() / 3; ++q) {
     std::vector<std::size_t> want{12345};
-    for (std::size_t k = 0; k < points.size() / 3; ++k) {
-      if (within(&points[3 * k], &places[3 * q], 0.6)) want.push_back(k);
+    for (std::size_t k = 0; k < gridded; ++k) {
+      if (within(points, k, q, 0.6)) want.push_back(k);
     }
     std::vector<std::size_t> found{12345};
-    g.neighbours(&places[3 * q], 0.6, found);
+    g.neighbours(&points[3 * q], 0.6, found);
     EXPECT_EQ(want, found) << "place " << q;
   }
 }
