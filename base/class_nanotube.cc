@@ -84,7 +84,7 @@ nanotube make_nanotube(std::int32_t material, std::int32_t n, std::int32_t m) {
   tube.length = 30;
   tube.material = material;
   tube.radius = 0.0f;
-  if (const class_nanotube::material* kind = findmaterial(material)) {
+  if (const zembrak::material* kind = findmaterial(material)) {
     tube.bondlength = kind->bondlength;
     setelement(tube, kind->symbol);
   }
@@ -102,7 +102,7 @@ nanotube setbondlength(nanotube& tube, float bondlength) {
 }
 
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
-  const class_nanotube::material* kind = findmaterial(tube.material);
+  const zembrak::material* kind = findmaterial(tube.material);
   if (kind == nullptr) return;
   const std::int64_t atoms = kind->atomspersite;
   // A negative extent sizes nothing along that index, as an empty range.

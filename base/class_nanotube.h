@@ -1,5 +1,6 @@
-// base/class_nanotube.h: the description of one requested tube, its
-// material defaults, and the coordinate array that holds its atoms.
+// base/class_nanotube.h: the description of one requested tube and the
+// coordinate array that holds its atoms; its material defaults come from the
+// table of base/materials.h.
 #ifndef ZEMBRAK_BASE_CLASS_NANOTUBE_H_
 #define ZEMBRAK_BASE_CLASS_NANOTUBE_H_
 
@@ -9,71 +10,9 @@
 #include <memory>
 #include <string_view>
 
+#include "base/materials.h"
+
 namespace zembrak::class_nanotube {
-
-// The sheet a material is rolled from; each has its own generator.
-enum class lattice {
-  honeycomb,   // HexagonalStructure
-  square,      // PrismicStructure
-  triangular,  // HexagonalHolesStructure
-};
-
-// Returns the name of `sheet` in lower case, "honeycomb".
-constexpr std::string_view latticename(lattice sheet) {
-  switch (sheet) {
-    case lattice::honeycomb:
-      return "honeycomb";
-    case lattice::square:
-      return "square";
-    case lattice::triangular:
-      return "triangular";
-  }
-  return "";
-}
-
-// One material: everything the program knows of it outside its lattice's
-// generator.
-struct material {
-  std::int32_t code;        // stored in `nanotube::material`, typed in menus
-  std::string_view symbol;  // chemical symbol, "C"
-  std::string_view name;    // lower case, "carbon"
-  float bondlength;         // default bond length, angstrom
-  std::int32_t atomspersite;
-  lattice sheet;
-  int atomicnumber;
-  double mass;  // standard atomic weight, as ASE has it
-};
-
-// Every material, by code: materials[k].code == k + 1. The first is the
-// default of the tube dialog.
-inline constexpr std::array<material, 3> materials = {{
-    {1, "C", "carbon", 1.42f, 2, lattice::honeycomb, 6, 12.011},
-    {2, "Si", "silicon", 2.35f, 1, lattice::square, 14, 28.085},
-    {3, "B", "boron", 1.67f, 1, lattice::triangular, 5, 10.81},
-}};
-
-// Returns the material of `code`, or nullptr for a code with none.
-constexpr const material* findmaterial(std::int32_t code) {
-  if (code < 1 || code > static_cast<std::int32_t>(materials.size()))
-    return nullptr;
-  return &materials[static_cast<std::size_t>(code - 1)];
-}
-
-// Codes 1, 2, ... in order, as findmaterial reads them, and every symbol
-// fits `nanotube::element`.
-constexpr bool materialtablesound() {
-  for (std::size_t k = 0; k < materials.size(); ++k)
-    if (materials[k].code != static_cast<std::int32_t>(k + 1) ||
-        materials[k].symbol.empty() || materials[k].symbol.size() > 20)
-      return false;
-  return true;
-}
-static_assert(materialtablesound());
-
-// Material codes, named for the callers that pick one.
-constexpr int carbon = 1;
-constexpr int silicon = 2;
-constexpr int boron = 3;
 
 // One requested tube. `nanotube t{};` is the zero-filled record.
 struct nanotube {

@@ -22,7 +22,7 @@ const zembrak::tube& tube() {
 
 void BM_topology_bonds(benchmark::State& state) {
   for (auto _ : state) {
-    zembrak::topology::bondlist bonds = zembrak::bonds({&tube()});
+    zembrak::bondlist bonds = zembrak::bonds({&tube()});
     benchmark::DoNotOptimize(bonds.atoms.data());
   }
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
@@ -30,9 +30,9 @@ void BM_topology_bonds(benchmark::State& state) {
 BENCHMARK(BM_topology_bonds)->Unit(benchmark::kMillisecond);
 
 void BM_topology_angles(benchmark::State& state) {
-  const zembrak::topology::bondlist bonds = zembrak::bonds({&tube()});
+  const zembrak::bondlist bonds = zembrak::bonds({&tube()});
   for (auto _ : state) {
-    zembrak::topology::anglelist angles =
+    zembrak::anglelist angles =
         zembrak::angles(bonds, zembrak::atomcount(tube()));
     benchmark::DoNotOptimize(angles.atoms.data());
   }
@@ -46,7 +46,7 @@ void BM_lammps_file(benchmark::State& state) {
   char directory[] = "/tmp/zembrak_bench_XXXXXX";
   if (::mkdtemp(directory) == nullptr) std::abort();
   const std::string name = std::string(directory) + "/tube.data";
-  zembrak::lammpsdata::options how;
+  zembrak::lammpsoptions how;
   how.dihedrals = state.range(0) != 0;
   for (auto _ : state) {
     zembrak::writelammps({&tube()}, name, how);
@@ -61,7 +61,7 @@ BENCHMARK(BM_lammps_file)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same to /dev/null: the program's own work without the page cache's.
 void BM_lammps_devnull(benchmark::State& state) {
-  zembrak::lammpsdata::options how;
+  zembrak::lammpsoptions how;
   how.dihedrals = state.range(0) != 0;
   for (auto _ : state) zembrak::writelammps({&tube()}, "/dev/null", how);
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));

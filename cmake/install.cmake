@@ -17,16 +17,63 @@ endif()
 install(TARGETS zembrak_lib EXPORT zembrakTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Headers keep their folder, so "base/class_nanotube.h" resolves the same
-# way installed as in the source tree.
-foreach(folder base driver dialog geometry output zembrak)
-  file(GLOB headers CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
-  if(headers)
-    install(FILES ${headers}
-      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zembrak/${folder})
+# Only the face is installed: zembrak/zembrak.h and the vocabulary of base/
+# it includes, all in one folder, <prefix>/include/zembrak/, so that
+# `-I<prefix>/include` and `#include <zembrak/zembrak.h>` is all a host
+# needs. In the source tree the vocabulary stays in base/ and is included as
+# "base/error.h"; the headers are staged into ${build}/include/zembrak/ with
+# each such name, in an include or a comment, rewritten to "zembrak/error.h",
+# and installed from there.
+# The staging is redone whenever a face header changes (they are configure
+# dependencies), and refuses a face header that includes a header of the
+# tree outside the face: that header would be missing when installed.
+set(ZEMBRAK_FACE_HEADERS
+  zembrak/zembrak.h
+  base/cancel.h
+  base/error.h
+  base/lammpsoptions.h
+  base/materials.h
+  base/topologylists.h)
+set(ZEMBRAK_FACE_STAGE ${CMAKE_CURRENT_BINARY_DIR}/include/zembrak)
+set(staged)
+foreach(header ${ZEMBRAK_FACE_HEADERS})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(REGEX MATCHALL "#include \"[^\"]*\"" includes "${text}")
+  foreach(line ${includes})
+    string(REGEX REPLACE "#include \"(.*)\"" "\\1" included "${line}")
+    if(NOT included IN_LIST ZEMBRAK_FACE_HEADERS)
+      message(FATAL_ERROR "${header} includes ${included}, which is not "
+                          "installed with the face")
+    endif()
+  endforeach()
+  foreach(other ${ZEMBRAK_FACE_HEADERS})
+    get_filename_component(name ${other} NAME)
+    string(REPLACE "${other}" "zembrak/${name}" text "${text}")
+  endforeach()
+  get_filename_component(name ${header} NAME)
+  set(target ${ZEMBRAK_FACE_STAGE}/${name})
+  set(old "")
+  if(EXISTS ${target})
+    file(READ ${target} old)
   endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${target} "${text}")
+  endif()
+  list(APPEND staged ${target})
 endforeach()
+install(FILES ${staged} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zembrak)
+
+# pkg-config's file: `pkg-config --cflags --libs zembrak` with
+# <libdir>/pkgconfig on PKG_CONFIG_PATH. The prefix is found from the file's
+# own place, so the file is right under whatever prefix it is installed.
+file(RELATIVE_PATH ZEMBRAK_PC_UP /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" ZEMBRAK_PC_UP "${ZEMBRAK_PC_UP}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zembrak.pc.in
+  ${CMAKE_CURRENT_BINARY_DIR}/zembrak.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zembrak.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/zembrak.1)
   install(FILES docs/zembrak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -23,12 +23,12 @@ std::int32_t askonecolumn() {
 // for the others.
 std::string materialmenu() {
   std::string menu;
-  for (const class_nanotube::material& kind : class_nanotube::materials) {
+  for (const zembrak::material& kind : zembrak::materials) {
     std::string name(kind.name);
     name.front() = static_cast<char>(
         std::toupper(static_cast<unsigned char>(name.front())));
     menu += std::to_string(kind.code) + ". " + name + " nanotube";
-    if (&kind == &class_nanotube::materials.front()) menu += " (default) ";
+    if (&kind == &zembrak::materials.front()) menu += " (default) ";
     menu += "\n";
   }
   return menu;
@@ -72,10 +72,10 @@ void entertube(class_nanotube::nanotube& tube) {
   for (;;) {
     std::cout << "Choose the nanotube type\n\n" << materialmenu();
     material = askonecolumn();
-    if (material == 0) material = class_nanotube::materials.front().code;
+    if (material == 0) material = zembrak::materials.front().code;
     // A code without a material (4 among them) is refused like the answers
     // above it.
-    if (class_nanotube::findmaterial(material) != nullptr) break;
+    if (zembrak::findmaterial(material) != nullptr) break;
     std::cout << "Please select 1-4\n\n";
   }
 

@@ -61,13 +61,12 @@ struct reservation {
 
 std::int64_t atomsof(const zembrak::class_nanotube::nanotube& tube) {
   const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
-  return zembrak::class_nanotube::findmaterial(tube.material)->atomspersite *
-         h * (std::int64_t{tube.length} + 1);
+  return zembrak::findmaterial(tube.material)->atomspersite * h *
+         (std::int64_t{tube.length} + 1);
 }
 
 void checktube(const zembrak::class_nanotube::nanotube& tube) {
-  const zembrak::class_nanotube::material* kind =
-      zembrak::class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   check(kind != nullptr, "tube entry accepted a material without an entry");
   check(zembrak::class_nanotube::elementsymbol(tube) == kind->symbol,
         "tube entry set another material's symbol");

@@ -28,8 +28,8 @@ std::int64_t floormod(std::int64_t a, std::int64_t b) {
 }
 
 // The material of `code`; a code without one is refused.
-const class_nanotube::material& materialof(std::int32_t code) {
-  const class_nanotube::material* kind = class_nanotube::findmaterial(code);
+const zembrak::material& materialof(std::int32_t code) {
+  const zembrak::material* kind = zembrak::findmaterial(code);
   if (kind == nullptr)
     throw zembrak::error(zembrak::error::kind::invalid,
                          "no material has the code " + std::to_string(code));
@@ -112,12 +112,12 @@ struct bond {
 
 std::vector<bond> bondsof(std::int32_t material) {
   switch (materialof(material).sheet) {
-    case class_nanotube::lattice::honeycomb:
+    case zembrak::lattice::honeycomb:
       return {{0, 0, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1},
               {1, 0, 0, 0}, {1, 1, 0, 0},  {1, 0, 1, 0}};
-    case class_nanotube::lattice::square:
+    case zembrak::lattice::square:
       return {{0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
-    case class_nanotube::lattice::triangular:
+    case zembrak::lattice::triangular:
       break;
   }
   return {{0, 1, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},
@@ -395,7 +395,7 @@ void copylayers(float* out, std::int64_t start, std::int64_t from,
 
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength) {
-  const class_nanotube::material& kind = materialof(material);
+  const zembrak::material& kind = materialof(material);
   periodictube tube{};
   tube.material = material;
   tube.n = n;
@@ -408,7 +408,7 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
   tube.sitesperlayer = N;
   std::int64_t height = 0;  // of one period, in units of lambda
   tube.atomspersite = kind.atomspersite;
-  if (kind.sheet == class_nanotube::lattice::square) {
+  if (kind.sheet == zembrak::lattice::square) {
     tube.u1 = n;
     tube.u2 = m;
     tube.w = std::int64_t{n} * n + std::int64_t{m} * m;
@@ -455,13 +455,13 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
            "the same neighbour both ways round");
 
   switch (kind.sheet) {
-    case class_nanotube::lattice::honeycomb:
+    case zembrak::lattice::honeycomb:
       carbonmap(tube);
       break;
-    case class_nanotube::lattice::square:
+    case zembrak::lattice::square:
       squaremap(tube);
       break;
-    case class_nanotube::lattice::triangular:
+    case zembrak::lattice::triangular:
       trianglemap(tube);
       break;
   }

@@ -55,7 +55,7 @@ struct offset {
 
 // The screw map of one periodic tube, the same for every cell.
 struct periodictube {
-  std::int32_t material;  // a code of class_nanotube::materials
+  std::int32_t material;  // a code of zembrak::materials
   std::int32_t n, m;
   double bondlength;             // d, angstrom
   double radius;                 // angstrom

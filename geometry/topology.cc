@@ -13,7 +13,7 @@
 namespace zembrak::topology {
 
 using class_nanotube::nanotube;
-using sheet = class_nanotube::lattice;
+using sheet = zembrak::lattice;
 
 namespace {
 
@@ -51,8 +51,7 @@ std::vector<neighbour> sheetneighbours(const nanotube& tube) {
                        std::int32_t layers) {
     rules.push_back({from, to, layers});
   };
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   if (kind == nullptr) return rules;
   switch (kind->sheet) {
     case sheet::honeycomb:
@@ -235,7 +234,7 @@ struct sheetbond {
 };
 
 std::vector<sheetbond> sheetbonds(int material) {
-  const class_nanotube::material* kind = class_nanotube::findmaterial(material);
+  const zembrak::material* kind = zembrak::findmaterial(material);
   if (kind == nullptr) return {};
   switch (kind->sheet) {
     case sheet::honeycomb:
@@ -299,8 +298,7 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 
 lattice getlattice(const nanotube& tube) {
   lattice l;
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   const std::int64_t atoms = kind != nullptr ? kind->atomspersite : 1;
   l.blockatoms = atoms * (tube.m != 0 ? tube.m : tube.n);
   l.blocks = static_cast<std::int64_t>(tube.length) + 1;

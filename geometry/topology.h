@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
+#include "base/topologylists.h"
 #include "geometry/PeriodicStructure.h"
 
 namespace zembrak::topology {
@@ -39,32 +40,10 @@ struct lattice {
   std::vector<neighbour> forward;  // sorted by `from`
 };
 
-// The bonds of one or more tubes: bond k joins atoms[2k] and atoms[2k + 1].
-// The second atom's bonded image lies images[k] periods along +z from where
-// the tube lists it (0 but for the bonds that cross a periodic tube's cell
-// boundary).
-struct bondlist {
-  std::vector<std::int64_t> atoms;
-  std::vector<std::int8_t> images;
-  std::int64_t count() const {
-    return static_cast<std::int64_t>(images.size());
-  }
-};
-
-// Angles a-b-c as atoms[3k], atoms[3k + 1] (the vertex b), atoms[3k + 2];
-// dihedrals a-b-c-d as atoms[4k] to atoms[4k + 3], about the bond b-c.
-struct anglelist {
-  std::vector<std::int64_t> atoms;
-  std::int64_t count() const {
-    return static_cast<std::int64_t>(atoms.size() / 3);
-  }
-};
-struct dihedrallist {
-  std::vector<std::int64_t> atoms;
-  std::int64_t count() const {
-    return static_cast<std::int64_t>(atoms.size() / 4);
-  }
-};
+// The lists this unit returns, plain records of base/topologylists.h.
+using zembrak::anglelist;
+using zembrak::bondlist;
+using zembrak::dihedrallist;
 
 // Returns the lattice of a tube built by length (`tube.length` + 1 layers)
 // for its material and (n, m). Throws zembrak::error of kind invalid for a

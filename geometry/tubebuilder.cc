@@ -8,18 +8,17 @@ namespace zembrak::tubebuilder {
 
 class_latticeresult::latticeresult getatomsxyzbytube(
     class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz) {
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   if (kind == nullptr) return {};
   class_latticeresult::latticeresult result;
   switch (kind->sheet) {
-    case class_nanotube::lattice::honeycomb:
+    case zembrak::lattice::honeycomb:
       result = HexagonalStructure::gethexatomsxyz(tube, xyz);
       break;
-    case class_nanotube::lattice::square:
+    case zembrak::lattice::square:
       result = PrismicStructure::getprismicatomsxyz(tube, xyz);
       break;
-    case class_nanotube::lattice::triangular:
+    case zembrak::lattice::triangular:
       result = HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
       break;
   }

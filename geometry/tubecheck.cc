@@ -122,8 +122,7 @@ std::array<std::int64_t, 2> coincidence(const xyzarray& xyz, double tolerance) {
 std::vector<std::string> warnings(const class_nanotube::nanotube& tube,
                                   const xyzarray& xyz) {
   std::vector<std::string> found;
-  const class_nanotube::material* kind =
-      class_nanotube::findmaterial(tube.material);
+  const zembrak::material* kind = zembrak::findmaterial(tube.material);
   if (kind == nullptr) return found;
   const std::string name = std::string(kind->name) + " (" +
                            std::to_string(tube.n) + "," +

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 6> stylenames = {
 
 // A material's standard atomic weight; 0 for a code without a material.
 double massof(int material) {
-  const class_nanotube::material* kind = class_nanotube::findmaterial(material);
+  const zembrak::material* kind = zembrak::findmaterial(material);
   return kind != nullptr ? kind->mass : 0.0;
 }
 

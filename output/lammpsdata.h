@@ -29,32 +29,26 @@
 
 #include "base/NanoTubeContainer.h"
 #include "base/cancel.h"
+#include "base/lammpsoptions.h"
 #include "geometry/topology.h"
 
 namespace zembrak::lammpsdata {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// The atom styles written (LAMMPS's names): which sections each can hold.
-constexpr int atomic = 1;     // atoms only: id type x y z
-constexpr int bond = 2;       // bonds: id molecule type x y z
-constexpr int angle = 3;      // bonds, angles
-constexpr int molecular = 4;  // bonds, angles, dihedrals
-constexpr int full = 5;  // as molecular, with a charge (0): id mol type q x y z
+// The atom styles written, by their LAMMPS names (base/lammpsoptions.h).
+inline constexpr int atomic = lammpsoptions::atomic;
+inline constexpr int bond = lammpsoptions::bond;
+inline constexpr int angle = lammpsoptions::angle;
+inline constexpr int molecular = lammpsoptions::molecular;
+inline constexpr int full = lammpsoptions::full;
 
 // Returns the code of the atom style `name` ("full", "atomic", ...), 0 for
 // a style not written here.
 int getstyle(std::string_view name);
 
-// What the file holds. A style without topology (atomic) holds no bonds,
-// angles or dihedrals whatever the three flags say.
-struct options {
-  int style = full;
-  bool bonds = true;
-  bool angles = true;
-  bool dihedrals = false;
-  double vacuum = 10.0;  // angstrom
-};
+// What the file holds (base/lammpsoptions.h).
+using options = zembrak::lammpsoptions;
 
 // The topology the file holds, as topology:: builds it for the tubes
 // together; a list the options leave out may be empty.

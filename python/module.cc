@@ -44,9 +44,7 @@ namespace {
 
 using zembrak::tube;
 
-std::string symbolof(const tube& t) {
-  return std::string(zembrak::class_nanotube::elementsymbol(t.container.tube));
-}
+std::string symbolof(const tube& t) { return std::string(t.symbol()); }
 
 // The shortest decimal that reads back as the same float, so a bond length
 // shows as it was typed (1.42, not 1.4199999570846558), and with a decimal
@@ -64,16 +62,16 @@ std::string shortest(float value) {
 // view of it.
 py::array_t<float> positionsof(const py::object& self) {
   const tube& t = self.cast<const tube&>();
-  const auto atoms = static_cast<py::ssize_t>(zembrak::atomcount(t));
+  const auto atoms = static_cast<py::ssize_t>(t.atoms());
   const auto floatsize = static_cast<py::ssize_t>(sizeof(float));
   py::array_t<float> view({atoms, py::ssize_t{3}}, {3 * floatsize, floatsize},
-                          t.container.xyz.data.get(), self);
+                          t.positions().data(), self);
   view.attr("setflags")(py::arg("write") = false);
   return view;
 }
 
 py::list symbolsof(const tube& t) {
-  const auto atoms = static_cast<py::ssize_t>(zembrak::atomcount(t));
+  const auto atoms = static_cast<py::ssize_t>(t.atoms());
   py::list symbols(atoms);
   py::str symbol(symbolof(t));
   for (py::ssize_t k = 0; k < atoms; ++k)
@@ -82,16 +80,15 @@ py::list symbolsof(const tube& t) {
 }
 
 std::string reprof(const tube& t) {
-  const auto& record = t.container.tube;
   std::string text = "<zembrak.Tube " + symbolof(t) + " (" +
-                     std::to_string(record.n) + "," + std::to_string(record.m) +
-                     ") bond=" + shortest(record.bondlength) +
-                     " length=" + std::to_string(record.length) +
-                     " radius=" + shortest(record.radius) +
-                     " natoms=" + std::to_string(zembrak::atomcount(t));
-  if (!t.messages.empty())
-    text += " messages=" + std::to_string(t.messages.size());
-  if (t.cells != 0) text += " cells=" + std::to_string(t.cells);
+                     std::to_string(t.n()) + "," + std::to_string(t.m()) +
+                     ") bond=" + shortest(t.bond()) +
+                     " length=" + std::to_string(t.length()) +
+                     " radius=" + shortest(t.radius()) +
+                     " natoms=" + std::to_string(t.atoms());
+  if (!t.messages().empty())
+    text += " messages=" + std::to_string(t.messages().size());
+  if (t.cells() != 0) text += " cells=" + std::to_string(t.cells());
   return text + ">";
 }
 
@@ -178,21 +175,21 @@ void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
       .def_property_readonly(
           "period",
           [](const tube& t) -> std::optional<double> {
-            if (t.cells == 0) return std::nullopt;
-            return t.period;
+            if (t.cells() == 0) return std::nullopt;
+            return t.period();
           },
           "The length in angstrom by which a tube built with cells= repeats "
           "along z; None for a tube built by length.")
       .def_property_readonly(
           "cells",
           [](const tube& t) -> std::optional<std::int64_t> {
-            if (t.cells == 0) return std::nullopt;
-            return t.cells;
+            if (t.cells() == 0) return std::nullopt;
+            return t.cells();
           },
           "The number of periods of a tube built with cells=; None for a "
           "tube built by length.")
       .def_property_readonly(
-          "warnings", [](const tube& t) { return t.warnings; },
+          "warnings", [](const tube& t) { return t.warnings(); },
           "What the program would warn of for this tube (atoms at one "
           "place), each a sentence; usually empty.");
   module.def("build_periodic", &buildperiodic, py::arg("material"),
@@ -301,14 +298,14 @@ py::array_t<std::int64_t> imagesof(const std::vector<std::int8_t>& images) {
 py::tuple topologyof(const py::sequence& sequence, bool withangles,
                      bool withdihedrals) {
   const heldtubes tubes(sequence);
-  zembrak::topology::bondlist bonds;
-  zembrak::topology::anglelist angles;
-  zembrak::topology::dihedrallist dihedrals;
+  zembrak::bondlist bonds;
+  zembrak::anglelist angles;
+  zembrak::dihedrallist dihedrals;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
     bonds = zembrak::bonds(tubes.all(), cancel);
     std::int64_t atoms = 0;
-    for (const tube* t : tubes.all()) atoms += zembrak::atomcount(*t);
+    for (const tube* t : tubes.all()) atoms += t->atoms();
     if (withangles) angles = zembrak::angles(bonds, atoms, cancel);
     if (withdihedrals) dihedrals = zembrak::dihedrals(bonds, atoms, cancel);
   });
@@ -325,8 +322,8 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
                  bool dihedrals, double vacuum) {
   std::string name = path;
   const heldtubes tubes(sequence);
-  zembrak::lammpsdata::options how;
-  how.style = zembrak::lammpsdata::getstyle(style);
+  zembrak::lammpsoptions how;
+  how.style = zembrak::lammpsstyle(style);
   how.bonds = bonds;
   how.angles = angles;
   how.dihedrals = dihedrals;
@@ -394,34 +391,27 @@ PYBIND11_MODULE(_zembrak, module) {
       .def_property_readonly("symbols", &symbolsof,
                              "The symbol of each atom, a list of natoms.")
       .def_property_readonly(
-          "material", [](const tube& t) { return t.container.tube.material; },
+          "material", [](const tube& t) { return t.material(); },
           "The material code, its \"code\" in MATERIALS.")
       .def_property_readonly(
-          "n", [](const tube& t) { return t.container.tube.n; },
-          "The first chiral index.")
+          "n", [](const tube& t) { return t.n(); }, "The first chiral index.")
       .def_property_readonly(
-          "m", [](const tube& t) { return t.container.tube.m; },
-          "The second chiral index.")
+          "m", [](const tube& t) { return t.m(); }, "The second chiral index.")
       .def_property_readonly(
-          "bond",
-          [](const tube& t) {
-            return static_cast<double>(t.container.tube.bondlength);
-          },
+          "bond", [](const tube& t) { return static_cast<double>(t.bond()); },
           "The bond length in angstrom, the single-precision value used.")
       .def_property_readonly(
-          "length", [](const tube& t) { return t.container.tube.length; },
+          "length", [](const tube& t) { return t.length(); },
           "The length in atom layers past the first (length + 1 layers).")
       .def_property_readonly(
           "radius",
-          [](const tube& t) {
-            return static_cast<double>(t.container.tube.radius);
-          },
+          [](const tube& t) { return static_cast<double>(t.radius()); },
           "The radius in angstrom, the single-precision value computed.")
       .def_property_readonly(
-          "natoms", [](const tube& t) { return zembrak::atomcount(t); },
+          "natoms", [](const tube& t) { return t.atoms(); },
           "The number of atoms.")
       .def_property_readonly(
-          "messages", [](const tube& t) { return t.messages; },
+          "messages", [](const tube& t) { return t.messages(); },
           "The root finder's messages for this tube, in order; usually "
           "empty.")
       .def("__repr__", &reprof);

@@ -204,8 +204,7 @@ struct atomset {
 TEST(HoneycombLatticeTubes, EveryBondIsTheBondLengthAndNoAtomIsCloser) {
   for (const tubecase& t : latticetubes()) {
     SCOPED_TRACE(testing::Message() << "(" << t.n << "," << t.m << ")");
-    nanotube tube =
-        tubetesting::maketube(zembrak::class_nanotube::carbon, t.n, t.m, 30);
+    nanotube tube = tubetesting::maketube(zembrak::carbon, t.n, t.m, 30);
     xyzarray xyz;
     tubetesting::sentinelarray(tube, xyz);
     zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
@@ -278,8 +277,7 @@ TEST(HoneycombLatticeTubes, RadiusAsBefore) {
   } cases[] = {
       {6, 5, "3.7684"}, {7, 2, "3.2565"}, {8, 3, "3.8961"}, {13, 7, "6.9015"}};
   for (const auto& c : cases) {
-    nanotube tube =
-        tubetesting::maketube(zembrak::class_nanotube::carbon, c.n, c.m, 30);
+    nanotube tube = tubetesting::maketube(zembrak::carbon, c.n, c.m, 30);
     xyzarray xyz;
     zembrak::class_nanotube::allocatexyzarray(tube, xyz);
     zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
@@ -293,8 +291,7 @@ TEST(HoneycombLatticeTubes, RadiusAsBefore) {
 TEST(HoneycombLatticeTubes, SameAtomsAsTheChiralSchemeWhenMDividesN) {
   static const tubecase cases[] = {{5, 5}, {10, 5}, {6, 3}, {12, 4}, {9, 9}};
   for (const tubecase& c : cases) {
-    nanotube tube =
-        tubetesting::maketube(zembrak::class_nanotube::carbon, c.n, c.m, 30);
+    nanotube tube = tubetesting::maketube(zembrak::carbon, c.n, c.m, 30);
     xyzarray chiral, bylattice;
     zembrak::class_nanotube::allocatexyzarray(tube, chiral);
     zembrak::class_nanotube::allocatexyzarray(tube, bylattice);

@@ -107,7 +107,7 @@ TEST(PeriodicStructure, CarbonRadiusPeriodAndAtoms) {
   };
   for (const auto& c : cases) {
     const periodictube tube = zembrak::PeriodicStructure::getperiodictube(
-        zembrak::class_nanotube::carbon, c.n, c.m, 1.42);
+        zembrak::carbon, c.n, c.m, 1.42);
     EXPECT_NEAR(c.radius, tube.radius, 5e-6) << c.n << "," << c.m;
     EXPECT_NEAR(c.period, tube.period, 5e-5) << c.n << "," << c.m;
     EXPECT_EQ(c.atoms, zembrak::PeriodicStructure::getatomcount(tube, 1));
@@ -122,9 +122,9 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
     int material, bonds;
     double d;
   } lattices[] = {
-      {zembrak::class_nanotube::carbon, 3, 1.42},
-      {zembrak::class_nanotube::silicon, 4, 2.35},
-      {zembrak::class_nanotube::boron, 6, 1.67},
+      {zembrak::carbon, 3, 1.42},
+      {zembrak::silicon, 4, 2.35},
+      {zembrak::boron, 6, 1.67},
   };
   int built[3] = {0, 0, 0};
   for (const auto& l : lattices) {
@@ -141,7 +141,7 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
         ++built[l.material - 1];
         const std::int64_t nc = n * n + n * m + m * m;
         const std::int64_t sites =
-            l.material == zembrak::class_nanotube::silicon
+            l.material == zembrak::silicon
                 ? (n * n + m * m) / std::gcd(n, m)
                 : 2 * nc / std::gcd(2 * n + m, 2 * m + n);
         for (const std::int64_t cells : {1, 2}) {
@@ -183,24 +183,22 @@ TEST(PeriodicStructure, RefusesTubesWithoutAPeriodicForm) {
     int material, n, m;
     const char* says;
   } cases[] = {
-      {zembrak::class_nanotube::carbon, 1, 0, "a single lattice step"},
-      {zembrak::class_nanotube::carbon, 2, 0, "half a turn apart"},
-      {zembrak::class_nanotube::carbon, 1, 1, "half a turn apart"},
-      {zembrak::class_nanotube::silicon, 1, 0, "a single lattice step"},
-      {zembrak::class_nanotube::silicon, 2, 0, "half a turn apart"},
-      {zembrak::class_nanotube::silicon, 1, 1, "half a turn apart"},
-      {zembrak::class_nanotube::boron, 2, 0, "half a turn apart"},
+      {zembrak::carbon, 1, 0, "a single lattice step"},
+      {zembrak::carbon, 2, 0, "half a turn apart"},
+      {zembrak::carbon, 1, 1, "half a turn apart"},
+      {zembrak::silicon, 1, 0, "a single lattice step"},
+      {zembrak::silicon, 2, 0, "half a turn apart"},
+      {zembrak::silicon, 1, 1, "half a turn apart"},
+      {zembrak::boron, 2, 0, "half a turn apart"},
       // chiral boron: two bond directions fix the cylinder, the third is
       // then 1.67717 angstrom for 1.67
-      {zembrak::class_nanotube::boron, 3, 4,
-       "the third would be 1.00429 times it"},
-      {zembrak::class_nanotube::boron, 6, 5, "armchair (n,n) and zigzag (n,0)"},
+      {zembrak::boron, 3, 4, "the third would be 1.00429 times it"},
+      {zembrak::boron, 6, 5, "armchair (n,n) and zigzag (n,0)"},
   };
   for (const auto& c : cases) {
     try {
       zembrak::PeriodicStructure::getperiodictube(
-          c.material, c.n, c.m,
-          c.material == zembrak::class_nanotube::boron ? 1.67 : 2.0);
+          c.material, c.n, c.m, c.material == zembrak::boron ? 1.67 : 2.0);
       ADD_FAILURE() << c.material << " (" << c.n << "," << c.m << ") built";
     } catch (const zembrak::error& refused) {
       EXPECT_EQ(zembrak::error::kind::invalid, refused.what_kind);
@@ -222,14 +220,10 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
   static const struct {
     int material, n, m;
   } cases[] = {
-      {zembrak::class_nanotube::carbon, 6, 5},
-      {zembrak::class_nanotube::carbon, 12, 8},
-      {zembrak::class_nanotube::carbon, 9, 0},
-      {zembrak::class_nanotube::carbon, 4, 7},
-      {zembrak::class_nanotube::silicon, 8, 6},
-      {zembrak::class_nanotube::silicon, 5, 5},
-      {zembrak::class_nanotube::boron, 6, 6},
-      {zembrak::class_nanotube::boron, 9, 0},
+      {zembrak::carbon, 6, 5},  {zembrak::carbon, 12, 8},
+      {zembrak::carbon, 9, 0},  {zembrak::carbon, 4, 7},
+      {zembrak::silicon, 8, 6}, {zembrak::silicon, 5, 5},
+      {zembrak::boron, 6, 6},   {zembrak::boron, 9, 0},
   };
   static const struct {
     int from;
@@ -246,11 +240,10 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
     zembrak::PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
     const double box = static_cast<double>(cells) * tube.period;
     const float* p = xyz.data.get();
-    const auto* bonds = c.material == zembrak::class_nanotube::carbon ? carbon
-                        : c.material == zembrak::class_nanotube::silicon
-                            ? squarelattice
-                            : triangle;
-    const int count = c.material == zembrak::class_nanotube::silicon ? 2 : 3;
+    const auto* bonds = c.material == zembrak::carbon    ? carbon
+                        : c.material == zembrak::silicon ? squarelattice
+                                                         : triangle;
+    const int count = c.material == zembrak::silicon ? 2 : 3;
     const std::int64_t N = tube.sitesperlayer;
     const std::int64_t sites = cells * tube.layersperperiod * N;
     double worst = 0.0;
@@ -292,11 +285,10 @@ TEST(PeriodicStructure, EveryCoordinateIsTheNearestFloat) {
   static const struct {
     int material, n, m;
   } cases[] = {
-      {zembrak::class_nanotube::carbon, 300,
-       299},  // w = 538802, one site a layer
-      {zembrak::class_nanotube::carbon, 12, 6},
-      {zembrak::class_nanotube::silicon, 97, 41},
-      {zembrak::class_nanotube::boron, 40, 40},
+      {zembrak::carbon, 300, 299},  // w = 538802, one site a layer
+      {zembrak::carbon, 12, 6},
+      {zembrak::silicon, 97, 41},
+      {zembrak::boron, 40, 40},
   };
   const long double pi = std::numbers::pi_v<long double>;
   for (const auto& c : cases) {

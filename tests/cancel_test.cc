@@ -37,10 +37,9 @@ TEST(Cancel, BuildStoppedAtAnyAskGivesBackItsBlock) {
                                                    s.length, counting.check());
     const zembrak::tube plain =
         zembrak::buildtube(s.material, s.n, s.m, {}, s.length);
-    ASSERT_EQ(plain.container.xyz.size(), asked.container.xyz.size());
-    EXPECT_EQ(0, std::memcmp(plain.container.xyz.data.get(),
-                             asked.container.xyz.data.get(),
-                             4 * plain.container.xyz.size()));
+    ASSERT_EQ(plain.positions().size(), asked.positions().size());
+    EXPECT_EQ(0, std::memcmp(plain.positions().data(), asked.positions().data(),
+                             4 * plain.positions().size()));
     EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
 
     const std::uint64_t held = zembrak::memorylimit::heldbytes();
@@ -63,7 +62,7 @@ TEST(Cancel, TopologyStoppedAtAnyAsk) {
   const zembrak::tube t =
       zembrak::buildtube(zembrak::carbon, 10, 10, {}, 20000);
   const std::int64_t atoms = zembrak::atomcount(t);
-  const zembrak::topology::bondlist plain = zembrak::bonds({&t});
+  const zembrak::bondlist plain = zembrak::bonds({&t});
   const std::vector<std::int64_t> angles = zembrak::angles(plain, atoms).atoms;
   const std::vector<std::int64_t> dihedrals =
       zembrak::dihedrals(plain, atoms).atoms;

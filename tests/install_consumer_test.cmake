@@ -1,71 +1,147 @@
-# Installs the build tree into a fresh prefix, then configures, builds and
-# runs examples/consumer against that prefix alone, as a user of the installed
-# package would. Run by ctest as
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCONFIG=...
+# Installs the build tree into a fresh prefix under TMPDIR, then builds and
+# runs examples/consumer against that prefix alone, as a user of the
+# installed library would. CHECK says how:
+#   package    the installed headers are exactly the face's, each compiles
+#              alone; the consumer built with the plain line
+#              g++ -std=c++20 -I<prefix>/include main.cc -L<prefix>/lib -lzembrak
+#              and through the CMake package (find_package(zembrak))
+#   pkgconfig  the consumer built with `pkg-config --cflags --libs zembrak`
+#              (PKGCONFIG, the program; skipped when there is none)
+# Run by ctest as
+#   cmake -DCHECK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DCONFIG=...
 #         -DGENERATOR=... -DCXX=... -DBINDIR=... -DLIBDIR=... -DMANDIR=...
-#         -P install_consumer_test.cmake
+#         -DPKGCONFIG=... -P install_consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
+
+if(CHECK STREQUAL "pkgconfig" AND NOT PKGCONFIG)
+  message("skipped: pkg-config is not installed (on Debian: pkg-config)")
+  return()
+endif()
+
+set(tmp "$ENV{TMPDIR}")
+if(tmp STREQUAL "")
+  set(tmp /tmp)
+endif()
+string(RANDOM LENGTH 10 tag)
+set(work "${tmp}/zembrak-install-${CHECK}-${tag}")
+set(prefix "${work}/prefix")
+file(MAKE_DIRECTORY "${work}")
+
+# Every failure removes the scratch tree first.
+function(fail text)
+  file(REMOVE_RECURSE "${work}")
+  message(FATAL_ERROR "${text}")
+endfunction()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+    fail("failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+# Runs the consumer built at `program`: it writes a carbon (5,5) tube of
+# length 2, 2 atoms x 5 positions x 3 layers, and its table.
+function(runconsumer program)
+  set(xyz "${work}/tube.xyz")
+  file(REMOVE "${xyz}" "${xyz}.info")
+  run("${program}" "${xyz}")
+  if(NOT out MATCHES "^atoms 30 radius 3\\.4273\n$")
+    fail("unexpected output of ${program}: ${out}")
+  endif()
+  file(READ "${xyz}" head LIMIT 4 HEX)
+  if(NOT head STREQUAL "33300d0a")
+    fail("${xyz} does not begin with \"30\\r\\n\" (hex ${head})")
+  endif()
+  if(NOT EXISTS "${xyz}.info")
+    fail("${xyz}.info was not written")
+  endif()
+endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix "${prefix}" --config ${CONFIG})
+set(main "${SOURCE_DIR}/main.cc")
+
+if(CHECK STREQUAL "pkgconfig")
+  run(${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+      ${PKGCONFIG} --cflags --libs zembrak)
+  string(STRIP "${out}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  # The flags name the installed include root and library, wherever the
+  # prefix is.
+  set(includes)
+  foreach(flag ${flags})
+    if(flag MATCHES "^-I(.*)")
+      file(REAL_PATH "${CMAKE_MATCH_1}" found)
+      list(APPEND includes "${found}")
+    endif()
+  endforeach()
+  file(REAL_PATH "${prefix}/include" want)
+  if(NOT includes STREQUAL want)
+    fail("pkg-config gives the include roots '${includes}', not ${want}")
+  endif()
+  run(${CXX} -std=c++20 "${main}" ${flags} -o "${work}/consumer")
+  runconsumer("${work}/consumer")
+  file(REMOVE_RECURSE "${work}")
+  message(STATUS "pkg-config's flags build and run a consumer")
+  return()
+endif()
+
 foreach(f ${BINDIR}/zembrak ${MANDIR}/man1/zembrak.1 ${LIBDIR}/libzembrak.a
-          include/zembrak/base/class_nanotube.h
-          include/zembrak/geometry/tubebuilder.h
-          include/zembrak/output/OutputBuilder.h
-          include/zembrak/zembrak/zembrak.h
-          include/zembrak/base/error.h
+          ${LIBDIR}/pkgconfig/zembrak.pc
           ${LIBDIR}/cmake/zembrak/zembrakConfig.cmake
           ${LIBDIR}/cmake/zembrak/zembrakConfigVersion.cmake)
-  if(NOT EXISTS ${prefix}/${f})
-    message(FATAL_ERROR "not installed: ${f}")
+  if(NOT EXISTS "${prefix}/${f}")
+    fail("not installed: ${f}")
   endif()
 endforeach()
 
-# A warning or sanitizer flag in the exported interface would be forced on
-# every program that links the library.
-file(GLOB targetfiles ${prefix}/${LIBDIR}/cmake/zembrak/zembrakTargets*.cmake)
+# The face and the vocabulary it hands out, nothing of the units below it.
+file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/*")
+list(SORT headers)
+set(face zembrak/cancel.h zembrak/error.h zembrak/lammpsoptions.h
+         zembrak/materials.h zembrak/topologylists.h zembrak/zembrak.h)
+if(NOT headers STREQUAL face)
+  fail("installed headers: ${headers}\nthe face's: ${face}")
+endif()
+# Each stands alone on the include root, warning-free.
+foreach(header ${headers})
+  file(WRITE "${work}/alone.cc" "#include <${header}>\n")
+  run(${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only
+      "-I${prefix}/include" "${work}/alone.cc")
+endforeach()
+
+# A warning, sanitizer or rounding flag in the exported interface would be
+# forced on every program that links the library.
+file(GLOB targetfiles "${prefix}/${LIBDIR}/cmake/zembrak/zembrakTargets*.cmake")
 foreach(f ${targetfiles})
-  file(READ ${f} text)
-  if(text MATCHES "-W[a-z]|-fsanitize")
-    message(FATAL_ERROR "build flags leak into ${f}")
+  file(READ "${f}" text)
+  if(text MATCHES "-W[a-z]|-fsanitize|-ffp-contract")
+    fail("build flags leak into ${f}")
   endif()
 endforeach()
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+run(${CXX} -std=c++20 "-I${prefix}/include" "${main}"
+    "-L${prefix}/${LIBDIR}" -lzembrak -o "${work}/plain")
+runconsumer("${work}/plain")
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B "${work}/build" -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_CXX_COMPILER=${CXX}
-    -DCMAKE_PREFIX_PATH=${prefix})
-file(STRINGS ${WORK_DIR}/build/CMakeCache.txt found REGEX "^zembrak_DIR:"
+    "-DCMAKE_PREFIX_PATH=${prefix}")
+file(STRINGS "${work}/build/CMakeCache.txt" found REGEX "^zembrak_DIR:"
      ENCODING UTF-8)
 if(NOT found STREQUAL "zembrak_DIR:PATH=${prefix}/${LIBDIR}/cmake/zembrak")
-  message(FATAL_ERROR "the package was found elsewhere: ${found}")
+  fail("the package was found elsewhere: ${found}")
 endif()
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --config ${CONFIG})
+run(${CMAKE_COMMAND} --build "${work}/build" --config ${CONFIG})
+find_program(consumer consumer PATHS "${work}/build"
+             PATH_SUFFIXES ${CONFIG} NO_DEFAULT_PATH NO_CACHE)
+if(NOT consumer)
+  fail("the CMake build of the consumer made no program")
+endif()
+runconsumer("${consumer}")
 
-find_program(consumer consumer PATHS ${WORK_DIR}/build
-             PATH_SUFFIXES ${CONFIG} NO_DEFAULT_PATH REQUIRED)
-run(${consumer} ${WORK_DIR}/tube.xyz)
-if(NOT out MATCHES "^atoms 30 radius 3\\.4273\n$")
-  message(FATAL_ERROR "unexpected consumer output: ${out}")
-endif()
-
-# Carbon (5,5) of length 2: 2 atoms x 5 positions x 3 layers.
-file(READ ${WORK_DIR}/tube.xyz head LIMIT 4 HEX)
-if(NOT head STREQUAL "33300d0a")
-  message(FATAL_ERROR "tube.xyz does not begin with \"30\\r\\n\" (hex ${head})")
-endif()
-if(NOT EXISTS ${WORK_DIR}/tube.xyz.info)
-  message(FATAL_ERROR "tube.xyz.info was not written")
-endif()
-message(STATUS "installed package builds and runs a consumer")
+file(REMOVE_RECURSE "${work}")
+message(STATUS "the installed face builds and runs a consumer, by the plain "
+               "compiler line and by the CMake package")

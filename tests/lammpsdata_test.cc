@@ -16,9 +16,9 @@
 
 namespace {
 
-using zembrak::class_nanotube::boron;
-using zembrak::class_nanotube::carbon;
-using zembrak::class_nanotube::silicon;
+using zembrak::boron;
+using zembrak::carbon;
+using zembrak::silicon;
 using LammpsDataTest = programtesting::ScratchTest;
 
 std::vector<std::string> split(const std::string& line) {
@@ -194,14 +194,14 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   zembrak::writelammps({&t}, path("p.data"), how);
   const datafile f = readdata(path("p.data"));
   EXPECT_EQ(0.0, f.box.at("z").first);
-  EXPECT_EQ(2.0 * t.period, f.box.at("z").second);
+  EXPECT_EQ(2.0 * t.period(), f.box.at("z").second);
   EXPECT_EQ(3 * zembrak::atomcount(t), 2 * f.counts.at("bonds"));
   EXPECT_EQ(6 * zembrak::atomcount(t), f.counts.at("dihedrals"));
   double xmin = 1e9;
   for (const auto& row : f.sections.at("Atoms")) {
     const double z = std::stod(row[6]);
     EXPECT_LE(0.0, z);
-    EXPECT_GT(2.0 * t.period, z);
+    EXPECT_GT(2.0 * t.period(), z);
     xmin = std::min(xmin, std::stod(row[4]));
   }
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);

@@ -21,11 +21,11 @@
 namespace {
 
 using tubetesting::fixed;
+using zembrak::boron;
+using zembrak::carbon;
+using zembrak::silicon;
 using zembrak::class_latticeresult::latticeresult;
-using zembrak::class_nanotube::boron;
-using zembrak::class_nanotube::carbon;
 using zembrak::class_nanotube::nanotube;
-using zembrak::class_nanotube::silicon;
 using zembrak::class_nanotube::xyzarray;
 using zembrak::sharedtypes::fl;
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/memorylimit.h"
@@ -23,6 +24,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
+#include "tests/tubetesting.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -31,6 +33,26 @@ using zembrak::error;
 
 using LibraryTest = programtesting::ScratchTest;
 using programtesting::printedby;
+
+// The tube as the program's own units build it, for the face to match.
+zembrak::class_nanotubecontainer::nanotubecontainer unitsbuild(
+    int material, int n, int m, std::optional<float> bond, int length) {
+  zembrak::class_nanotube::nanotube record =
+      zembrak::class_nanotube::make_nanotube(material, n, m);
+  zembrak::class_nanotube::setlength(record, length);
+  if (bond) zembrak::class_nanotube::setbondlength(record, *bond);
+  auto direct =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
+  zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+  return direct;
+}
+
+// The floats of `values`, as a vector to compare bit for bit.
+std::vector<std::uint32_t> bitsof(std::span<const float> values) {
+  std::vector<std::uint32_t> bits;
+  for (const float v : values) bits.push_back(std::bit_cast<std::uint32_t>(v));
+  return bits;
+}
 
 TEST_F(LibraryTest, BuildsWhatTheUnitsBuild) {
   static const struct {
@@ -48,24 +70,25 @@ TEST_F(LibraryTest, BuildsWhatTheUnitsBuild) {
         c.material, c.n, c.m,
         c.bond > 0.0f ? std::optional<float>(c.bond) : std::nullopt, c.length);
     EXPECT_EQ(c.atoms, zembrak::atomcount(built)) << c.n << "," << c.m;
+    EXPECT_EQ(c.atoms, built.atoms());
 
-    zembrak::class_nanotube::nanotube record =
-        zembrak::class_nanotube::make_nanotube(c.material, c.n, c.m);
-    zembrak::class_nanotube::setlength(record, c.length);
-    if (c.bond > 0.0f) zembrak::class_nanotube::setbondlength(record, c.bond);
-    auto direct =
-        zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
-    zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
-    EXPECT_EQ(direct.tube.radius, built.container.tube.radius);
-    EXPECT_EQ(direct.tube.bondlength, built.container.tube.bondlength);
-    ASSERT_EQ(direct.xyz.size(), built.container.xyz.size());
-    EXPECT_TRUE(std::equal(direct.xyz.data.get(),
-                           direct.xyz.data.get() + direct.xyz.size(),
-                           built.container.xyz.data.get(),
-                           [](float a, float b) {
-                             return std::bit_cast<std::uint32_t>(a) ==
-                                    std::bit_cast<std::uint32_t>(b);
-                           }))
+    const auto direct = unitsbuild(
+        c.material, c.n, c.m,
+        c.bond > 0.0f ? std::optional<float>(c.bond) : std::nullopt, c.length);
+    const zembrak::material& kind = *zembrak::findmaterial(c.material);
+    EXPECT_EQ(direct.tube.radius, built.radius());
+    EXPECT_EQ(direct.tube.bondlength, built.bond());
+    EXPECT_EQ(c.bond > 0.0f ? c.bond : kind.bondlength, built.bond());
+    EXPECT_EQ(c.material, built.material());
+    EXPECT_EQ(&kind, &built.kind());
+    EXPECT_EQ(kind.symbol, built.symbol());
+    EXPECT_EQ(c.n, built.n());
+    EXPECT_EQ(c.m, built.m());
+    EXPECT_EQ(c.length, built.length());
+    EXPECT_EQ(0.0, built.period());
+    EXPECT_EQ(0, built.cells());
+    EXPECT_EQ(bitsof({direct.xyz.data.get(), direct.xyz.size()}),
+              bitsof(built.positions()))
         << c.n << "," << c.m;
   }
 }
@@ -124,13 +147,7 @@ TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
       {zembrak::carbon, 5, 5, 1e-30f, 1},  // the motif's squares underflow
   };
   for (const auto& c : cases) {
-    zembrak::class_nanotube::nanotube record =
-        zembrak::class_nanotube::make_nanotube(c.material, c.n, c.m);
-    zembrak::class_nanotube::setlength(record, 3);
-    if (c.bond) zembrak::class_nanotube::setbondlength(record, *c.bond);
-    auto direct =
-        zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
-    zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+    const auto direct = unitsbuild(c.material, c.n, c.m, c.bond, 3);
     const std::vector<std::string> warned =
         zembrak::tubecheck::warnings(direct.tube, direct.xyz);
     ASSERT_LE(c.sentences, warned.size())
@@ -149,17 +166,12 @@ TEST_F(LibraryTest, RefusesWhatIsNoTubeWithTheProgramsWarning) {
   // silicon (1,1) is a tube whose atoms coincide: built, and warned of
   const zembrak::tube ladder =
       zembrak::buildtube(zembrak::silicon, 1, 1, {}, 3);
-  zembrak::class_nanotube::nanotube record =
-      zembrak::class_nanotube::make_nanotube(zembrak::silicon, 1, 1);
-  zembrak::class_nanotube::setlength(record, 3);
-  auto direct =
-      zembrak::class_nanotubecontainer::make_nanotubecontainer(record);
-  zembrak::tubebuilder::getatomsxyzbytube(direct.tube, direct.xyz);
+  const auto direct = unitsbuild(zembrak::silicon, 1, 1, {}, 3);
   EXPECT_EQ(zembrak::tubecheck::warnings(direct.tube, direct.xyz),
-            ladder.warnings);
-  EXPECT_EQ(1u, ladder.warnings.size());
+            ladder.warnings());
+  EXPECT_EQ(1u, ladder.warnings().size());
   EXPECT_TRUE(
-      zembrak::buildtube(zembrak::carbon, 10, 5, {}, 3).warnings.empty());
+      zembrak::buildtube(zembrak::carbon, 10, 5, {}, 3).warnings().empty());
 }
 
 // Periodic tubes through the face: whole periods, the period and the cells
@@ -169,17 +181,16 @@ TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
   const zembrak::tube chiral =
       zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2);
   EXPECT_EQ(2 * 364, zembrak::atomcount(chiral));
-  EXPECT_EQ(2, chiral.cells);
-  EXPECT_NEAR(40.4476, chiral.period, 5e-5);
-  EXPECT_EQ(3.76835f, std::round(chiral.container.tube.radius * 1e5f) / 1e5f);
+  EXPECT_EQ(2, chiral.cells());
+  EXPECT_NEAR(40.4476, chiral.period(), 5e-5);
+  EXPECT_EQ(3.76835f, std::round(chiral.radius() * 1e5f) / 1e5f);
   // 182 sites a period, one a layer
-  EXPECT_EQ(2 * 182 - 1, chiral.container.tube.length);
-  EXPECT_TRUE(chiral.warnings.empty());
-  EXPECT_EQ(0.0, zembrak::buildtube(zembrak::carbon, 6, 5, {}, 3).period);
+  EXPECT_EQ(2 * 182 - 1, chiral.length());
+  EXPECT_TRUE(chiral.warnings().empty());
 
   const zembrak::tube square =
       zembrak::buildperiodictube(zembrak::silicon, 7, 3, 2.0f, 1);
-  EXPECT_EQ(2.0f, square.container.tube.bondlength);
+  EXPECT_EQ(2.0f, square.bond());
   EXPECT_EQ(58, zembrak::atomcount(square));  // (49 + 9) / gcd(7, 3)
   zembrak::write({&chiral, &square}, dir + "/two.xyz");
   const std::string text = programtesting::readfile(dir + "/two.xyz");
@@ -216,11 +227,9 @@ TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
       zembrak::buildperiodictube(zembrak::carbon, 6, 5, 1.0f, 1);
   const zembrak::tube small =
       zembrak::buildperiodictube(zembrak::carbon, 6, 5, least, 1);
-  ASSERT_EQ(unit.container.xyz.size(), small.container.xyz.size());
-  for (std::size_t k = 0; k < unit.container.xyz.size(); ++k)
-    ASSERT_NEAR(unit.container.xyz.data[k], small.container.xyz.data[k] / least,
-                1e-7)
-        << k;
+  ASSERT_EQ(unit.positions().size(), small.positions().size());
+  for (std::size_t k = 0; k < unit.positions().size(); ++k)
+    ASSERT_NEAR(unit.positions()[k], small.positions()[k] / least, 1e-7) << k;
   for (const float bond :
        {least / 2.0f, 1e-40f, std::numeric_limits<float>::denorm_min()}) {
     try {
@@ -276,7 +285,7 @@ TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
     });
     EXPECT_EQ("", printed) << a.what;
     EXPECT_TRUE(names().empty()) << a.what;
-    EXPECT_EQ(held + 4 * fine.container.xyz.size(),
+    EXPECT_EQ(held + 4 * fine.positions().size(),
               zembrak::memorylimit::heldbytes())
         << a.what;
   }
@@ -302,26 +311,31 @@ TEST_F(LibraryTest, FileFailureCarriesTheSystemsNumberAndTheName) {
 // The face writes the bytes the program writes for the same tubes, leaves
 // the tubes as they were, and takes a path of any length as it stands.
 TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
+  static const struct {
+    int material, n, m;
+    std::optional<float> bond;
+    int length;
+  } rows[] = {
+      {zembrak::carbon, 6, 3, {}, 3},
+      {zembrak::silicon, 5, 0, 2.0f, 2},
+      {zembrak::boron, 4, 4, {}, 2},
+  };
   std::vector<zembrak::tube> tubes;
-  tubes.push_back(zembrak::buildtube(zembrak::carbon, 6, 3, {}, 3));
-  tubes.push_back(zembrak::buildtube(zembrak::silicon, 5, 0, 2.0f, 2));
-  tubes.push_back(zembrak::buildtube(zembrak::boron, 4, 4, {}, 2));
-  std::vector<std::vector<float>> before;
-  for (const auto& t : tubes)
-    before.emplace_back(t.container.xyz.data.get(),
-                        t.container.xyz.data.get() + t.container.xyz.size());
+  std::vector<zembrak::class_nanotubecontainer::nanotubecontainer> list;
+  std::vector<std::vector<std::uint32_t>> before;
+  for (const auto& r : rows) {
+    tubes.push_back(zembrak::buildtube(r.material, r.n, r.m, r.bond, r.length));
+    list.push_back(unitsbuild(r.material, r.n, r.m, r.bond, r.length));
+    before.push_back(bitsof(tubes.back().positions()));
+  }
 
   const std::string longpath = dir + "/" + std::string(120, 'n') + ".xyz";
   zembrak::write({&tubes[0], &tubes[1], &tubes[2]}, longpath);
-  for (std::size_t k = 0; k < tubes.size(); ++k) {
-    const auto& xyz = tubes[k].container.xyz;
-    EXPECT_TRUE(std::equal(before[k].begin(), before[k].end(), xyz.data.get()))
+  for (std::size_t k = 0; k < tubes.size(); ++k)
+    EXPECT_EQ(before[k], bitsof(tubes[k].positions()))
         << "tube " << k << " was changed";
-  }
 
-  // The program's route: the dialog's name, the list moved into place.
-  std::vector<zembrak::class_nanotubecontainer::nanotubecontainer> list;
-  for (auto& t : tubes) list.push_back(std::move(t.container));
+  // The program's route: the dialog's name, the list the dialog built.
   std::string typed = dir + "/program.xyz";
   typed.resize(zembrak::listinput::textlength, ' ');
   zembrak::OutputBuilder::writetofile(list, typed);
@@ -332,22 +346,64 @@ TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
             programtesting::readfile(longpath + ".info"));
 }
 
+// The shifts write() gives the tubes are the ones offsets() tells: each atom
+// line of the XYZ file is the tube's own position with its tube's shift
+// added to x. A tube is moved, never copied: its coordinates stay where the
+// build put them.
+TEST_F(LibraryTest, OffsetsAreTheShiftsTheFilesShow) {
+  static_assert(!std::is_copy_constructible_v<zembrak::tube>);
+  static_assert(std::is_nothrow_move_constructible_v<zembrak::tube>);
+  std::vector<zembrak::tube> tubes;
+  tubes.push_back(zembrak::buildtube(zembrak::carbon, 5, 5, {}, 1));
+  tubes.push_back(zembrak::buildtube(zembrak::boron, 8, 0, {}, 1));
+  const float* first = tubes.front().positions().data();
+  tubes.push_back(zembrak::buildtube(zembrak::silicon, 6, 2, 2.0f, 1));
+  EXPECT_EQ(first, tubes.front().positions().data());
+
+  const std::vector<float> shifts =
+      zembrak::offsets({&tubes[0], &tubes[1], &tubes[2]});
+  const float r0 = tubes[0].radius(), r1 = tubes[1].radius();
+  EXPECT_EQ((std::vector<float>{0.0f, 4.0f * r0, 4.0f * r1 + 4.0f * r0}),
+            shifts);
+
+  zembrak::write({&tubes[0], &tubes[1], &tubes[2]}, dir + "/row.xyz");
+  std::istringstream file(programtesting::readfile(dir + "/row.xyz"));
+  std::string line;
+  std::getline(file, line);
+  std::getline(file, line);
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    const std::span<const float> xyz = tubes[k].positions();
+    for (std::size_t a = 0; a < xyz.size(); a += 3) {
+      std::getline(file, line);
+      const std::string want = std::string(tubes[k].symbol()) + " " +
+                               tubetesting::fixed(xyz[a] + shifts[k], 6) + " " +
+                               tubetesting::fixed(xyz[a + 1], 6) + " " +
+                               tubetesting::fixed(xyz[a + 2], 6) + "\r";
+      ASSERT_EQ(want, line) << "tube " << k << " atom " << a / 3;
+    }
+  }
+  EXPECT_FALSE(std::getline(file, line));
+
+  EXPECT_EQ(std::vector<float>{0.0f}, zembrak::offsets({&tubes[1]}));
+  EXPECT_EQ("invalid: a tube to place is a null pointer",
+            programtesting::failure([&] {
+              zembrak::offsets({&tubes[0], nullptr});
+            }));
+}
+
 // Two threads of a host build tubes at once; each gets the tube it would
 // get alone, and the memory account ends where it began.
 TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
   const std::uint64_t held = zembrak::memorylimit::heldbytes();
   const zembrak::tube alone =
       zembrak::buildtube(zembrak::carbon, 12, 7, {}, 400);
-  std::vector<float> want(
-      alone.container.xyz.data.get(),
-      alone.container.xyz.data.get() + alone.container.xyz.size());
+  const std::vector<std::uint32_t> want = bitsof(alone.positions());
   auto work = [&want](bool& same) {
     same = true;
     for (int round = 0; round < 20; ++round) {
       const zembrak::tube t =
           zembrak::buildtube(zembrak::carbon, 12, 7, {}, 400);
-      same = same &&
-             std::equal(want.begin(), want.end(), t.container.xyz.data.get());
+      same = same && want == bitsof(t.positions());
     }
   };
   bool first = false, second = false;
@@ -356,7 +412,7 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
   b.join();
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
-  EXPECT_EQ(held + 4 * alone.container.xyz.size(),
+  EXPECT_EQ(held + 4 * alone.positions().size(),
             zembrak::memorylimit::heldbytes());
 }
 
@@ -374,11 +430,7 @@ TEST_F(LibraryTest, PeriodicBuildStoppedAtAnyAskGivesBackItsBlock) {
         zembrak::buildperiodictube(zembrak::carbon, n, m, {}, cells);
     const zembrak::tube asked = zembrak::buildperiodictube(
         zembrak::carbon, n, m, {}, cells, counting.check());
-    ASSERT_EQ(plain.container.xyz.size(), asked.container.xyz.size());
-    EXPECT_TRUE(
-        std::equal(plain.container.xyz.data.get(),
-                   plain.container.xyz.data.get() + plain.container.xyz.size(),
-                   asked.container.xyz.data.get()));
+    EXPECT_EQ(bitsof(plain.positions()), bitsof(asked.positions()));
     EXPECT_GE(counting.asked, zembrak::atomcount(plain) / 8192);
     const std::uint64_t held = zembrak::memorylimit::heldbytes();
     for (int stopat : {1, 2, counting.asked / 2, counting.asked}) {

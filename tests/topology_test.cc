@@ -16,9 +16,9 @@
 
 namespace {
 
-using zembrak::class_nanotube::boron;
-using zembrak::class_nanotube::carbon;
-using zembrak::class_nanotube::silicon;
+using zembrak::boron;
+using zembrak::carbon;
+using zembrak::silicon;
 using pair = std::pair<std::int64_t, std::int64_t>;
 
 double distance(const float* p, std::int64_t a, std::int64_t b) {
@@ -35,9 +35,9 @@ double distance(const float* p, std::int64_t a, std::int64_t b) {
 // lie beyond 1.4 d, so these are the bonds wherever the sheet is rolled
 // without strain.
 std::set<pair> closepairs(const zembrak::tube& t) {
-  const float* p = t.container.xyz.data.get();
+  const float* p = t.positions().data();
   const std::int64_t atoms = zembrak::atomcount(t);
-  const double reach = 1.1 * static_cast<double>(t.container.tube.bondlength);
+  const double reach = 1.1 * static_cast<double>(t.bond());
   std::set<pair> found;
   for (std::int64_t a = 0; a < atoms; ++a)
     for (std::int64_t b = a + 1; b < atoms; ++b)
@@ -77,9 +77,9 @@ TEST(Topology, BondsAreTheLatticeNeighbours) {
     const std::set<pair> set = bondset(bonds);
     EXPECT_EQ(set.size(), static_cast<std::size_t>(bonds.count()));
     EXPECT_EQ(closepairs(t), set);
-    const double d = static_cast<double>(t.container.tube.bondlength);
+    const double d = static_cast<double>(t.bond());
     for (const auto& [a, b] : set)
-      EXPECT_NEAR(d, distance(t.container.xyz.data.get(), a, b), c.tolerance);
+      EXPECT_NEAR(d, distance(t.positions().data(), a, b), c.tolerance);
     EXPECT_TRUE(std::all_of(bonds.images.begin(), bonds.images.end(),
                             [](std::int8_t i) { return i == 0; }));
   }
@@ -196,9 +196,9 @@ TEST(Topology, PeriodicTubesCloseEveryBondAcrossTheBoundary) {
         zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
     const std::int64_t atoms = zembrak::atomcount(t);
     const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
-    const double d = static_cast<double>(t.container.tube.bondlength);
-    const double c3 = t.period * static_cast<double>(c.cells);
-    const float* p = t.container.xyz.data.get();
+    const double d = static_cast<double>(t.bond());
+    const double c3 = t.period() * static_cast<double>(c.cells);
+    const float* p = t.positions().data();
     std::vector<int> degree(static_cast<std::size_t>(atoms), 0);
     std::set<std::tuple<std::int64_t, std::int64_t, int>> seen;
     for (std::int64_t k = 0; k < bonds.count(); ++k) {

@@ -28,12 +28,9 @@ const struct {
   int material;
   generator generate;
 } kLattices[] = {
-    {zembrak::class_nanotube::carbon,
-     zembrak::HexagonalStructure::gethexatomsxyz},
-    {zembrak::class_nanotube::silicon,
-     zembrak::PrismicStructure::getprismicatomsxyz},
-    {zembrak::class_nanotube::boron,
-     zembrak::HexagonalHolesStructure::gethexholesatomsxyz},
+    {zembrak::carbon, zembrak::HexagonalStructure::gethexatomsxyz},
+    {zembrak::silicon, zembrak::PrismicStructure::getprismicatomsxyz},
+    {zembrak::boron, zembrak::HexagonalHolesStructure::gethexholesatomsxyz},
 };
 
 bool samebits(const xyzarray& a, const xyzarray& b) {
@@ -135,8 +132,8 @@ TEST(DegenerateTubes, AreWrittenWhole) {
         EXPECT_TRUE(said.empty());
       }
       // Only the boron (1, 0) tube has values that are not numbers.
-      const bool nanz = lattice.material == zembrak::class_nanotube::boron &&
-                        s.n == 1 && s.m == 0;
+      const bool nanz =
+          lattice.material == zembrak::boron && s.n == 1 && s.m == 0;
       for (std::size_t k = 0; k < xyz.size(); ++k) {
         ASSERT_EQ(nanz && k % 3 == 2, std::isnan(xyz.data[k])) << k;
       }
@@ -147,10 +144,8 @@ TEST(DegenerateTubes, AreWrittenWhole) {
 TEST(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
   // psi = pi and sin(pi) = -8.742278e-08 in single precision: the boron and
   // silicon radii are huge and negative.
-  nanotube boron =
-      tubetesting::maketube(zembrak::class_nanotube::boron, 1, 0, 3);
-  nanotube silicon =
-      tubetesting::maketube(zembrak::class_nanotube::silicon, 1, 0, 3);
+  nanotube boron = tubetesting::maketube(zembrak::boron, 1, 0, 3);
+  nanotube silicon = tubetesting::maketube(zembrak::silicon, 1, 0, 3);
   xyzarray bxyz, sxyz;
   zembrak::class_nanotube::allocatexyzarray(boron, bxyz);
   zembrak::class_nanotube::allocatexyzarray(silicon, sxyz);

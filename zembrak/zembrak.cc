@@ -6,13 +6,69 @@
 #include <utility>
 
 #include "geometry/PeriodicStructure.h"
+#include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
+#include "output/lammpsdata.h"
 
 namespace zembrak {
 
+// A tube's record (radius stored) with its coordinates, and what was said
+// of it.
+struct tube::state {
+  class_nanotubecontainer::nanotubecontainer container;
+  std::vector<std::string> messages;
+  std::vector<std::string> warnings;
+  double period = 0.0;
+  std::int64_t cells = 0;
+};
+
+tube::tube(std::unique_ptr<state> kept) : held(std::move(kept)) {}
+tube::tube(tube&&) noexcept = default;
+tube& tube::operator=(tube&&) noexcept = default;
+tube::~tube() = default;
+
+std::span<const float> tube::positions() const {
+  const class_nanotube::xyzarray& xyz = held->container.xyz;
+  return {xyz.data.get(), xyz.size()};
+}
+std::int64_t tube::atoms() const {
+  return static_cast<std::int64_t>(held->container.xyz.size() / 3);
+}
+float tube::radius() const { return held->container.tube.radius; }
+int tube::material() const { return held->container.tube.material; }
+const zembrak::material& tube::kind() const {
+  return *findmaterial(held->container.tube.material);
+}
+std::string_view tube::symbol() const {
+  return class_nanotube::elementsymbol(held->container.tube);
+}
+int tube::n() const { return held->container.tube.n; }
+int tube::m() const { return held->container.tube.m; }
+float tube::bond() const { return held->container.tube.bondlength; }
+int tube::length() const { return held->container.tube.length; }
+const std::vector<std::string>& tube::messages() const {
+  return held->messages;
+}
+const std::vector<std::string>& tube::warnings() const {
+  return held->warnings;
+}
+double tube::period() const { return held->period; }
+std::int64_t tube::cells() const { return held->cells; }
+
+// How the functions below make a tube and read what it keeps.
+struct tubeaccess {
+  using state = tube::state;
+  static tube make(std::unique_ptr<tube::state> kept) {
+    return tube(std::move(kept));
+  }
+  static const tube::state& of(const tube& t) { return *t.held; }
+};
+
 namespace {
+
+using state = tubeaccess::state;
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw error(error::kind::invalid, reason);
@@ -51,7 +107,7 @@ void checktube(int material, int n, int m, std::optional<float> bondlength) {
 // within), so that each sentence is written in one place only.
 // A periodic tube is not placed by the indices alone: the sentences on them
 // (the first `before`) do not concern it.
-void checkgeometry(tube& built, bool periodic) {
+void checkgeometry(state& built, bool periodic) {
   const class_nanotube::nanotube& record = built.container.tube;
   class_nanotube::nanotube sound = record;
   sound.radius = 1.0f;
@@ -89,13 +145,13 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
 
   const buildcancelscope asked(cancel);
-  tube built;
-  built.container = class_nanotubecontainer::make_nanotubecontainer(record);
-  built.messages =
-      tubebuilder::getatomsxyzbytube(built.container.tube, built.container.xyz)
-          .messages;
-  checkgeometry(built, false);
-  return built;
+  auto built = std::make_unique<state>();
+  built->container = class_nanotubecontainer::make_nanotubecontainer(record);
+  built->messages = tubebuilder::getatomsxyzbytube(built->container.tube,
+                                                   built->container.xyz)
+                        .messages;
+  checkgeometry(*built, false);
+  return tubeaccess::make(std::move(built));
 }
 
 tube buildperiodictube(int material, int n, int m,
@@ -133,29 +189,47 @@ tube buildperiodictube(int material, int n, int m,
   record.radius = static_cast<float>(screw.radius);
 
   const buildcancelscope asked(cancel);
-  tube built;
-  built.container.tube = record;
-  PeriodicStructure::getperiodicatomsxyz(screw, cells, built.container.xyz);
-  built.period = screw.period;
-  built.cells = cells;
-  checkgeometry(built, true);
-  return built;
+  auto built = std::make_unique<state>();
+  built->container.tube = record;
+  PeriodicStructure::getperiodicatomsxyz(screw, cells, built->container.xyz);
+  built->period = screw.period;
+  built->cells = cells;
+  checkgeometry(*built, true);
+  return tubeaccess::make(std::move(built));
 }
 
-std::int64_t atomcount(const tube& built) {
-  return static_cast<std::int64_t>(built.container.xyz.size() / 3);
+std::int64_t atomcount(const tube& built) { return built.atoms(); }
+
+namespace {
+
+// The containers of the tubes, for the writers; `what` names the work in
+// the refusal of a null tube.
+std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
+    std::span<const tube* const> tubes, const char* what) {
+  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
+  containers.reserve(tubes.size());
+  for (const tube* t : tubes) {
+    if (t == nullptr)
+      refuse(std::string("a tube to ") + what + " is a null pointer");
+    containers.push_back(&tubeaccess::of(*t).container);
+  }
+  return containers;
+}
+
+}  // namespace
+
+std::vector<float> offsets(std::span<const tube* const> tubes) {
+  return OutputBuilder::relocationoffsets(containersof(tubes, "place"));
+}
+
+std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
+  return offsets(std::span<const tube* const>(tubes.begin(), tubes.size()));
 }
 
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel) {
   if (tubes.empty()) refuse("write needs at least one tube");
-  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
-  containers.reserve(tubes.size());
-  for (const tube* t : tubes) {
-    if (t == nullptr) refuse("a tube to write is a null pointer");
-    containers.push_back(&t->container);
-  }
-  OutputBuilder::writetubes(containers, path, {}, cancel);
+  OutputBuilder::writetubes(containersof(tubes, "write"), path, {}, cancel);
 }
 
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
@@ -174,18 +248,18 @@ std::vector<double> periodsof(std::span<const tube* const> tubes) {
   std::vector<double> periods;
   periods.reserve(tubes.size());
   for (const tube* t : tubes)
-    periods.push_back(t->period * static_cast<double>(t->cells));
+    periods.push_back(t->period() * static_cast<double>(t->cells()));
   return periods;
 }
 
 topology::lattice latticeof(const tube& t) {
-  const class_nanotube::nanotube& record = t.container.tube;
-  if (t.cells == 0) return topology::getlattice(record);
+  const class_nanotube::nanotube& record = tubeaccess::of(t).container.tube;
+  if (t.cells() == 0) return topology::getlattice(record);
   return topology::getperiodiclattice(
       PeriodicStructure::getperiodictube(
           record.material, record.n, record.m,
           static_cast<double>(record.bondlength)),
-      t.cells);
+      t.cells());
 }
 
 std::int64_t atomsof(std::span<const tube* const> tubes) {
@@ -196,8 +270,7 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
 
 }  // namespace
 
-topology::bondlist bonds(std::span<const tube* const> tubes,
-                         const cancelcheck& cancel) {
+bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
   const buildcancelscope asked(cancel);
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());
@@ -205,7 +278,7 @@ topology::bondlist bonds(std::span<const tube* const> tubes,
     if (t == nullptr) refuse("a tube to bond is a null pointer");
     lattices.push_back(latticeof(*t));
   }
-  topology::bondlist list;
+  bondlist list;
   std::int64_t first = 0;
   for (std::size_t k = 0; k < tubes.size(); ++k) {
     topology::appendbonds(lattices[k], first, list);
@@ -214,41 +287,38 @@ topology::bondlist bonds(std::span<const tube* const> tubes,
   return list;
 }
 
-topology::bondlist bonds(std::initializer_list<const tube*> tubes,
-                         const cancelcheck& cancel) {
+bondlist bonds(std::initializer_list<const tube*> tubes,
+               const cancelcheck& cancel) {
   return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()),
                cancel);
 }
 
-topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms,
-                           const cancelcheck& cancel) {
+anglelist angles(const bondlist& bonds, std::int64_t atoms,
+                 const cancelcheck& cancel) {
   const buildcancelscope asked(cancel);
   return topology::getangles(bonds, atoms);
 }
 
-topology::dihedrallist dihedrals(const topology::bondlist& bonds,
-                                 std::int64_t atoms,
-                                 const cancelcheck& cancel) {
+dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
+                       const cancelcheck& cancel) {
   const buildcancelscope asked(cancel);
   return topology::getdihedrals(bonds, atoms);
 }
 
+int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
+
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsdata::options& how, const cancelcheck& cancel) {
-  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
-  containers.reserve(tubes.size());
-  for (const tube* t : tubes) {
-    if (t == nullptr) refuse("a tube to write is a null pointer");
-    containers.push_back(&t->container);
-  }
+                 const lammpsoptions& how, const cancelcheck& cancel) {
+  const std::vector<const class_nanotubecontainer::nanotubecontainer*>
+      containers = containersof(tubes, "write");
   const std::vector<double> periods = periodsof(tubes);
   lammpsdata::check(containers, periods, how);
   const bool hastopology = how.style != lammpsdata::atomic;
   const bool needbonds =
       hastopology && (how.bonds || how.angles || how.dihedrals);
-  topology::bondlist bondlist;
-  topology::anglelist anglelist;
-  topology::dihedrallist dihedrallist;
+  bondlist bondlist;
+  anglelist anglelist;
+  dihedrallist dihedrallist;
   if (needbonds) bondlist = bonds(tubes, cancel);
   const std::int64_t atoms = atomsof(tubes);
   if (hastopology && how.angles) anglelist = angles(bondlist, atoms, cancel);
@@ -259,7 +329,7 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
 }
 
 void writelammps(std::initializer_list<const tube*> tubes,
-                 const std::string& path, const lammpsdata::options& how,
+                 const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
   writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
               how, cancel);

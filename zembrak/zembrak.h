@@ -1,64 +1,91 @@
 // zembrak/zembrak.h: the library's face for a host process (a program of its
 // own, a test, a Python interpreter). It checks what it is given, reports
-// every failure as a zembrak::error and never prints, exits or aborts.
+// every failure as a zembrak::error and never prints, exits or aborts. This
+// header and the vocabulary it includes are all a host sees of the library:
 //
+//   #include <zembrak/zembrak.h>
 //   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
-//   const float* xyz = t.container.xyz.data.get();  // x, y, z of each atom
-//   zembrak::write({&t}, "cnt.xyz");                // cnt.xyz, cnt.xyz.info
+//   std::span<const float> xyz = t.positions();  // x, y, z of each atom
+//   zembrak::write({&t}, "cnt.xyz");             // cnt.xyz, cnt.xyz.info
 //   zembrak::tube p = zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2);
-//   // p.period: 40.4476 angstrom; two periods, 728 atoms, for a cell of
-//   // 2 * p.period along z
+//   // p.period(): 40.4476 angstrom; two periods, 728 atoms, for a cell of
+//   // 2 * p.period() along z
 //
-// The units below it keep their own contracts (make_nanotube stores what it
-// is given); their headers are installed beside this one.
+// built, as an installed library is linked:
+//   g++ -std=c++20 -I<prefix>/include main.cc -L<prefix>/lib -lzembrak
+//   g++ -std=c++20 main.cc $(pkg-config --cflags --libs zembrak)
 #ifndef ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
 #define ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "base/NanoTubeContainer.h"
 #include "base/cancel.h"
-#include "base/class_nanotube.h"
 #include "base/error.h"
-#include "geometry/topology.h"
-#include "output/lammpsdata.h"
+#include "base/lammpsoptions.h"
+#include "base/materials.h"
+#include "base/topologylists.h"
 
 namespace zembrak {
-
-// The materials a tube can be built of (code, symbol, name, default bond
-// length, atoms per lattice site, lattice, atomic number, mass), and the
-// codes named.
-using class_nanotube::findmaterial;
-using class_nanotube::lattice;
-using class_nanotube::latticename;
-using class_nanotube::material;
-using class_nanotube::materials;
-
-using class_nanotube::boron;
-using class_nanotube::carbon;
-using class_nanotube::silicon;
 
 // The ranges the face accepts, as the dialog would produce them.
 constexpr int maxindex = 999;  // n in 1..maxindex, m in 0..maxindex
 
-// One generated tube: its record (radius stored), its coordinates in the
-// order the XYZ file lists them (three floats an atom), the root finder's
-// messages for it, in the order they arose, and what the program would warn
-// of for it (atoms at one place), each a sentence naming the tube.
-struct tube {
-  class_nanotubecontainer::nanotubecontainer container;
-  std::vector<std::string> messages;
-  std::vector<std::string> warnings;
-  // Of a tube built by buildperiodictube: the length in angstrom by which
-  // it repeats along z, and the number of such periods it holds. 0 for a
-  // tube built by length.
-  double period = 0.0;
-  std::int64_t cells = 0;
+// One generated tube. It owns its coordinates, which live once: a tube can
+// be moved, not copied. A moved-from tube holds nothing and may only be
+// assigned to or destroyed.
+class tube {
+ public:
+  tube(tube&&) noexcept;
+  tube& operator=(tube&&) noexcept;
+  tube(const tube&) = delete;
+  tube& operator=(const tube&) = delete;
+  ~tube();
+
+  // x, y, z of each atom in angstrom, three floats an atom, in the order the
+  // XYZ file lists them (layer by layer, position by position in a layer,
+  // in a carbon tube the base atom of a site before its outstanding atom),
+  // each in the tube's own frame, its axis the z axis: the shift write()
+  // gives it beside the others is not in them (see offsets()).
+  std::span<const float> positions() const;
+  // The number of atoms, positions().size() / 3.
+  std::int64_t atoms() const;
+  // The radius in angstrom, as the generator computed it.
+  float radius() const;
+  // The material's code in `materials`, and its entry there.
+  int material() const;
+  const zembrak::material& kind() const;
+  // The chemical symbol of every atom, "C".
+  std::string_view symbol() const;
+  // The chiral indices (n, m).
+  int n() const;
+  int m() const;
+  // The bond length in angstrom, the single-precision value used.
+  float bond() const;
+  // The length in atom layers past the first: length() + 1 layers.
+  int length() const;
+  // The root finder's messages for the tube, in the order they arose, and
+  // what the program would warn of for it (atoms at one place), each a
+  // sentence naming the tube; usually both empty.
+  const std::vector<std::string>& messages() const;
+  const std::vector<std::string>& warnings() const;
+  // Of a tube built by buildperiodictube: the length in angstrom by which it
+  // repeats along z, and the number of such periods it holds. 0 for a tube
+  // built by length.
+  double period() const;
+  std::int64_t cells() const;
+
+ private:
+  struct state;  // what the library keeps of a tube (zembrak.cc)
+  explicit tube(std::unique_ptr<state> kept);
+  friend struct tubeaccess;  // the library's own reach into its tubes
+  std::unique_ptr<state> held;
 };
 
 // Returns the tube of `material` (a code of `materials`) with chiral
@@ -80,35 +107,43 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 // that it repeats by a pure translation of `period` angstrom along z: every
 // bond has the bond length, also from the top of the last period to the
 // bottom of the first, so a box of cells * period along z closes the tube
-// onto itself. Its record's length is its number of layers less one (the
-// layers of the screw map of geometry/PeriodicStructure.h, in whose order
-// the atoms come). Throws what buildtube throws for its arguments, and
-// error::kind::invalid for cells below 1 or above what 2^31 layers hold,
-// for a bond length below the smallest normal float (whose coordinates
-// would lose digits), and for a tube that has no periodic form, saying
-// why: too thin for its lattice (carbon (1,0), (2,0), (1,1)), or chiral
-// boron, whose three bond directions cannot all keep their length without
-// a twist. `cancel` as for buildtube.
+// onto itself. Its length is its number of layers less one, its atoms in
+// the order of the layers of its screw map. Throws what buildtube throws for
+// its arguments, and error::kind::invalid for cells below 1 or above what
+// 2^31 layers hold, for a bond length below the smallest normal float (whose
+// coordinates would lose digits), and for a tube that has no periodic form,
+// saying why: too thin for its lattice (carbon (1,0), (2,0), (1,1)), or
+// chiral boron, whose three bond directions cannot all keep their length
+// without a twist. `cancel` as for buildtube.
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
                        const cancelcheck& cancel = {});
 
-// Returns the number of atoms of the tube.
+// Returns the number of atoms of the tube, built.atoms().
 std::int64_t atomcount(const tube& built);
+
+// Returns the shift along +x that write() gives each tube, so that they
+// stand side by side: 0 for the first, then four times the sum of the radii
+// before it, summed in single precision in list order. A tube's atom k
+// stands in the files at (positions()[3k] + shift, positions()[3k + 1],
+// positions()[3k + 2]). Throws error::kind::invalid for a null tube.
+std::vector<float> offsets(std::span<const tube* const> tubes);
+std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 
 // Writes the XYZ file `path`, taken as it stands, and its info table
 // `path` + ".info": the bytes the program writes for the same tubes, placed
-// side by side along x as the program places them. The tubes are not
-// changed. Throws error::kind::file (with errno and the file's name) when a
-// file cannot be written; older files of both names then stay as they were
-// (both new files are complete before either takes its name). A file
+// side by side along x as the program places them (offsets()). The tubes
+// are not changed. Throws error::kind::file (with errno and the file's name)
+// when a file cannot be written; older files of both names then stay as they
+// were (both new files are complete before either takes its name). A file
 // written in place (other hard links, a directory that takes no new file)
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
 // Throws error::kind::invalid, writing nothing, for no tubes or a null one.
 // `cancel` is asked at every mebibyte of the XYZ file (base/cancel.h):
 // when it says stop, error::kind::cancelled, the new file removed and an
-// older one as it was (but for a file written in place, see safefile.h).
+// older one as it was (but for a file written in place, which then holds
+// what was written before the stop).
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
@@ -120,35 +155,45 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 // neighbours, silicon 4, boron 6), never from distances. The atoms of the
 // tubes are numbered as write() lists them: those of each tube after those
 // of the tubes before it. Throws error::kind::invalid for a tube whose
-// bonds are not known (see topology::getlattice) and, like angles() and
-// dihedrals(), error::kind::memory for a list the machine cannot hold.
-// `cancel` is asked about every 16 thousand bonds or atoms of the lists'
-// loops: when it says stop, error::kind::cancelled, the lists freed.
-topology::bondlist bonds(std::span<const tube* const> tubes,
-                         const cancelcheck& cancel = {});
-topology::bondlist bonds(std::initializer_list<const tube*> tubes,
-                         const cancelcheck& cancel = {});
+// bonds are not known (one too thin for its sheet's neighbourhood, an atom
+// its own neighbour or two atoms bonded twice: silicon and boron (1,0),
+// (2,0), (1,1), carbon (1,0)) and, like angles() and dihedrals(),
+// error::kind::memory for a list the machine cannot hold. `cancel` is asked
+// about every 16 thousand bonds or atoms of the lists' loops: when it says
+// stop, error::kind::cancelled, the lists freed.
+bondlist bonds(std::span<const tube* const> tubes,
+               const cancelcheck& cancel = {});
+bondlist bonds(std::initializer_list<const tube*> tubes,
+               const cancelcheck& cancel = {});
 
 // Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
 // atoms of the tubes the bonds were made of), each once. Throws
 // error::kind::invalid for a periodic tube too short to name each by its
-// atoms (see topology::getangles).
-topology::anglelist angles(const topology::bondlist& bonds, std::int64_t atoms,
-                           const cancelcheck& cancel = {});
-topology::dihedrallist dihedrals(const topology::bondlist& bonds,
-                                 std::int64_t atoms,
-                                 const cancelcheck& cancel = {});
-
-// Writes the LAMMPS data file `path` for the tubes (see output/lammpsdata.h
-// for its types, molecules and box). Throws error::kind::invalid for
-// options the tubes or the style cannot have, before anything is built or
-// written, and error::kind::file and error::kind::cancelled (`cancel` is
-// asked as bonds() and write() ask it) as write() does.
-void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsdata::options& how = {},
+// atoms (an atom bonded to two images of another or to an image of itself,
+// a path of three bonds that ends at another image of its first atom).
+anglelist angles(const bondlist& bonds, std::int64_t atoms,
                  const cancelcheck& cancel = {});
+dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
+                       const cancelcheck& cancel = {});
+
+// Returns the code of the LAMMPS atom style `name` ("full", "atomic", ...,
+// lammpsoptions), 0 for a style not written.
+int lammpsstyle(std::string_view name);
+
+// Writes the LAMMPS data file `path` (read_data) for the tubes, side by side
+// as write() places them, each tube one molecule, one atom type per
+// material in the order the materials first appear; the box `how.vacuum`
+// beyond the atoms, and along z for periodic tubes exactly their period.
+// Throws error::kind::invalid for options the tubes or the style cannot
+// have (periodic tubes mixed with others or of different periods, a period
+// too short for LAMMPS to find the image of each interaction), before
+// anything is built or written, and error::kind::file and
+// error::kind::cancelled (`cancel` is asked as bonds() and write() ask it)
+// as write() does.
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsoptions& how = {}, const cancelcheck& cancel = {});
 void writelammps(std::initializer_list<const tube*> tubes,
-                 const std::string& path, const lammpsdata::options& how = {},
+                 const std::string& path, const lammpsoptions& how = {},
                  const cancelcheck& cancel = {});
 
 }  // namespace zembrak
