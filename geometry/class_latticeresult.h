@@ -26,23 +26,26 @@
 // Silicon (square):
 //   zigzag, m = 0: layerstep = d, turn = 0 (each ring straight above the
 //     one below). No screw.
-//   m > 0: layerstep = b; turn = -(psi + psi), as x is the sine and y the
-//     cosine of the lattice's angle. The screw turns by (2 pi - 2 n psi) / m
-//     and rises (n / m) b: it carries atom (j, i) onto atom (j + 1, i + q).
+//   m > 0 (armchair included): layerstep = b; turn = -(psi + psi), as x is
+//     the sine and y the cosine of the lattice's angle. The screw turns by
+//     (2 pi - 2 n psi) / m and rises (n / m) b: it carries atom (j, i) onto
+//     atom (j + 1, i + q).
 // Boron (triangular):
 //   zigzag, m = 0: layerstep = cos(alpha) (s d), the height of ring 1;
 //     turn = psi. No screw.
-//   m > 0: layerstep = b, turn = psi + psi. The screw turns by
-//     (2 n psi - 2 pi) / m and rises (n / m) b: it carries atom (j, i), the
-//     lattice point (i - floor(j n / m)) a1 + j a2, onto the lattice point
-//     one step a2 further.
+//   m > 0 (armchair included): layerstep = b, turn = psi + psi. The screw
+//     turns by (2 n psi - 2 pi) / m and rises (n / m) b: it carries atom
+//     (j, i), the lattice point (i - floor(j n / m)) a1 + j a2, onto the
+//     lattice point one step a2 further.
 //
 // So for m > 0 the screw is one step along the sheet's second direction,
 // the one that rises, and m screws are n layer steps less or more one whole
-// turn; with the layer step it reaches every site from the first. A zigzag
-// tube's second direction is the turn 2 pi / n round its rings, with no rise
-// and no screw. The screw's turn, and its rise but for carbon when m divides
-// n (fl(n / m) layerstep, in single), are formed in double from the single
+// turn; with the layer step it reaches every site from the first. For an
+// armchair tube (psi is pi / 2n to its rounding) it is the layer step's
+// mirror: the turn -turn and the rise layerstep. A zigzag tube's second
+// direction is the turn 2 pi / n round its rings, with no rise and no
+// screw. The screw's turn, and its rise but for carbon when m divides n
+// (fl(n / m) layerstep, in single), are formed in double from the single
 // psi, b or lambda and rounded once; its images of atoms fall on atoms to
 // the rounding of the coordinates.
 #ifndef ZEMBRAK_GEOMETRY_CLASS_LATTICERESULT_H_
