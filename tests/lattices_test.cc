@@ -396,7 +396,8 @@ TEST(LatticeAtoms, InteriorAtomsHaveTheirNeighboursAtBondLength) {
 
 // The screw a chiral tube's generator returns, applied to any atom, lands on
 // an atom of the tube wherever the tube is whole (between the highest atom
-// of its first layer and the lowest of its last); a zigzag tube has none.
+// of its first layer and the lowest of its last); an armchair's mirrors its
+// layer step, and a zigzag tube has none.
 TEST(LatticeAtoms, TheScrewCarriesAtomsOntoAtoms) {
   static const struct {
     int n, m;
@@ -414,6 +415,10 @@ TEST(LatticeAtoms, TheScrewCarriesAtomsOntoAtoms) {
         continue;
       }
       ASSERT_TRUE(result.screw.has_value());
+      if (s.n == s.m) {  // an armchair's screw mirrors its layer step
+        EXPECT_NEAR(-result.turn, result.screw->turn, 1e-6f);
+        EXPECT_NEAR(result.layerstep, result.screw->rise, 1e-6f);
+      }
       const auto perlayer = static_cast<std::size_t>(xyz.atoms * xyz.positions);
       const std::size_t count = xyz.size() / 3;
       const float* p = xyz.data.get();
