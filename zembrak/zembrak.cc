@@ -148,7 +148,8 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   auto built = std::make_unique<state>();
   built->container = class_nanotubecontainer::make_nanotubecontainer(record);
   built->messages = tubebuilder::getatomsxyzbytube(built->container.tube,
-                                                   built->container.xyz);
+                                                   built->container.xyz)
+                        .messages;
   checkgeometry(*built, false);
   return tubeaccess::make(std::move(built));
 }
