@@ -134,17 +134,4 @@ void grid::neighbours(const float* point, double reach,
     std::sort(found.begin() + static_cast<std::ptrdiff_t>(before), found.end());
 }
 
-std::vector<std::array<std::size_t, 2>> grid::pairs(double reach) const {
-  std::vector<std::array<std::size_t, 2>> all;
-  std::vector<std::size_t> near;
-  for (std::size_t a = 0; a < count_; ++a) {
-    near.clear();
-    neighbours(points_ + (3 * a), reach, near);
-    for (const std::size_t b : near) {
-      if (b > a) all.push_back({a, b});
-    }
-  }
-  return all;
-}
-
 }  // namespace zembrak::neighbourgrid

@@ -9,7 +9,6 @@
 #ifndef ZEMBRAK_GEOMETRY_NEIGHBOURGRID_H_
 #define ZEMBRAK_GEOMETRY_NEIGHBOURGRID_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,10 +30,6 @@ class grid {
   // with a coordinate that is not finite, or whose reach passes 2^52 cubes.
   void neighbours(const float* point, double reach,
                   std::vector<std::size_t>& found) const;
-
-  // Returns every pair {a, b}, a < b, of the grid's points within `reach`
-  // of each other, in increasing order of a, then b.
-  std::vector<std::array<std::size_t, 2>> pairs(double reach) const;
 
  private:
   struct entry {

@@ -36,6 +36,22 @@ pairlist bruteforce(const std::vector<float>& points, double reach) {
   return all;
 }
 
+// Every pair {a, b}, a < b, of the grid's points within `reach` of each
+// other, as the neighbours of each point give them.
+pairlist gridpairs(const grid& g, const std::vector<float>& points,
+                   std::size_t count, double reach) {
+  pairlist all;
+  std::vector<std::size_t> near;
+  for (std::size_t a = 0; a < count; ++a) {
+    near.clear();
+    g.neighbours(&points[3 * a], reach, near);
+    for (const std::size_t b : near) {
+      if (b > a) all.push_back({a, b});
+    }
+  }
+  return all;
+}
+
 std::vector<float> randompoints(std::size_t count, float side, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> coordinate(-side / 2, side / 2);
@@ -89,14 +105,17 @@ TEST(NeighbourGrid, PairsAreThoseOfEveryPairCompared) {
   for (const auto& c : cases) {
     const grid g(c.points.data(), c.points.size() / 3, c.cellsize);
     const pairlist want = bruteforce(c.points, c.reach);
-    EXPECT_EQ(want, g.pairs(c.reach)) << c.name;
+    EXPECT_EQ(want, gridpairs(g, c.points, c.points.size() / 3, c.reach))
+        << c.name;
     EXPECT_FALSE(want.empty()) << c.name;
   }
   // Large random sets, so that most pairs are far apart.
   const std::vector<float> spread = randompoints(3000, 30.0f, 5);
   const grid g(spread.data(), spread.size() / 3, 1.0);
   for (double reach : {0.0, 0.3, 0.5, 1.7})
-    EXPECT_EQ(bruteforce(spread, reach), g.pairs(reach)) << reach;
+    EXPECT_EQ(bruteforce(spread, reach),
+              gridpairs(g, spread, spread.size() / 3, reach))
+        << reach;
 }
 
 TEST(NeighbourGrid, NeighboursOfAnyPlaceAreAppendedInOrder) {
