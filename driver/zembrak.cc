@@ -95,8 +95,10 @@ void run() {
     zembrak::CreateNanoTubeFromInput::entertube(tube);
     currenttubecontainer =
         zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
-    for (const std::string& message : zembrak::tubebuilder::getatomsxyzbytube(
-             currenttubecontainer.tube, currenttubecontainer.xyz))
+    for (const std::string& message :
+         zembrak::tubebuilder::getatomsxyzbytube(currenttubecontainer.tube,
+                                                 currenttubecontainer.xyz)
+             .messages)
       std::cout << " " << message << "\n";
     // Flushed first, so that the questions stay ahead of the warnings when
     // both streams go to one place.

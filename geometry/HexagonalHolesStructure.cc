@@ -1,14 +1,18 @@
 #include "geometry/HexagonalHolesStructure.h"
 
+#include <numbers>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_hexholespsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::HexagonalHolesStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
 using sharedtypes::fl;
@@ -50,20 +54,29 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
-std::vector<std::string> gethexholesatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult gethexholesatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  float psi = getpsi(n, m, result.messages);
   float costheta = getcostheta(psi, n, m);
   float radius = getradius(tube, psi, costheta);
   float b = getb(tube.bondlength, costheta);
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
+    result.layerstep = getcosalpha(psi) * (zigzagsine() * tube.bondlength);
+    result.turn = psi;
     getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
   } else {
+    result.layerstep = b;
+    result.turn = psi + psi;
+    const double nm = static_cast<double>(n) / m;
+    result.screw = {static_cast<float>((((2.0 * n) * static_cast<double>(psi)) -
+                                        (2.0 * std::numbers::pi)) /
+                                       m),
+                    static_cast<float>(nm * static_cast<double>(b))};
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
-  return messages;
+  return result;
 }
 
 void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
@@ -71,9 +84,9 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
                                        float radius, xyzarray& xyz) {
   const int n = tube.n, m = tube.m;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
+    return placer::siteatoms{{getbaseatoms(j, i, n, m, b, psi)}};
   };
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
@@ -82,12 +95,11 @@ void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
   const float cosalpha = getcosalpha(psi);
   const float s = zigzagsine();
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{
-        {getbaseatomszigzag(j, i, psi, d, cosalpha, s)}};
+    return placer::siteatoms{{getbaseatomszigzag(j, i, psi, d, cosalpha, s)}};
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 2, 1}, site);
 }
 
 float getcosalpha(float psi) {

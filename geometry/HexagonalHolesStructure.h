@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
-#include "geometry/sharedtypes.h"
+#include "geometry/class_latticeresult.h"
+#include "geometry/placer.h"
 
 namespace zembrak::HexagonalHolesStructure {
 
@@ -27,10 +28,11 @@ float getb(float d, float costheta);
 float getradius(const class_nanotube::nanotube& tube, float psi,
                 float costheta);
 
-// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder's messages in order.
-std::vector<std::string> gethexholesatomsxyz(class_nanotube::nanotube& tube,
-                                             class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
+// returns the radius, the root finder's messages in order, and the layer
+// step, turn and screw (class_latticeresult.h says which for each scheme).
+class_latticeresult::latticeresult gethexholesatomsxyz(
+    const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
 void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,
@@ -50,13 +52,13 @@ float getcosalpha(float psi);
 
 // Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
 // scheme.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
-                                        float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
+                                   float psi);
 
 // Returns atom (j, i) of the zigzag scheme: height cosalpha (s (i d)), with
 // s the sine of pi / 3.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
-                                              float cosalpha, float s);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
+                                         float cosalpha, float s);
 
 }  // namespace zembrak::HexagonalHolesStructure
 

@@ -10,13 +10,15 @@
 #include "base/cancel.h"
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::HexagonalStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::facos;
 using sharedtypes::fasin;
 using sharedtypes::fcos;
@@ -108,30 +110,43 @@ float getradius(const nanotube& tube, int n, int m, float psi, float costheta,
   return t1 + t2;
 }
 
-std::vector<std::string> gethexatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult gethexatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  const float d = tube.bondlength;
+  float psi = getpsi(n, m, result.messages);
   float costheta = getcostheta(psi, n, m);
   float sinomega = getsinomega(psi, costheta);
   float k = getk(psi, costheta, sinomega);
   float radius = getradius(tube, n, m, psi, costheta, sinomega, k);
   float bondscale = fsqrt(3.0f / ((k * k) + 4.0f));
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
-    getzigzagconfiguration(tube, radius, psi, bondscale, tube.bondlength,
-                           sinomega, xyz);
-  } else if (n % m == 0) {
+    result.layerstep = fcos(fasin(sinomega)) * ((bondscale * d) * sqrt3);
+    result.turn = psi;
+    getzigzagconfiguration(tube, radius, psi, bondscale, d, sinomega, xyz);
+    return result;
+  }
+  result.turn = psi + psi;
+  const double screwturn =
+      ((static_cast<double>(n) * (2.0 * static_cast<double>(psi))) -
+       (2.0 * std::numbers::pi)) /
+      m;
+  const motif start = getmotif(d, costheta, sinomega, k, radius, bondscale);
+  if (n % m == 0) {
+    result.layerstep = start.layerstep;
+    result.screw = {static_cast<float>(screwturn),
+                    fl(n / m) * result.layerstep};
     getchiralandarmchairconfiguration(tube, psi, costheta, sinomega, k, radius,
                                       bondscale, xyz);
   } else {
-    const motif start =
-        getmotif(tube.bondlength, costheta, sinomega, k, radius, bondscale);
-    getlatticeconfiguration(
-        tube, radius, getlatticemap(n, m, psi, radius, tube.bondlength, start),
-        xyz);
+    const latticemap map = getlatticemap(n, m, psi, radius, d, start);
+    result.layerstep = static_cast<float>(map.lambda * m);
+    result.screw = {static_cast<float>(screwturn),
+                    static_cast<float>(map.lambda * n)};
+    getlatticeconfiguration(tube, radius, map, xyz);
   }
-  return messages;
+  return result;
 }
 
 motif getmotif(float d, float costheta, float sinomega, float k, float radius,
@@ -165,12 +180,12 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const float layerstep = f.layerstep, outstandingrise = f.outstandingrise,
               outstandingangle = f.outstandingangle;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{
+    return placer::siteatoms{
         {getbaseatoms(j, i, layerstep, m, psi),
          getoutstandingatoms(j, i, layerstep, m, psi, outstandingangle,
                              outstandingrise)}};
   };
-  sharedtypes::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
+  placer::placeatoms<2, false>(xyz, {radius, false, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
@@ -181,11 +196,11 @@ void getzigzagconfiguration(const nanotube& /*tube*/, float radius, float psi,
   const auto site = [=](int j, int i) {
     const cylinderpoint base =
         getbaseatomszigzag(j, i, psi, bondscale, d, cosomega);
-    return sharedtypes::siteatoms{{base, {base.angle, base.height + rise}}};
+    return placer::siteatoms{{base, {base.angle, base.height + rise}}};
   };
   // Site (j, i) lies at azimuth fl(2j + i) * psi, the very float of site
   // (j + 1, i - 2).
-  sharedtypes::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
+  placer::placeatoms<2, true>(xyz, {radius, false, 2, 1}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, float layerstep, int m, float psi) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
-#include "geometry/sharedtypes.h"
+#include "geometry/class_latticeresult.h"
+#include "geometry/placer.h"
 
 namespace zembrak::HexagonalStructure {
 
@@ -41,10 +42,11 @@ float getk(float psi, float costheta, float sinomega);
 float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
                 float costheta, float sinomega, float k);
 
-// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder's messages in order.
-std::vector<std::string> gethexatomsxyz(class_nanotube::nanotube& tube,
-                                        class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (2, h, length + 1) for the tube, and
+// returns the radius, the root finder's messages in order, and the layer
+// step, turn and screw (class_latticeresult.h says which for each scheme).
+class_latticeresult::latticeresult gethexatomsxyz(
+    const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included) when m divides n: m helices of
 // sites, layer by layer, base atom before outstanding atom.
@@ -73,15 +75,14 @@ motif getmotif(float d, float costheta, float sinomega, float k, float radius,
 
 // Returns the azimuth and height of the base atom of site (j, i)
 // (zero-based) of the chiral scheme.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
-                                        float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, float layerstep, int m,
+                                   float psi);
 
 // Returns the outstanding atom of site (j, i) of the chiral scheme: turned
 // back by `outstandingangle` and raised by `outstandingrise`.
-sharedtypes::cylinderpoint getoutstandingatoms(int j, int i, float layerstep,
-                                               int m, float psi,
-                                               float outstandingangle,
-                                               float outstandingrise);
+placer::cylinderpoint getoutstandingatoms(int j, int i, float layerstep, int m,
+                                          float psi, float outstandingangle,
+                                          float outstandingrise);
 
 // The honeycomb rolled point by point, for the tubes whose m does not divide
 // n (every m > n among them): there the m helices of the chiral scheme, all
@@ -132,9 +133,9 @@ void getlatticeconfiguration(const class_nanotube::nanotube& tube, float radius,
 
 // Returns the base atom of site (j, i) of the zigzag scheme; `cosomega` is
 // cos(asin(sinomega)). Its outstanding atom stands straight above it.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
-                                              float bondscale, float d,
-                                              float cosomega);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
+                                         float bondscale, float d,
+                                         float cosomega);
 
 }  // namespace zembrak::HexagonalStructure
 

@@ -1,14 +1,18 @@
 #include "geometry/PrismicStructure.h"
 
+#include <numbers>
+
 #include "geometry/Solvers.h"
 #include "geometry/class_prismpsi.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::PrismicStructure {
 
+using class_latticeresult::latticeresult;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
-using sharedtypes::cylinderpoint;
+using placer::cylinderpoint;
 using sharedtypes::fl;
 using sharedtypes::fsin;
 using sharedtypes::fsqrt;
@@ -48,21 +52,31 @@ float getradius(const nanotube& tube, int m, float psi, float costheta) {
   return (d * costheta) / (fsin(psi) + fsin(psi));
 }
 
-std::vector<std::string> getprismicatomsxyz(nanotube& tube, xyzarray& xyz) {
-  std::vector<std::string> messages;
+latticeresult getprismicatomsxyz(const nanotube& tube, xyzarray& xyz) {
+  latticeresult result;
   const int m = tube.m, n = tube.n;
-  float psi = getpsi(n, m, messages);
+  float psi = getpsi(n, m, result.messages);
   // Zigzag tubes use neither costheta nor b, and both divide by m.
   float costheta = m != 0 ? getcostheta(psi, n, m) : 1.0f;
   float radius = getradius(tube, m, psi, costheta);
   float b = m != 0 ? getb(tube.bondlength, n, m, psi) : 0.0f;
-  tube.radius = radius;
+  result.radius = radius;
   if (m == 0) {
+    result.layerstep = tube.bondlength;
+    result.turn = 0.0f;
     getzigzagconfiguration(tube, psi, costheta, b, radius, xyz);
   } else {
+    result.layerstep = b;
+    result.turn = -(psi + psi);
+    const double nm = static_cast<double>(n) / m;
+    result.screw = {
+        static_cast<float>(((2.0 * std::numbers::pi) -
+                            ((2.0 * n) * static_cast<double>(psi))) /
+                           m),
+        static_cast<float>(nm * static_cast<double>(b))};
     getchiralandarmchairconfiguration(tube, psi, costheta, b, radius, xyz);
   }
-  return messages;
+  return result;
 }
 
 // Sine to x, cosine to y: atom (0, 0) of the chiral scheme lies on the
@@ -73,19 +87,19 @@ void getchiralandarmchairconfiguration(const nanotube& tube, float psi,
   const int n = tube.n, m = tube.m;
   const int q = getq(n, m);
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatoms(j, i, n, m, q, b, psi)}};
+    return placer::siteatoms{{getbaseatoms(j, i, n, m, q, b, psi)}};
   };
-  sharedtypes::placeatoms<1, false>(xyz, {radius, true, 0, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, true, 0, 0}, site);
 }
 
 void getzigzagconfiguration(const nanotube& tube, float psi, float /*costheta*/,
                             float /*b*/, float radius, xyzarray& xyz) {
   const float d = tube.bondlength;
   const auto site = [=](int j, int i) {
-    return sharedtypes::siteatoms{{getbaseatomszigzag(j, i, psi, d)}};
+    return placer::siteatoms{{getbaseatomszigzag(j, i, psi, d)}};
   };
   // The azimuth of site (j, i) does not depend on the layer.
-  sharedtypes::placeatoms<1, false>(xyz, {radius, false, 1, 0}, site);
+  placer::placeatoms<1, false>(xyz, {radius, false, 1, 0}, site);
 }
 
 cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,

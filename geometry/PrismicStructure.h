@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
+#include "geometry/class_latticeresult.h"
+#include "geometry/placer.h"
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::PrismicStructure {
@@ -35,10 +37,11 @@ inline int getq(int n, int m) {
 float getradius(const class_nanotube::nanotube& tube, int m, float psi,
                 float costheta);
 
-// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, stores
-// the radius in `tube.radius` and returns the root finder's messages in order.
-std::vector<std::string> getprismicatomsxyz(class_nanotube::nanotube& tube,
-                                            class_nanotube::xyzarray& xyz);
+// Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
+// returns the radius, the root finder's messages in order, and the layer
+// step, turn and screw (class_latticeresult.h says which for each scheme).
+class_latticeresult::latticeresult getprismicatomsxyz(
+    const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
 // Fills `xyz` for m > 0 (armchair included): m helices, layer by layer.
 void getchiralandarmchairconfiguration(const class_nanotube::nanotube& tube,
@@ -54,12 +57,12 @@ void getzigzagconfiguration(const class_nanotube::nanotube& tube, float psi,
 // Returns the azimuth and height of atom (j, i) (zero-based) of the chiral
 // scheme; q is the whole number nearest to n / m (halves away from zero).
 // The atom lies at x = sin(azimuth) R, y = cos(azimuth) R.
-sharedtypes::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q,
-                                        float b, float psi);
+placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,
+                                   float psi);
 
 // Returns atom (j, i) of the zigzag scheme, at x = cos(azimuth) R,
 // y = sin(azimuth) R.
-sharedtypes::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
+placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
 
 }  // namespace zembrak::PrismicStructure
 

@@ -6,19 +6,24 @@
 
 namespace zembrak::tubebuilder {
 
-std::vector<std::string> getatomsxyzbytube(class_nanotube::nanotube& tube,
-                                           class_nanotube::xyzarray& xyz) {
+class_latticeresult::latticeresult getatomsxyzbytube(
+    class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz) {
   const zembrak::material* kind = zembrak::findmaterial(tube.material);
   if (kind == nullptr) return {};
+  class_latticeresult::latticeresult result;
   switch (kind->sheet) {
     case zembrak::lattice::honeycomb:
-      return HexagonalStructure::gethexatomsxyz(tube, xyz);
+      result = HexagonalStructure::gethexatomsxyz(tube, xyz);
+      break;
     case zembrak::lattice::square:
-      return PrismicStructure::getprismicatomsxyz(tube, xyz);
+      result = PrismicStructure::getprismicatomsxyz(tube, xyz);
+      break;
     case zembrak::lattice::triangular:
-      return HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
+      result = HexagonalHolesStructure::gethexholesatomsxyz(tube, xyz);
+      break;
   }
-  return {};
+  tube.radius = result.radius;
+  return result;
 }
 
 }  // namespace zembrak::tubebuilder

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <tuple>
+
+#include "geometry/neighbourgrid.h"
 
 namespace zembrak::tubecheck {
 
@@ -56,32 +57,6 @@ std::uint64_t nonfinite(const xyzarray& xyz) {
   return countnonfinite(p, size);
 }
 
-// A cube of the grid in which atoms are looked up, and an atom of the
-// first layer that reaches into it.
-struct cell {
-  std::int64_t x, y, z;
-  std::int64_t atom;  // index in file order, from 0
-  auto key() const { return std::tie(x, y, z); }
-};
-
-// Returns false for a coordinate that is not finite, or too far out for a
-// cell number: such an atom is never reported as coinciding.
-bool cellindex(double coordinate, double size, std::int64_t& index) {
-  const double q = std::floor(coordinate / size);
-  if (!(std::fabs(q) < 0x1p52)) return false;
-  index = static_cast<std::int64_t>(q);
-  return true;
-}
-
-bool sameplace(const float* a, const float* b, double tolerance) {
-  double square = 0.0;
-  for (int c = 0; c < 3; ++c) {
-    const double e = static_cast<double>(a[c]) - static_cast<double>(b[c]);
-    square += e * e;
-  }
-  return square <= tolerance * tolerance;
-}
-
 // Returns the numbers (from 1) of two atoms that lie within `tolerance` of
 // each other, or {0, 0}.
 //
@@ -124,51 +99,19 @@ std::array<std::int64_t, 2> coincidence(const xyzarray& xyz, double tolerance) {
       last = static_cast<std::int64_t>(reach);
   }
 
-  // Each atom of layer 0 is entered in every cell its tolerance ball
-  // touches, so an atom within the tolerance of it lies in one of them.
-  const double size = 64.0 * tolerance;
-  std::vector<cell> cells;
-  cells.reserve(static_cast<std::size_t>(perlayer) * 8);
-  for (std::int64_t a = 0; a < perlayer; ++a) {
-    const float* atom = p + 3 * a;
-    for (int corner = 0; corner < 8; ++corner) {
-      cell entry{0, 0, 0, a};
-      std::int64_t* index[3] = {&entry.x, &entry.y, &entry.z};
-      bool inside = true;
-      for (int c = 0; c < 3 && inside; ++c) {
-        const double offset = (corner >> c) & 1 ? tolerance : -tolerance;
-        inside =
-            cellindex(static_cast<double>(atom[c]) + offset, size, *index[c]);
-      }
-      if (inside) cells.push_back(entry);
-    }
-  }
-  const auto before = [](const cell& l, const cell& r) {
-    return std::tie(l.x, l.y, l.z, l.atom) < std::tie(r.x, r.y, r.z, r.atom);
-  };
-  std::sort(cells.begin(), cells.end(), before);
-  cells.erase(std::unique(cells.begin(), cells.end(),
-                          [](const cell& l, const cell& r) {
-                            return l.key() == r.key() && l.atom == r.atom;
-                          }),
-              cells.end());
-
+  // Layer 0 in a grid of cubes wide enough that a tolerance ball mostly
+  // lies in one; each atom of the layers up to `last` asks for the atoms of
+  // layer 0 within the tolerance, the first other than itself reported.
+  const neighbourgrid::grid layer0(p, static_cast<std::size_t>(perlayer),
+                                   64.0 * tolerance);
+  std::vector<std::size_t> near;
   const std::int64_t count = (last + 1) * perlayer;
   for (std::int64_t b = 0; b < count; ++b) {
-    cell probe{0, 0, 0, b};
-    const float* atom = p + 3 * b;
-    if (!cellindex(static_cast<double>(atom[0]), size, probe.x) ||
-        !cellindex(static_cast<double>(atom[1]), size, probe.y) ||
-        !cellindex(static_cast<double>(atom[2]), size, probe.z))
-      continue;
-    const auto bykey = [](const cell& l, const cell& r) {
-      return l.key() < r.key();
-    };
-    const auto [from, to] =
-        std::equal_range(cells.begin(), cells.end(), probe, bykey);
-    for (auto it = from; it != to; ++it) {
-      if (it->atom != b && sameplace(p + 3 * it->atom, p + 3 * b, tolerance))
-        return {std::min(it->atom, b) + 1, std::max(it->atom, b) + 1};
+    near.clear();
+    layer0.neighbours(p + 3 * b, tolerance, near);
+    for (const std::size_t found : near) {
+      const auto a = static_cast<std::int64_t>(found);
+      if (a != b) return {std::min(a, b) + 1, std::max(a, b) + 1};
     }
   }
   return {0, 0};

@@ -411,6 +411,14 @@ PYBIND11_MODULE(_zembrak, module) {
           "natoms", [](const tube& t) { return t.atoms(); },
           "The number of atoms.")
       .def_property_readonly(
+          "layer_step",
+          [](const tube& t) { return static_cast<double>(t.layerstep()); },
+          "The distance in angstrom along z from each layer to the next.")
+      .def_property_readonly(
+          "turn", [](const tube& t) { return static_cast<double>(t.turn()); },
+          "The angle in radians by which each layer is turned against the "
+          "one below, counted as atan2(y, x) counts azimuths.")
+      .def_property_readonly(
           "messages", [](const tube& t) { return t.messages(); },
           "The root finder's messages for this tube, in order; usually "
           "empty.")

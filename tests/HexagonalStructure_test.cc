@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/sharedtypes.h"
 #include "geometry/tubebuilder.h"
 #include "tests/tubetesting.h"
 

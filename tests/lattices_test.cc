@@ -7,11 +7,13 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
 #include "geometry/PrismicStructure.h"
+#include "geometry/neighbourgrid.h"
 #include "geometry/sharedtypes.h"
 #include "geometry/tubebuilder.h"
 #include "tests/tubetesting.h"
@@ -22,6 +24,7 @@ using tubetesting::fixed;
 using zembrak::boron;
 using zembrak::carbon;
 using zembrak::silicon;
+using zembrak::class_latticeresult::latticeresult;
 using zembrak::class_nanotube::nanotube;
 using zembrak::class_nanotube::xyzarray;
 using zembrak::sharedtypes::fl;
@@ -33,11 +36,16 @@ struct parameters {
   float psi, costheta, sinomega, k, b, radius;
 };
 
-xyzarray generate(nanotube& tube) {
+// Generates the tube; `result`, when given, receives what the generator
+// returns.
+xyzarray generate(nanotube& tube, latticeresult* result = nullptr) {
   xyzarray xyz;
   tubetesting::sentinelarray(tube, xyz);
-  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+  latticeresult returned = zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
+  EXPECT_TRUE(returned.messages.empty());
+  EXPECT_EQ(tube.radius, returned.radius);
   EXPECT_EQ(0u, tubetesting::unwritten(xyz));
+  if (result != nullptr) *result = std::move(returned);
   return xyz;
 }
 
@@ -283,9 +291,11 @@ TEST(LatticeAtoms, HelicesStartWhereTheirOffsetSays) {
 }
 
 // Every atom lies at the tube's radius, and every layer is the layer before
-// it turned about the axis by one angle and raised by one step, atom for
-// atom: a lattice that places one site, one layer or one batch of atoms
-// wrongly breaks one or the other. Distances and angles are taken in double
+// it turned about the axis by the turn and raised by the layer step the
+// generator returns, atom for atom: a lattice that places one site, one
+// layer or one batch of atoms wrongly, or returns the wrong step or turn,
+// breaks one or the other. The first atom's step is the returned one to
+// the bit. Distances and angles are taken in double
 // on the single coordinates; the bounds are a few times what their rounding
 // gives, for a height a few units in the last place of the largest length
 // it is formed from (the ring's circumference, the tube's height).
@@ -305,7 +315,8 @@ TEST(LatticeAtoms, EveryAtomAtTheRadiusAndEveryLayerTheLastScrewed) {
       SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
                                       << "," << s.m << ")");
       nanotube tube = tubetesting::maketube(material, s.n, s.m, s.length);
-      const xyzarray xyz = generate(tube);
+      latticeresult result;
+      const xyzarray xyz = generate(tube, &result);
       const auto atoms = static_cast<int>(xyz.atoms);
       const auto positions = static_cast<int>(xyz.positions);
       const auto layers = static_cast<int>(xyz.layers);
@@ -317,8 +328,9 @@ TEST(LatticeAtoms, EveryAtomAtTheRadiusAndEveryLayerTheLastScrewed) {
         return static_cast<double>(xyz(a, j, i, 3));
       };
       const double radius = tube.radius;
-      const double step = height(1, 1, 2) - height(1, 1, 1);
-      const double turn = azimuth(1, 1, 2) - azimuth(1, 1, 1);
+      ASSERT_EQ(result.layerstep, xyz(1, 1, 2, 3) - xyz(1, 1, 1, 3));
+      const auto step = static_cast<double>(result.layerstep);
+      const auto turn = static_cast<double>(result.turn);
       double tallest = 0.0;
       for (std::size_t k = 2; k < xyz.size(); k += 3)
         tallest = std::fmax(tallest, std::fabs(xyz.data[k]));
@@ -379,6 +391,66 @@ TEST(LatticeAtoms, InteriorAtomsHaveTheirNeighboursAtBondLength) {
     const xyzarray xyz = generate(tube);
     const double d = tube.bondlength;
     tubetesting::expectneighbours(xyz, d, c.want, c.tolerance, c.margin * d);
+  }
+}
+
+// The screw a chiral tube's generator returns, applied to any atom, lands on
+// an atom of the tube wherever the tube is whole (between the highest atom
+// of its first layer and the lowest of its last); an armchair's mirrors its
+// layer step, and a zigzag tube has none.
+TEST(LatticeAtoms, TheScrewCarriesAtomsOntoAtoms) {
+  static const struct {
+    int n, m;
+  } shapes[] = {{5, 5}, {10, 5}, {6, 3}, {7, 2},  {13, 7},
+                {3, 5}, {5, 2},  {8, 3}, {10, 1}, {8, 0}};
+  for (int material : {carbon, silicon, boron}) {
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
+                                      << "," << s.m << ")");
+      nanotube tube = tubetesting::maketube(material, s.n, s.m, 24);
+      latticeresult result;
+      const xyzarray xyz = generate(tube, &result);
+      if (s.m == 0) {
+        EXPECT_FALSE(result.screw.has_value());
+        continue;
+      }
+      ASSERT_TRUE(result.screw.has_value());
+      if (s.n == s.m) {  // an armchair's screw mirrors its layer step
+        EXPECT_NEAR(-result.turn, result.screw->turn, 1e-6f);
+        EXPECT_NEAR(result.layerstep, result.screw->rise, 1e-6f);
+      }
+      const auto perlayer = static_cast<std::size_t>(xyz.atoms * xyz.positions);
+      const std::size_t count = xyz.size() / 3;
+      const float* p = xyz.data.get();
+      double low = -INFINITY, high = INFINITY;
+      for (std::size_t k = 0; k < perlayer; ++k) {
+        low = std::fmax(low, static_cast<double>(p[3 * k + 2]));
+        high = std::fmin(
+            high, static_cast<double>(p[3 * (count - perlayer + k) + 2]));
+      }
+      const double reach =
+          (2e-6 * (static_cast<double>(tube.radius) + high)) + 1e-6;
+      const zembrak::neighbourgrid::grid atoms(p, count, 4.0 * reach);
+      const auto turn = static_cast<double>(result.screw->turn);
+      const auto rise = static_cast<double>(result.screw->rise);
+      const double c = std::cos(turn), sn = std::sin(turn);
+      std::size_t checked = 0;
+      std::vector<std::size_t> near;
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto x = static_cast<double>(p[3 * k]);
+        const auto y = static_cast<double>(p[3 * k + 1]);
+        const double z = static_cast<double>(p[3 * k + 2]) + rise;
+        if (z < low + reach || z > high - reach) continue;
+        const float image[3] = {static_cast<float>((c * x) - (sn * y)),
+                                static_cast<float>((sn * x) + (c * y)),
+                                static_cast<float>(z)};
+        near.clear();
+        atoms.neighbours(image, reach, near);
+        ASSERT_EQ(1u, near.size()) << "atom " << k;
+        ++checked;
+      }
+      EXPECT_GT(checked, count / 4);
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <numbers>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -246,6 +248,53 @@ TEST_F(LibraryTest, BuildsAndWritesPeriodicTubes) {
 
 // Each kind of failure, one after the other in this process: the caller
 // gets it, nothing is printed, nothing is written, the memory is given back.
+// Each layer is the one below it raised by layerstep() and turned by
+// turn(), atom for atom, in tubes built by length and by periods.
+TEST_F(LibraryTest, EachLayerIsTheOneBelowRaisedAndTurned) {
+  const struct {
+    int material, n, m;
+    std::int64_t length, cells;  // one of the two
+  } cases[] = {
+      {zembrak::carbon, 5, 5, 9, 0},  {zembrak::carbon, 10, 0, 9, 0},
+      {zembrak::carbon, 8, 4, 9, 0},  {zembrak::carbon, 7, 2, 9, 0},
+      {zembrak::silicon, 6, 0, 9, 0}, {zembrak::silicon, 5, 3, 9, 0},
+      {zembrak::boron, 5, 0, 9, 0},   {zembrak::boron, 7, 3, 9, 0},
+      {zembrak::carbon, 6, 5, 0, 1},  {zembrak::carbon, 10, 0, 0, 2},
+      {zembrak::silicon, 5, 3, 0, 1}, {zembrak::boron, 5, 5, 0, 2},
+  };
+  for (const auto& c : cases) {
+    const zembrak::tube t =
+        c.cells == 0
+            ? zembrak::buildtube(c.material, c.n, c.m, {},
+                                 static_cast<int>(c.length))
+            : zembrak::buildperiodictube(c.material, c.n, c.m, {}, c.cells);
+    const std::string name = std::string(t.symbol()) + " (" +
+                             std::to_string(c.n) + "," + std::to_string(c.m) +
+                             (c.cells == 0 ? ") by length" : ") by periods");
+    EXPECT_GT(t.layerstep(), 0.0f) << name;
+    EXPECT_LE(std::abs(t.turn()), std::numbers::pi_v<float>) << name;
+    const std::span<const float> p = t.positions();
+    const std::int64_t layers = t.length() + 1;
+    const std::int64_t perlayer = t.atoms() / layers;
+    const double c0 = std::cos(static_cast<double>(t.turn()));
+    const double s0 = std::sin(static_cast<double>(t.turn()));
+    const double rise = static_cast<double>(t.layerstep());
+    double worst = 0.0;
+    for (std::int64_t a = 0; a + perlayer < t.atoms(); ++a) {
+      const auto at = [&](std::int64_t k, int axis) {
+        return static_cast<double>(p[static_cast<std::size_t>((3 * k) + axis)]);
+      };
+      const double x = (c0 * at(a, 0)) - (s0 * at(a, 1));
+      const double y = (s0 * at(a, 0)) + (c0 * at(a, 1));
+      const double z = at(a, 2) + rise;
+      const std::int64_t b = a + perlayer;
+      worst = std::max({worst, std::abs(x - at(b, 0)), std::abs(y - at(b, 1)),
+                        std::abs(z - at(b, 2))});
+    }
+    EXPECT_LT(worst, 1e-4) << name;
+  }
+}
+
 TEST_F(LibraryTest, EveryFailureReachesTheCallerAndTheProcessGoesOn) {
   const std::uint64_t held = zembrak::memorylimit::heldbytes();
   const zembrak::tube fine = zembrak::buildtube(zembrak::carbon, 5, 5, {}, 2);

@@ -21,7 +21,8 @@ namespace {
 using zembrak::class_nanotube::nanotube;
 using zembrak::class_nanotube::xyzarray;
 
-using generator = std::vector<std::string> (*)(nanotube&, xyzarray&);
+using generator =
+    zembrak::class_latticeresult::latticeresult (*)(const nanotube&, xyzarray&);
 
 const struct {
   int material;
@@ -54,10 +55,11 @@ TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
     xyzarray xyz, want;
     tubetesting::sentinelarray(tube, xyz);
     tubetesting::sentinelarray(direct, want);
-    zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
-    kLattices[l].generate(direct, want);
+    const auto built = zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
+    const auto generated = kLattices[l].generate(direct, want);
     EXPECT_NE(0.0f, tube.radius);
-    EXPECT_EQ(direct.radius, tube.radius) << kLattices[l].material;
+    EXPECT_EQ(generated.radius, tube.radius) << kLattices[l].material;
+    EXPECT_EQ(built.radius, tube.radius) << kLattices[l].material;
     EXPECT_TRUE(samebits(want, xyz)) << kLattices[l].material;
     radii[l] = tube.radius;
   }
@@ -75,7 +77,8 @@ TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
       nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
       xyzarray xyz;
       zembrak::class_nanotube::allocatexyzarray(tube, xyz);
-      said.push_back(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz));
+      said.push_back(
+          zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).messages);
     }
   });
   for (const auto& messages : said) {
@@ -94,7 +97,8 @@ TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
     zembrak::class_nanotube::sizexyzarray(xyz, 2, 5, 31);
     std::fill_n(xyz.data.get(), xyz.size(),
                 std::bit_cast<float>(tubetesting::sentinelbits));
-    EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).empty());
+    EXPECT_TRUE(
+        zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).messages.empty());
     EXPECT_EQ(-7.0f, tube.radius) << material;
     EXPECT_EQ(xyz.size(), tubetesting::unwritten(xyz)) << material;
   }
@@ -118,7 +122,8 @@ TEST(DegenerateTubes, AreWrittenWhole) {
           tubetesting::maketube(lattice.material, s.n, s.m, s.length);
       xyzarray xyz;
       tubetesting::sentinelarray(tube, xyz);
-      const auto said = zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
+      const auto said =
+          zembrak::tubebuilder::getatomsxyzbytube(tube, xyz).messages;
       EXPECT_EQ(0u, tubetesting::unwritten(xyz));
       for (const auto& message : said) {
         EXPECT_EQ("root must be bracketed in rtsafe", message);
@@ -144,8 +149,10 @@ TEST(DegenerateTubes, OneZeroTubesGetAHugeNegativeRadiusSilently) {
   xyzarray bxyz, sxyz;
   zembrak::class_nanotube::allocatexyzarray(boron, bxyz);
   zembrak::class_nanotube::allocatexyzarray(silicon, sxyz);
-  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(boron, bxyz).empty());
-  EXPECT_TRUE(zembrak::tubebuilder::getatomsxyzbytube(silicon, sxyz).empty());
+  EXPECT_TRUE(
+      zembrak::tubebuilder::getatomsxyzbytube(boron, bxyz).messages.empty());
+  EXPECT_TRUE(
+      zembrak::tubebuilder::getatomsxyzbytube(silicon, sxyz).messages.empty());
   EXPECT_EQ("-9.55", tubetesting::fixed(boron.radius * 1e-6f, 2));
   EXPECT_EQ("-1.34", tubetesting::fixed(silicon.radius * 1e-7f, 2));
   for (int i = 1; i <= 4; ++i) {

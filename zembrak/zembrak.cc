@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 #include "geometry/PeriodicStructure.h"
@@ -22,6 +23,8 @@ struct tube::state {
   std::vector<std::string> warnings;
   double period = 0.0;
   std::int64_t cells = 0;
+  float layerstep = 0.0f;
+  float turn = 0.0f;
 };
 
 tube::tube(std::unique_ptr<state> kept) : held(std::move(kept)) {}
@@ -56,6 +59,8 @@ const std::vector<std::string>& tube::warnings() const {
 }
 double tube::period() const { return held->period; }
 std::int64_t tube::cells() const { return held->cells; }
+float tube::layerstep() const { return held->layerstep; }
+float tube::turn() const { return held->turn; }
 
 // How the functions below make a tube and read what it keeps.
 struct tubeaccess {
@@ -147,8 +152,11 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   const buildcancelscope asked(cancel);
   auto built = std::make_unique<state>();
   built->container = class_nanotubecontainer::make_nanotubecontainer(record);
-  built->messages = tubebuilder::getatomsxyzbytube(built->container.tube,
-                                                   built->container.xyz);
+  class_latticeresult::latticeresult result = tubebuilder::getatomsxyzbytube(
+      built->container.tube, built->container.xyz);
+  built->messages = std::move(result.messages);
+  built->layerstep = result.layerstep;
+  built->turn = result.turn;
   checkgeometry(*built, false);
   return tubeaccess::make(std::move(built));
 }
@@ -193,6 +201,17 @@ tube buildperiodictube(int material, int n, int m,
   PeriodicStructure::getperiodicatomsxyz(screw, cells, built->container.xyz);
   built->period = screw.period;
   built->cells = cells;
+  // Layer s + 1 is layer s moved by the lattice step (p, q): up by one
+  // unit of height, N lambda, and round by its azimuth, from exact
+  // integers reduced into (-w/2, w/2].
+  built->layerstep = static_cast<float>(
+      static_cast<double>(screw.sitesperlayer) * screw.lambda);
+  std::int64_t units = ((screw.u1 * screw.p) + (screw.u2 * screw.q)) % screw.w;
+  if (units < 0) units += screw.w;
+  if (2 * units > screw.w) units -= screw.w;
+  built->turn =
+      static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(units) /
+                         static_cast<double>(screw.w));
   checkgeometry(*built, true);
   return tubeaccess::make(std::move(built));
 }

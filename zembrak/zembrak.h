@@ -80,6 +80,14 @@ class tube {
   // built by length.
   double period() const;
   std::int64_t cells() const;
+  // How each layer follows from the one below, atom for atom: raised by
+  // layerstep() angstrom along z and turned by turn() radians about the
+  // axis (counted as atan2(y, x) counts azimuths). As the generator has
+  // them for a tube built by length; for a tube built by
+  // buildperiodictube, the step of its screw map from one layer to the
+  // next, the turn taken between -pi and pi.
+  float layerstep() const;
+  float turn() const;
 
  private:
   struct state;  // what the library keeps of a tube (zembrak.cc)

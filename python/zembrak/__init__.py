@@ -204,13 +204,7 @@ def _period(tube):
             f"a ({n},{m}) tube repeats every two layers, but length="
             f"{tube.length} gives {layers} layers; length={tube.length - 1} "
             f"or length={tube.length + 1} gives an even number")
-    # Layer i lies at i times the step, each rounded once: the last layer's
-    # first atom gives the step to the nearest float, where the second
-    # layer's alone might be one rounding off.
-    z = tube.positions[:, 2]
-    last = (tube.natoms // layers) * (layers - 1)
-    step = (float(z[last]) - float(z[0])) / (layers - 1)
-    return layers * step
+    return layers * tube.layer_step
 
 
 def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):

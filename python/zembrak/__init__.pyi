@@ -52,6 +52,12 @@ class Tube:
     def natoms(self) -> int:
         """The number of atoms."""
     @property
+    def layer_step(self) -> float:
+        """The distance in angstrom along z from each layer to the next."""
+    @property
+    def turn(self) -> float:
+        """The turn in radians of each layer against the one below."""
+    @property
     def messages(self) -> list[str]:
         """The root finder's messages for this tube."""
     @property

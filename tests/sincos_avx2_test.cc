@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/sharedtypes.h"
+#include "geometry/sincos.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ struct bothroutes {
   }
   void flush() {
     std::vector<float> s2(x.size()), c2(x.size());
-    zembrak::sharedtypes::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
+    zembrak::sincos::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
       float s1 = 0.0f, c1 = 0.0f;
-      zembrak::sharedtypes::fsincos(x[k], s1, c1);
+      zembrak::sincos::fsincos(x[k], s1, c1);
       if (std::bit_cast<std::uint32_t>(s1) !=
               std::bit_cast<std::uint32_t>(s2[k]) ||
           std::bit_cast<std::uint32_t>(c1) !=

@@ -1,9 +1,13 @@
-#include "geometry/sharedtypes.h"
+#include "geometry/sincos.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 
-namespace zembrak::sharedtypes {
+#include "geometry/sharedtypes.h"
+
+namespace zembrak::sincos {
 
 namespace {
 
@@ -96,8 +100,8 @@ inline bool quicksincos(float x, float& sine, float& cosine) {
 }
 
 inline void librarysincos(float x, float& sine, float& cosine) {
-  sine = fsin(x);
-  cosine = fcos(x);
+  sine = sharedtypes::fsin(x);
+  cosine = sharedtypes::fcos(x);
 }
 
 }  // namespace
@@ -158,36 +162,4 @@ void fsincosmany(const float* x, float* sine, float* cosine,
   route(x, sine, cosine, count);
 }
 
-void writeatoms(atombatch& batch, const placement& how) {
-  float sine[atombatch::size], cosine[atombatch::size];
-  const auto count = static_cast<std::size_t>(batch.count);
-  fsincosmany(batch.angle, sine, cosine, count);
-  const float* xs = how.sinetox ? sine : cosine;
-  const float* ys = how.sinetox ? cosine : sine;
-  const float radius = how.radius;
-  if (count > 0 && batch.to[count - 1] == batch.to[0] + (3 * (count - 1))) {
-    // One run of atoms, as for every tube without repeated azimuths.
-    float* p = batch.to[0];
-    for (std::size_t k = 0; k < count; ++k, p += 3) {
-      p[0] = xs[k] * radius;
-      p[1] = ys[k] * radius;
-      p[2] = batch.height[k];
-    }
-  } else {
-    for (std::size_t k = 0; k < count; ++k) {
-      float* p = batch.to[k];
-      p[0] = xs[k] * radius;
-      p[1] = ys[k] * radius;
-      p[2] = batch.height[k];
-    }
-  }
-  for (int k = 0; k < batch.samecount; ++k) {
-    float* p = batch.same[k];
-    p[0] = p[-3];
-    p[1] = p[-2];
-  }
-  batch.count = 0;
-  batch.samecount = 0;
-}
-
-}  // namespace zembrak::sharedtypes
+}  // namespace zembrak::sincos

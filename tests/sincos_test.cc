@@ -1,4 +1,4 @@
-#include "geometry/sharedtypes.h"
+#include "geometry/sincos.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "geometry/sharedtypes.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ bool samefloat(float a, float b) {
 
 void compare(float x, mismatches& found) {
   float sine = 0.0f, cosine = 0.0f;
-  zembrak::sharedtypes::fsincos(x, sine, cosine);
+  zembrak::sincos::fsincos(x, sine, cosine);
   const auto xd = static_cast<double>(x);
   const bool same = samefloat(sine, static_cast<float>(std::sin(xd))) &&
                     samefloat(cosine, static_cast<float>(std::cos(xd))) &&
@@ -109,12 +111,12 @@ TEST(SineCosine, ManyAtOnceGiveWhatOneAtATimeGives) {
     x.push_back(static_cast<float>((bits >> 12) * 1.5707963267948966));
   }
   std::vector<float> sine(x.size()), cosine(x.size());
-  zembrak::sharedtypes::fsincosmany(x.data() + 1, sine.data() + 1,
-                                    cosine.data() + 1, x.size() - 1);
+  zembrak::sincos::fsincosmany(x.data() + 1, sine.data() + 1, cosine.data() + 1,
+                               x.size() - 1);
   std::size_t differ = 0;
   for (std::size_t k = 1; k < x.size(); ++k) {
     float s = 0.0f, c = 0.0f;
-    zembrak::sharedtypes::fsincos(x[k], s, c);
+    zembrak::sincos::fsincos(x[k], s, c);
     if (!samefloat(s, sine[k]) || !samefloat(c, cosine[k])) ++differ;
   }
   EXPECT_EQ(differ, 0u);
