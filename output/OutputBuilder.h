@@ -3,72 +3,26 @@
 #ifndef ZEMBRAK_OUTPUT_OUTPUTBUILDER_H_
 #define ZEMBRAK_OUTPUT_OUTPUTBUILDER_H_
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
 #include "base/cancel.h"
-#include "output/safefile.h"
+#include "output/bufferedfile.h"
 
 namespace zembrak::OutputBuilder {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// Bytes handed to the file in one write (all but the last), and the most
-// one reserve() asks for: the buffer holds both.
-constexpr std::size_t buffersize = std::size_t{1} << 20;
-constexpr std::size_t reservesize = buffersize / 8;
-
-// What a caller is told while a long file is written: called each time the
-// buffer is handed to the file, with the atoms written so far, the atoms of
-// the whole file and the bytes written so far.
-using progressfn = void (*)(void* context, std::int64_t atomsdone,
-                            std::int64_t atomstotal, std::uint64_t bytes);
-struct progress {
-  progressfn fn = nullptr;  // nullptr: nobody is told
-  void* context = nullptr;  // handed back to fn
-};
-
-// One output file being written through one bounded buffer; how the bytes
-// reach the name is the safe file's business.
-struct outputfile {
-  safefile::file out;
-  std::unique_ptr<char[]> buffer;  // buffersize + reservesize bytes
-  std::size_t used = 0;            // bytes of `buffer` not yet written
-  std::string line;                // scratch for assembling one line
-  std::uint64_t written = 0;       // bytes handed to the file so far
-  std::int64_t atomsdone = 0;      // atom lines put in the buffer so far
-  std::int64_t atomstotal = 0;     // atom lines the file will hold
-  progress report;                 // told at each hand-over
-  // Asked before each hand-over; when it says stop, the write throws
-  // zembrak::error of kind cancelled and the file is abandoned.
-  zembrak::cancelcheck cancel;
-};
-
-// Returns `name` opened for writing (safefile::open). Throws zembrak::error
-// of kind file, naming the file and the system's reason.
-outputfile openoutputfile(const std::string& name);
-
-// Returns room for `bytes` (at most reservesize) bytes after what is
-// buffered, writing the buffer out first when it has less room.
-char* reserve(outputfile& file, std::size_t bytes);
-
-// Counts the bytes put in the room reserve() returned, up to `end`.
-void filled(outputfile& file, char* end);
-
-// Appends `bytes` to the file, writing the buffer out whenever it fills.
-void put(outputfile& file, std::string_view bytes);
-
-// Writes out what is buffered, closes the file and puts a new file in
-// place of its name. On any failure removes the new file, so an older file
-// of that name stays as it was, and throws zembrak::error of kind file.
-void closeoutputfile(outputfile& file);
+// Both files are written through the buffered file writer; its file and
+// its progress report are named here too, as the callers of writetubes and
+// writetofile know them.
+using bufferedfile::outputfile;
+using bufferedfile::progress;
+using bufferedfile::progressfn;
 
 // Returns the XYZ file's name from the dialog's text: its first 100
 // characters without trailing blanks (leading blanks kept).
@@ -113,8 +67,9 @@ void printtubeinfoasremark(outputfile& file,
                            std::span<const nanotubecontainer* const> tubes);
 
 // Writes one line per atom of the tube, symbol and x, y, z with six
-// decimals, layer by layer and within a layer by position; x is written as
-// `offset` + x, the tube standing where relocationoffsets puts it.
+// decimals, layer by layer and within a layer by position (atomlines::write);
+// x is written as `offset` + x, the tube standing where relocationoffsets
+// puts it.
 void writespecifictubetofile(outputfile& file,
                              const nanotubecontainer& currenttubecontainer,
                              float offset = 0.0f);

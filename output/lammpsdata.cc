@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "output/OutputBuilder.h"
+#include "output/bufferedfile.h"
 #include "output/fieldformat.h"
 
 namespace zembrak::lammpsdata {
@@ -150,20 +151,20 @@ typetable gettypes(std::span<const nanotubecontainer* const> tubes) {
 
 // Writes a topology section: each entry's id, its type (the type of the
 // tube of its first atom) and its `per` atoms, numbered from 1.
-void writeentries(OutputBuilder::outputfile& file, std::string_view title,
+void writeentries(bufferedfile::outputfile& file, std::string_view title,
                   const std::vector<std::int64_t>& atoms, std::size_t per,
                   std::span<const std::int64_t> tubestart,
                   const typetable& types) {
-  OutputBuilder::put(file, "\n");
-  OutputBuilder::put(file, title);
-  OutputBuilder::put(file, "\n\n");
+  bufferedfile::put(file, "\n");
+  bufferedfile::put(file, title);
+  bufferedfile::put(file, "\n\n");
   std::size_t tube = 0;
   rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
-  constexpr std::size_t batch = OutputBuilder::reservesize / linesize;
+  constexpr std::size_t batch = bufferedfile::reservesize / linesize;
   for (std::size_t k = 0; k < atoms.size();) {
-    char* out = OutputBuilder::reserve(file, batch * linesize);
+    char* out = bufferedfile::reserve(file, batch * linesize);
     const std::size_t last = std::min(atoms.size(), k + batch * per);
     for (; k < last; k += per) {
       while (atoms[k] >= tubestart[tube + 1]) ++tube;
@@ -176,7 +177,7 @@ void writeentries(OutputBuilder::outputfile& file, std::string_view title,
       }
       *out++ = '\n';
     }
-    OutputBuilder::filled(file, out);
+    bufferedfile::filled(file, out);
   }
 }
 
@@ -268,7 +269,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
     hi[2] = period;
   }
 
-  OutputBuilder::outputfile file = OutputBuilder::openoutputfile(path);
+  bufferedfile::outputfile file = bufferedfile::openoutputfile(path);
   file.cancel = cancel;
   std::string head = "LAMMPS data file of ";
   for (std::size_t t = 0; t < tubes.size(); ++t) {
@@ -303,7 +304,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
   head += "\nAtoms  # ";
   head += stylenames[static_cast<std::size_t>(how.style)];
   head += "\n\n";
-  OutputBuilder::put(file, head);
+  bufferedfile::put(file, head);
 
   const bool molecule = how.style != atomic;
   const bool charge = how.style == full;
@@ -321,9 +322,9 @@ void write(std::span<const nanotubecontainer* const> tubes,
     const std::size_t floats = xyz.size();
     const float* p = xyz.data.get();
     const auto type = static_cast<std::uint64_t>(types.tubetype[t]);
-    constexpr std::size_t batch = OutputBuilder::reservesize / linesize;
+    constexpr std::size_t batch = bufferedfile::reservesize / linesize;
     for (std::size_t k = 0; k < floats;) {
-      char* out = OutputBuilder::reserve(file, batch * linesize);
+      char* out = bufferedfile::reserve(file, batch * linesize);
       const std::size_t last = std::min(floats, k + 3 * batch);
       for (; k < last; k += 3) {
         out = id.next(out);
@@ -354,7 +355,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
         }
         *out++ = '\n';
       }
-      OutputBuilder::filled(file, out);
+      bufferedfile::filled(file, out);
     }
   }
   if (s.bonds)
@@ -363,7 +364,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
     writeentries(file, "Angles", topo.angles.atoms, 3, tubestart, types);
   if (s.dihedrals)
     writeentries(file, "Dihedrals", topo.dihedrals.atoms, 4, tubestart, types);
-  OutputBuilder::closeoutputfile(file);
+  bufferedfile::closeoutputfile(file);
 }
 
 }  // namespace zembrak::lammpsdata

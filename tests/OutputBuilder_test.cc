@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "output/bufferedfile.h"
 #include "tests/programtesting.h"
 
 namespace {
@@ -185,8 +186,8 @@ TEST_F(OutputTest, TableRowsKeepTheirWidths) {
   };
   std::string want = header;
   {
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile(path("t"));
+    zembrak::bufferedfile::outputfile file =
+        zembrak::bufferedfile::openoutputfile(path("t"));
     zembrak::OutputBuilder::printtubestableheaders(file);
     for (const auto& r : rows) {
       nanotubecontainer c{};
@@ -195,7 +196,7 @@ TEST_F(OutputTest, TableRowsKeepTheirWidths) {
       zembrak::OutputBuilder::writetubestablerow(file, c, r.k);
       want += std::string(r.want) + "\r\n";
     }
-    zembrak::OutputBuilder::closeoutputfile(file);
+    zembrak::bufferedfile::closeoutputfile(file);
   }
   EXPECT_EQ(want, readfile(path("t")));
 }
@@ -449,13 +450,13 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   }
   EXPECT_FALSE(std::signbit(tubes[0].xyz.data[0]));
   {
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile(path("c"));
-    zembrak::OutputBuilder::put(file, "72\r\n");
+    zembrak::bufferedfile::outputfile file =
+        zembrak::bufferedfile::openoutputfile(path("c"));
+    zembrak::bufferedfile::put(file, "72\r\n");
     zembrak::OutputBuilder::printtubeinfoasremark(file, list);
     for (const auto& c : tubes)
       zembrak::OutputBuilder::writespecifictubetofile(file, c);
-    zembrak::OutputBuilder::closeoutputfile(file);
+    zembrak::bufferedfile::closeoutputfile(file);
   }
   const std::string relocated = readfile(path("c"));
   EXPECT_EQ(0u, relocated.find("72\r\n#multiple tubes in file total number "
@@ -463,53 +464,6 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   EXPECT_EQ(relocated, readfile(path("a.xyz")));
   EXPECT_EQ(relocated, readfile(path("b.xyz")));
   EXPECT_EQ(readfile(path("a.xyz.info")), readfile(path("b.xyz.info")));
-}
-
-// Pieces of every size around the buffer's limits reach the file whole and
-// in order, and every hand-over but the last ends at a multiple of
-// buffersize in the file.
-TEST_F(OutputTest, BufferHandsOverWholeUnits) {
-  using zembrak::OutputBuilder::buffersize;
-  using zembrak::OutputBuilder::reservesize;
-  const std::size_t sizes[] = {1,
-                               7,
-                               reservesize - 1,
-                               reservesize,
-                               reservesize + 1,
-                               buffersize - 3,
-                               buffersize,
-                               buffersize + 5,
-                               3 * buffersize + 11};
-  std::vector<std::uint64_t> handovers;
-  const auto told = [](void* context, std::int64_t, std::int64_t,
-                       std::uint64_t bytes) {
-    static_cast<std::vector<std::uint64_t>*>(context)->push_back(bytes);
-  };
-  std::string want;
-  {
-    zembrak::OutputBuilder::outputfile file =
-        zembrak::OutputBuilder::openoutputfile(path("u"));
-    file.report = {told, &handovers};
-    char next = 'a';
-    for (const std::size_t size : sizes) {
-      const std::string piece(size, next);
-      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
-      want += piece;
-      if (size <= reservesize) {  // through reserve() as the atom lines go
-        char* out = zembrak::OutputBuilder::reserve(file, size);
-        std::memcpy(out, piece.data(), size);
-        zembrak::OutputBuilder::filled(file, out + size);
-      } else {
-        zembrak::OutputBuilder::put(file, piece);
-      }
-    }
-    zembrak::OutputBuilder::closeoutputfile(file);
-  }
-  EXPECT_EQ(want, readfile(path("u")));
-  ASSERT_FALSE(handovers.empty());
-  EXPECT_EQ(want.size(), handovers.back());
-  for (std::size_t k = 0; k + 1 < handovers.size(); ++k)
-    EXPECT_EQ(0u, handovers[k] % buffersize) << k << ": " << handovers[k];
 }
 
 TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {

@@ -1,6 +1,9 @@
 // The atom lines reuse the text of coordinates that recur. Whatever is
 // reused, every line must be the one the plain route writes: the symbol, a
-// blank, and x, y and z each formatted on their own.
+// blank, and x, y and z each formatted on their own; and the bytes counted
+// beforehand must be the bytes written.
+#include "output/atomlines.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -68,7 +71,8 @@ std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
 
 // Writes the tubes through the program's writer and expects the atom lines,
 // everything after the count and the remark line, to equal the plain
-// route's byte for byte; reports the first line that differs.
+// route's byte for byte, and to be as many bytes as atomlines::bytes
+// counts; reports the first line that differs.
 void expectplainlines(std::vector<nanotubecontainer>& tubes,
                       const std::string& what) {
   const std::string want = plainlines(tubes);
@@ -87,6 +91,12 @@ void expectplainlines(std::vector<nanotubecontainer>& tubes,
   const std::size_t second = file.find("\r\n", file.find("\r\n") + 2);
   ASSERT_NE(second, std::string::npos) << what;
   const std::string got = file.substr(second + 2);
+  std::vector<const nanotubecontainer*> list;
+  for (const auto& t : tubes) list.push_back(&t);
+  EXPECT_EQ(got.size(),
+            zembrak::atomlines::bytes(
+                list, zembrak::OutputBuilder::relocationoffsets(list)))
+      << what;
   if (got == want) return;
   std::size_t at = 0, line = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) {
@@ -240,6 +250,35 @@ TEST(AtomLineReuse, CoordinatesDrawnFromAFewAwkwardValues) {
     }
   }
   expectplainlines(tubes, "pool");
+}
+
+TEST(AtomLineReuse, PairsThatRecurBesideHeightsThatDoNot) {
+  // Every height new, so that their cache stops after the first batch while
+  // the pairs' stays on: kept pairs beside formatted heights, unshifted in
+  // the first tube and shifted in the second. The last quarter's pairs no
+  // longer recur, so that the pairs' cache stops too, within the tube.
+  const float recurring[4][2] = {{-0.0f, 1.0f},
+                                 {3.35126686f, -0.717698574f},
+                                 {-1234567.875f, 5e-7f},
+                                 {0.0078125f, -0.0f}};
+  std::vector<nanotubecontainer> tubes;
+  for (int material = 1; material <= 2; ++material) {
+    auto tube = zembrak::class_nanotube::make_nanotube(material, 5, 5);
+    zembrak::class_nanotube::setlength(tube, 999);
+    tube.radius = 2.5f;
+    tubes.push_back(
+        zembrak::class_nanotubecontainer::make_nanotubecontainer(tube));
+    float* x = tubes.back().xyz.data.get();
+    const std::size_t atoms = tubes.back().xyz.size() / 3;
+    for (std::size_t k = 0; k < atoms; ++k) {
+      const auto step = static_cast<float>(k);
+      const bool recurs = k < atoms / 4 * 3;
+      x[3 * k] = recurs ? recurring[k % 4][0] : step * 0.001f;
+      x[3 * k + 1] = recurs ? recurring[k % 4][1] : -step;
+      x[3 * k + 2] = (step * 0.25f) + 0.125f;
+    }
+  }
+  expectplainlines(tubes, "recurring pairs");
 }
 
 }  // namespace
