@@ -47,7 +47,7 @@ std::size_t hash(std::int64_t x, std::int64_t y, std::int64_t z) {
 }  // namespace
 
 grid::grid(const float* points, std::size_t count, double cellsize)
-    : points_(points), count_(count), inverse_(1.0 / cellsize) {
+    : points_(points), inverse_(1.0 / cellsize) {
   entries_.reserve(count);
   for (int c = 0; c < 3; ++c) {
     lowest_[c] = std::numeric_limits<double>::infinity();

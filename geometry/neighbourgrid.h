@@ -45,7 +45,6 @@ class grid {
   const slot* find(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
   const float* points_;
-  std::size_t count_;
   double inverse_;                 // cubes a unit of length
   double lowest_[3], highest_[3];  // the box of the points in the grid
   std::vector<entry> entries_;     // by cube, then point
