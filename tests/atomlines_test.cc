@@ -19,10 +19,10 @@
 
 #include "base/NanoTubeContainer.h"
 #include "base/class_nanotube.h"
-#include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
 #include "tests/programtesting.h"
+#include "tests/tubetesting.h"
 
 namespace {
 
@@ -36,14 +36,7 @@ struct shape {
 };
 
 nanotubecontainer generated(const shape& s) {
-  auto tube = zembrak::class_nanotube::make_nanotube(s.material, s.n, s.m);
-  zembrak::class_nanotube::setlength(tube, s.layers - 1);
-  if (s.bondlength != 0.0f)
-    zembrak::class_nanotube::setbondlength(tube, s.bondlength);
-  auto container =
-      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
-  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
-  return container;
+  return tubetesting::generated(s.material, s.n, s.m, s.layers, s.bondlength);
 }
 
 // The atom lines of the tubes as the plain route writes them, every tube

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
-#include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
 #include "tests/programtesting.h"
+#include "tests/tubetesting.h"
 
 namespace {
 
@@ -27,12 +27,7 @@ struct shape {
 };
 
 nanotubecontainer generated(const shape& s) {
-  auto tube = zembrak::class_nanotube::make_nanotube(s.material, s.n, s.m);
-  zembrak::class_nanotube::setlength(tube, s.layers - 1);
-  auto container =
-      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
-  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
-  return container;
+  return tubetesting::generated(s.material, s.n, s.m, s.layers);
 }
 
 // The bytes of the atom lines, every field formatted.

@@ -1,7 +1,7 @@
 // tests/tubetesting.h: small helpers that the geometry tests share: a tube
-// record of a given shape, an array pre-filled with a sentinel, decimals as
-// the tables print them, a brute-force neighbour count, and the distance
-// to an atom's image in a periodic cell.
+// record of a given shape and the tube generated from it, an array pre-filled
+// with a sentinel, decimals as the tables print them, a brute-force neighbour
+// count, and the distance to an atom's image in a periodic cell.
 #ifndef ZEMBRAK_TESTS_TUBETESTING_H_
 #define ZEMBRAK_TESTS_TUBETESTING_H_
 
@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/NanoTubeContainer.h"
 #include "base/class_nanotube.h"
+#include "geometry/tubebuilder.h"
 
 namespace tubetesting {
 
@@ -34,6 +36,20 @@ inline zembrak::class_nanotube::nanotube maketube(int material, int n, int m,
       zembrak::class_nanotube::make_nanotube(material, n, m);
   zembrak::class_nanotube::setlength(tube, length);
   return tube;
+}
+
+// Returns the generated (n, m) tube of `material` with `layers` layers and
+// bond length `bondlength` (0 for the material's default), as the program
+// generates it.
+inline zembrak::class_nanotubecontainer::nanotubecontainer generated(
+    int material, int n, int m, int layers, float bondlength = 0.0f) {
+  zembrak::class_nanotube::nanotube tube = maketube(material, n, m, layers - 1);
+  if (bondlength != 0.0f)
+    zembrak::class_nanotube::setbondlength(tube, bondlength);
+  auto container =
+      zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
+  zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
+  return container;
 }
 
 // Sizes `xyz` for the tube and fills every element with the sentinel.
