@@ -32,7 +32,7 @@ struct report {
 // `fd` is not a terminal. The program gives it standard error.
 report make_report(int fd, const std::string& name, clockfn clock = monotonic);
 
-// An OutputBuilder::progressfn, which the writer calls at each hand-over of
+// A bufferedfile::progressfn, which the writer calls at each hand-over of
 // its buffer; `context` is the report. Draws nothing until a second has
 // passed since the first call, then redraws the one line
 // "zembrak: writing tubes.xyz: 42% of 10000000 atoms, 150 MB" in place at

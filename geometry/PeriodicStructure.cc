@@ -474,10 +474,6 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
   return tube;
 }
 
-std::int64_t getatomcount(const periodictube& tube, std::int64_t cells) {
-  return cells * tube.layersperperiod * tube.sitesperlayer * tube.atomspersite;
-}
-
 std::int64_t getsiteindex(const periodictube& tube, std::int64_t cells,
                           std::int64_t i, std::int64_t j) {
   const site at = locate(tube, i, j);

@@ -80,9 +80,6 @@ struct periodictube {
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength);
 
-// Returns the number of atoms of `cells` periods.
-std::int64_t getatomcount(const periodictube& tube, std::int64_t cells);
-
 // Returns the index of the site of lattice point (i, j) among the sites of
 // a tube of `cells` periods, periodic along its axis: every lattice point
 // folds onto one of them. The atoms of the site follow from it as above.

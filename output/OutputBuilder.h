@@ -22,7 +22,6 @@ using class_nanotubecontainer::nanotubecontainer;
 // writetofile know them.
 using bufferedfile::outputfile;
 using bufferedfile::progress;
-using bufferedfile::progressfn;
 
 // Returns the XYZ file's name from the dialog's text: its first 100
 // characters without trailing blanks (leading blanks kept).

@@ -397,6 +397,4 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
 
 void lineend(std::string& line) { line.append(filelineend); }
 
-void consolelineend(std::string& line) { line.push_back('\n'); }
-
 }  // namespace zembrak::fieldformat

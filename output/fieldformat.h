@@ -60,9 +60,6 @@ constexpr std::string_view filelineend = "\r\n";
 // Ends the current line of an output file.
 void lineend(std::string& line);
 
-// The end of a console line.
-void consolelineend(std::string& line);
-
 }  // namespace zembrak::fieldformat
 
 #endif  // ZEMBRAK_OUTPUT_FIELDFORMAT_H_

@@ -223,6 +223,13 @@ class heldtubes {
   std::vector<const tube*> tubes;
 };
 
+// The shift along x that write() gives each tube, as Python floats (each
+// the single the writer adds).
+std::vector<float> offsetsof(const py::sequence& sequence) {
+  const heldtubes tubes(sequence);
+  return zembrak::offsets(tubes.all());
+}
+
 void writetubes(const py::bytes& path, const py::sequence& sequence) {
   const std::string name = path;
   const heldtubes tubes(sequence);
@@ -429,6 +436,9 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("m"), py::arg("bond"), py::arg("length"),
              "Builds a tube from checked integer arguments; the GIL is "
              "released meanwhile. Use zembrak.nanotube().");
+  module.def("offsets", &offsetsof, py::arg("tubes"),
+             "The shift along x that write() gives each tube, so that they "
+             "stand side by side. Use zembrak.to_atoms().");
   module.def("write", &writetubes, py::arg("path"), py::arg("tubes"),
              "Writes the XYZ file at the encoded path and its .info table; "
              "the GIL is released meanwhile. Use zembrak.write().");

@@ -51,7 +51,7 @@ std::string padded(const std::string& name) {
 }
 
 // A tube record with its array, every atom set to one of three triples
-// whose renderings the atom lines of `carbonlines` spell out.
+// whose renderings `unmoved` spells out.
 nanotubecontainer tube(int material, int n, int m, int length, float radius) {
   auto t = make_nanotube(material, n, m);
   zembrak::class_nanotube::setlength(t, length);

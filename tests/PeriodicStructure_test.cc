@@ -110,7 +110,10 @@ TEST(PeriodicStructure, CarbonRadiusPeriodAndAtoms) {
         zembrak::carbon, c.n, c.m, 1.42);
     EXPECT_NEAR(c.radius, tube.radius, 5e-6) << c.n << "," << c.m;
     EXPECT_NEAR(c.period, tube.period, 5e-5) << c.n << "," << c.m;
-    EXPECT_EQ(c.atoms, zembrak::PeriodicStructure::getatomcount(tube, 1));
+    zembrak::class_nanotube::xyzarray xyz;
+    zembrak::PeriodicStructure::getperiodicatomsxyz(tube, 1, xyz);
+    EXPECT_EQ(c.atoms, static_cast<std::int64_t>(xyz.size() / 3))
+        << c.n << "," << c.m;
   }
 }
 

@@ -4,11 +4,14 @@
 #   package    the installed headers are exactly the face's, each compiles
 #              alone; the consumer built with the plain line
 #              g++ -std=c++20 -I<prefix>/include main.cc -L<prefix>/lib -lzembrak
-#              and through the CMake package (find_package(zembrak))
+#              and through the CMake package (find_package(zembrak)); the
+#              README's program of the face (README) by the plain line
 #   pkgconfig  the consumer built with `pkg-config --cflags --libs zembrak`
-#              (PKGCONFIG, the program; skipped when there is none)
+#              (PKGCONFIG, the program; skipped when there is none) by the
+#              shell line the README gives for a prefix with a blank
+# The prefix holds a blank, as a user's directory may.
 # Run by ctest as
-#   cmake -DCHECK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DCONFIG=...
+#   cmake -DCHECK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DREADME=... -DCONFIG=...
 #         -DGENERATOR=... -DCXX=... -DBINDIR=... -DLIBDIR=... -DMANDIR=...
 #         -DPKGCONFIG=... -P install_consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -24,7 +27,7 @@ if(tmp STREQUAL "")
 endif()
 string(RANDOM LENGTH 10 tag)
 set(work "${tmp}/zembrak-install-${CHECK}-${tag}")
-set(prefix "${work}/prefix")
+set(prefix "${work}/the prefix")
 file(MAKE_DIRECTORY "${work}")
 
 # Every failure removes the scratch tree first.
@@ -81,7 +84,12 @@ if(CHECK STREQUAL "pkgconfig")
   if(NOT includes STREQUAL want)
     fail("pkg-config gives the include roots '${includes}', not ${want}")
   endif()
-  run(${CXX} -std=c++20 "${main}" ${flags} -o "${work}/consumer")
+  # As a user types it: pkg-config escapes the blank of the prefix, which
+  # only a shell that reads its output again (eval) takes as one word.
+  run(${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+      sh -c [[flags=$("$2" --cflags --libs zembrak) &&
+              eval "\"\$0\" -std=c++20 \"\$1\" $flags -o \"\$3\""]]
+      ${CXX} "${main}" ${PKGCONFIG} "${work}/consumer")
   runconsumer("${work}/consumer")
   file(REMOVE_RECURSE "${work}")
   message(STATUS "pkg-config's flags build and run a consumer")
@@ -125,6 +133,23 @@ endforeach()
 run(${CXX} -std=c++20 "-I${prefix}/include" "${main}"
     "-L${prefix}/${LIBDIR}" -lzembrak -o "${work}/plain")
 runconsumer("${work}/plain")
+
+# The README's program, as a reader copies it, against the same prefix.
+file(READ "${README}" readme)
+string(REGEX MATCH "\n```cpp\n(#include <zembrak/zembrak.h>[^`]*)```" block
+       "${readme}")
+if(NOT block)
+  fail("${README} shows no program of the face")
+endif()
+file(WRITE "${work}/readme.cc" "${CMAKE_MATCH_1}")
+run(${CXX} -std=c++20 -Wall -Wextra -Werror "-I${prefix}/include"
+    "${work}/readme.cc" "-L${prefix}/${LIBDIR}" -lzembrak -o "${work}/readme")
+execute_process(COMMAND "${work}/readme" WORKING_DIRECTORY "${work}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^30 atoms, radius 3\\.4273, "
+   OR NOT EXISTS "${work}/tube.xyz.info")
+  fail("the README's program: status ${rc}\n${out}${err}")
+endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B "${work}/build" -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_CXX_COMPILER=${CXX}

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/memorylimit.h"
@@ -438,6 +439,40 @@ TEST_F(LibraryTest, OffsetsAreTheShiftsTheFilesShow) {
             programtesting::failure([&] {
               zembrak::offsets({&tubes[0], nullptr});
             }));
+}
+
+// A tube moved into a list of the host's holds nothing: every call that
+// takes a list of tubes refuses it, as it refuses a null one, before any
+// file is touched, instead of reading through the empty tube.
+TEST_F(LibraryTest, ListsRefuseATubeMovedFrom) {
+  zembrak::tube moved = zembrak::buildtube(zembrak::carbon, 5, 5, {}, 1);
+  std::vector<zembrak::tube> kept;
+  kept.push_back(std::move(moved));
+  const std::string xyz = dir + "/moved.xyz";
+  const struct {
+    const char* work;
+    std::function<void(const zembrak::tube*)> call;
+  } calls[] = {
+      {"place", [](const zembrak::tube* t) { zembrak::offsets({t}); }},
+      {"write", [&](const zembrak::tube* t) { zembrak::write({t}, xyz); }},
+      {"bond", [](const zembrak::tube* t) { zembrak::bonds({t}); }},
+      {"write",
+       [&](const zembrak::tube* t) { zembrak::writelammps({t}, xyz); }},
+  };
+  for (const auto& c : calls) {
+    EXPECT_EQ(std::string("invalid: a tube to ") + c.work +
+                  " was moved from and holds no tube",
+              programtesting::failure([&] { c.call(&moved); }));
+    EXPECT_EQ(
+        std::string("invalid: a tube to ") + c.work + " is a null pointer",
+        programtesting::failure([&] { c.call(nullptr); }));
+    EXPECT_TRUE(names().empty()) << c.work;
+  }
+  // Assigned to, it is a tube again.
+  moved = zembrak::buildtube(zembrak::silicon, 6, 0, {}, 1);
+  EXPECT_EQ(12, moved.atoms());
+  EXPECT_EQ((std::vector<float>{0.0f, 4.0f * kept[0].radius()}),
+            zembrak::offsets({&kept[0], &moved}));
 }
 
 // Two threads of a host build tubes at once; each gets the tube it would

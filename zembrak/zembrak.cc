@@ -69,6 +69,8 @@ struct tubeaccess {
     return tube(std::move(kept));
   }
   static const tube::state& of(const tube& t) { return *t.held; }
+  // Whether `t` holds a tube: one moved from holds none.
+  static bool holds(const tube& t) { return t.held != nullptr; }
 };
 
 namespace {
@@ -220,17 +222,27 @@ std::int64_t atomcount(const tube& built) { return built.atoms(); }
 
 namespace {
 
-// The containers of the tubes, for the writers; `what` names the work in
-// the refusal of a null tube.
-std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
-    std::span<const tube* const> tubes, const char* what) {
-  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
-  containers.reserve(tubes.size());
+// Refuses a null tube and one moved from, which holds no tube to read;
+// `what` names the work.
+void checkheld(std::span<const tube* const> tubes, const char* what) {
   for (const tube* t : tubes) {
     if (t == nullptr)
       refuse(std::string("a tube to ") + what + " is a null pointer");
-    containers.push_back(&tubeaccess::of(*t).container);
+    if (!tubeaccess::holds(*t))
+      refuse(std::string("a tube to ") + what +
+             " was moved from and holds no tube");
   }
+}
+
+// The containers of the tubes, for the writers; `what` names the work in
+// the refusal of a tube that is not there.
+std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
+    std::span<const tube* const> tubes, const char* what) {
+  checkheld(tubes, what);
+  std::vector<const class_nanotubecontainer::nanotubecontainer*> containers;
+  containers.reserve(tubes.size());
+  for (const tube* t : tubes)
+    containers.push_back(&tubeaccess::of(*t).container);
   return containers;
 }
 
@@ -290,12 +302,10 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
 
 bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
   const buildcancelscope asked(cancel);
+  checkheld(tubes, "bond");
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());
-  for (const tube* t : tubes) {
-    if (t == nullptr) refuse("a tube to bond is a null pointer");
-    lattices.push_back(latticeof(*t));
-  }
+  for (const tube* t : tubes) lattices.push_back(latticeof(*t));
   bondlist list;
   std::int64_t first = 0;
   for (std::size_t k = 0; k < tubes.size(); ++k) {

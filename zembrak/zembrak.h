@@ -39,7 +39,8 @@ constexpr int maxindex = 999;  // n in 1..maxindex, m in 0..maxindex
 
 // One generated tube. It owns its coordinates, which live once: a tube can
 // be moved, not copied. A moved-from tube holds nothing and may only be
-// assigned to or destroyed.
+// assigned to or destroyed; the calls that take a list of tubes refuse it
+// as error::kind::invalid.
 class tube {
  public:
   tube(tube&&) noexcept;

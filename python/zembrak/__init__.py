@@ -26,6 +26,7 @@ import numpy as np
 from ._zembrak import MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
+from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
 __all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
@@ -258,18 +259,16 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     total = sum(tube.natoms for tube in tubes)
     positions = np.empty((total, 3))
     numbers = np.empty(total, dtype=int)
-    # The program's placement: each tube moved along x by the running sum of
-    # four times the radii before it, the sum and the shift in single
-    # precision, so that the atoms sit where the XYZ file puts them.
-    offset = np.float32(0.0)
+    # The program's placement: each tube moved along x by the shift the
+    # writer gives it, added in single precision, so that the atoms sit
+    # where the XYZ file puts them.
     start = 0
-    for tube in tubes:
+    for tube, offset in zip(tubes, _offsets(tubes)):
         block = positions[start:start + tube.natoms]
         block[:] = tube.positions
         if offset != 0:
-            block[:, 0] = tube.positions[:, 0] + offset
+            block[:, 0] = tube.positions[:, 0] + np.float32(offset)
         numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
-        offset = np.float32(np.float32(tube.radius) * np.float32(4.0)) + offset
         start += tube.natoms
 
     atoms = ase.Atoms(cell=cell, pbc=(False, False, bool(periodic)))
