@@ -128,23 +128,33 @@ def openfiles(pid, directory):
     return found
 
 
+def interrupted(path, what, after, timeout, ready=lambda run: True):
+    """Runs INTERRUPTED on `what`, sends it SIGINT from outside, as a
+    terminal does, `after` seconds once it is ready and `ready(run)` holds,
+    and returns its output, its errors and when the signal was sent."""
+    run = child(INTERRUPTED, path, what)
+    try:
+        assert run.stdout.readline() == "ready\n"
+        while not ready(run) and run.poll() is None:
+            time.sleep(0.0005)
+        time.sleep(after)
+        sent = time.monotonic()
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=timeout)
+    finally:
+        run.kill()
+    return out, err, sent
+
+
 def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
     # SIGINT from outside, as a terminal sends it, while the new XYZ file
     # of ten million atoms (358 MB) is being written over an older pair.
     path = tmp_path / "t.xyz"
     path.write_bytes(b"OLD XYZ\r\n")
     (tmp_path / "t.xyz.info").write_bytes(b"OLD INFO\r\n")
-    run = child(INTERRUPTED, path, "write")
-    try:
-        assert run.stdout.readline() == "ready\n"
-        while not openfiles(run.pid, tmp_path) and run.poll() is None:
-            time.sleep(0.0005)
-        time.sleep(0.05)  # some mebibytes into the new file
-        sent = time.monotonic()
-        run.send_signal(signal.SIGINT)
-        out, err = run.communicate(timeout=60)
-    finally:
-        run.kill()
+    # Some mebibytes into the new file.
+    out, err, sent = interrupted(path, "write", 0.05, 60,
+                                 lambda run: openfiles(run.pid, tmp_path))
     words = out.splitlines()[0].split() if out else []
     assert words[:1] == ["interrupted"], out + err
     assert words[2:] == ["write", "_write(name,tubes)"], out
@@ -158,15 +168,7 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
 def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
     # Twenty million atoms, 240 MB: the signal comes while their pages are
     # put in place or the atoms placed.
-    run = child(INTERRUPTED, tmp_path / "t.xyz", "build")
-    try:
-        assert run.stdout.readline() == "ready\n"
-        time.sleep(0.05)
-        sent = time.monotonic()
-        run.send_signal(signal.SIGINT)
-        out, err = run.communicate(timeout=60)
-    finally:
-        run.kill()
+    out, err, sent = interrupted(tmp_path / "t.xyz", "build", 0.05, 60)
     lines = out.splitlines() or [""]
     assert lines[0].split()[:1] == ["interrupted"], out + err
     assert lines[0].split()[2] == "nanotube", out
@@ -179,15 +181,7 @@ def test_ctrl_c_while_listing_bonds_gives_the_memory_back(tmp_path):
     # Ten million atoms, whose bonds, angles and dihedrals take seconds and
     # gigabytes: the signal comes while they are listed, and stops them
     # there rather than after the last.
-    run = child(INTERRUPTED, tmp_path / "t.data", "topology")
-    try:
-        assert run.stdout.readline() == "ready\n"
-        time.sleep(0.3)
-        sent = time.monotonic()
-        run.send_signal(signal.SIGINT)
-        out, err = run.communicate(timeout=120)
-    finally:
-        run.kill()
+    out, err, sent = interrupted(tmp_path / "t.data", "topology", 0.3, 120)
     lines = out.splitlines() or [""]
     assert lines[0].split()[:1] == ["interrupted"], out + err
     assert "_topology(" in lines[0].split()[3], out
