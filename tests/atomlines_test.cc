@@ -28,16 +28,8 @@ namespace {
 
 using zembrak::class_nanotubecontainer::nanotubecontainer;
 
-struct shape {
-  int material;  // 1 carbon, 2 silicon, 3 boron
-  int n, m;
-  int layers;        // length + 1
-  float bondlength;  // 0 for the material's default
-};
-
-nanotubecontainer generated(const shape& s) {
-  return tubetesting::generated(s.material, s.n, s.m, s.layers, s.bondlength);
-}
+using tubetesting::generated;
+using tubetesting::shape;
 
 // The atom lines of the tubes as the plain route writes them, every tube
 // after the first shifted along x by four times the radii before it.

@@ -20,15 +20,8 @@ namespace {
 
 using zembrak::class_nanotubecontainer::nanotubecontainer;
 
-struct shape {
-  int material;  // 1 carbon, 2 silicon, 3 boron
-  int n, m;
-  int layers;  // length + 1
-};
-
-nanotubecontainer generated(const shape& s) {
-  return tubetesting::generated(s.material, s.n, s.m, s.layers);
-}
+using tubetesting::generated;
+using tubetesting::shape;
 
 // The bytes of the atom lines, every field formatted.
 std::uint64_t formattedbytes(std::span<const nanotubecontainer* const> tubes) {

@@ -38,14 +38,21 @@ inline zembrak::class_nanotube::nanotube maketube(int material, int n, int m,
   return tube;
 }
 
-// Returns the generated (n, m) tube of `material` with `layers` layers and
-// bond length `bondlength` (0 for the material's default), as the program
-// generates it.
+// A tube of a given shape; bond length 0 stands for the material's default.
+struct shape {
+  int material;  // 1 carbon, 2 silicon, 3 boron
+  int n, m;
+  int layers;  // length + 1
+  float bondlength = 0.0f;
+};
+
+// Returns the tube of shape `s` as the program generates it.
 inline zembrak::class_nanotubecontainer::nanotubecontainer generated(
-    int material, int n, int m, int layers, float bondlength = 0.0f) {
-  zembrak::class_nanotube::nanotube tube = maketube(material, n, m, layers - 1);
-  if (bondlength != 0.0f)
-    zembrak::class_nanotube::setbondlength(tube, bondlength);
+    const shape& s) {
+  zembrak::class_nanotube::nanotube tube =
+      maketube(s.material, s.n, s.m, s.layers - 1);
+  if (s.bondlength != 0.0f)
+    zembrak::class_nanotube::setbondlength(tube, s.bondlength);
   auto container =
       zembrak::class_nanotubecontainer::make_nanotubecontainer(tube);
   zembrak::tubebuilder::getatomsxyzbytube(container.tube, container.xyz);
