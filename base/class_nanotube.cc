@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "base/cancel.h"
+#include "base/buildcancel.h"
 #include "base/memorylimit.h"
 
 namespace zembrak::class_nanotube {

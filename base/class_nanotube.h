@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/materials.h"
+#include "zembrak/materials.h"
 
 namespace zembrak::class_nanotube {
 

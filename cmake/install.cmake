@@ -17,53 +17,27 @@ endif()
 install(TARGETS zembrak_lib EXPORT zembrakTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Only the face is installed: zembrak/zembrak.h and the vocabulary of base/
-# it includes, all in one folder, <prefix>/include/zembrak/, so that
-# `-I<prefix>/include` and `#include <zembrak/zembrak.h>` is all a host
-# needs. In the source tree the vocabulary stays in base/ and is included as
-# "base/error.h"; the headers are staged into ${build}/include/zembrak/ with
-# each such name, in an include or a comment, rewritten to "zembrak/error.h",
-# and installed from there.
-# The staging is redone whenever a face header changes (they are configure
-# dependencies), and refuses a face header that includes a header of the
-# tree outside the face: that header would be missing when installed.
-set(ZEMBRAK_FACE_HEADERS
-  zembrak/zembrak.h
-  base/cancel.h
-  base/error.h
-  base/lammpsoptions.h
-  base/materials.h
-  base/topologylists.h)
-set(ZEMBRAK_FACE_STAGE ${CMAKE_CURRENT_BINARY_DIR}/include/zembrak)
-set(staged)
+# Only the face is installed: the headers of include/zembrak/, as they are,
+# in <prefix>/include/zembrak/, so that `-I<prefix>/include` and
+# `#include <zembrak/zembrak.h>` is all a host needs; the tree includes them
+# by the same names. Configure refuses a face header that includes a header
+# of the tree outside the face: that header would be missing when installed.
+file(GLOB ZEMBRAK_FACE_HEADERS CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/include/zembrak/*.h)
 foreach(header ${ZEMBRAK_FACE_HEADERS})
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-  file(READ ${source} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  file(READ ${header} text)
   string(REGEX MATCHALL "#include \"[^\"]*\"" includes "${text}")
   foreach(line ${includes})
     string(REGEX REPLACE "#include \"(.*)\"" "\\1" included "${line}")
-    if(NOT included IN_LIST ZEMBRAK_FACE_HEADERS)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include/${included})
       message(FATAL_ERROR "${header} includes ${included}, which is not "
                           "installed with the face")
     endif()
   endforeach()
-  foreach(other ${ZEMBRAK_FACE_HEADERS})
-    get_filename_component(name ${other} NAME)
-    string(REPLACE "${other}" "zembrak/${name}" text "${text}")
-  endforeach()
-  get_filename_component(name ${header} NAME)
-  set(target ${ZEMBRAK_FACE_STAGE}/${name})
-  set(old "")
-  if(EXISTS ${target})
-    file(READ ${target} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${target} "${text}")
-  endif()
-  list(APPEND staged ${target})
 endforeach()
-install(FILES ${staged} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zembrak)
+install(FILES ${ZEMBRAK_FACE_HEADERS}
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zembrak)
 
 # pkg-config's file: `pkg-config --cflags --libs zembrak` with
 # <libdir>/pkgconfig on PKG_CONFIG_PATH. The prefix is found from the file's

@@ -9,8 +9,8 @@
 #include <limits>
 #include <system_error>
 
-#include "base/error.h"
 #include "base/memorylimit.h"
+#include "zembrak/error.h"
 
 namespace zembrak::listinput {
 

@@ -16,7 +16,6 @@
 
 #include "base/NanoTubeContainer.h"
 #include "base/class_nanotube.h"
-#include "base/error.h"
 #include "base/memorylimit.h"
 #include "dialog/CreateNanoTubeFromInput.h"
 #include "driver/fatal.h"
@@ -25,6 +24,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/safefile.h"
+#include "zembrak/error.h"
 
 namespace {
 

@@ -28,13 +28,13 @@
 
 #include "base/NanoTubeContainer.h"
 #include "base/class_nanotube.h"
-#include "base/error.h"
 #include "base/memorylimit.h"
 #include "dialog/CreateNanoTubeFromInput.h"
 #include "dialog/listinput.h"
 #include "fuzz/fuzzcheck.h"
 #include "geometry/tubebuilder.h"
 #include "output/OutputBuilder.h"
+#include "zembrak/error.h"
 
 namespace {
 

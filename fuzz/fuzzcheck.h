@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
 #include "dialog/listinput.h"
+#include "zembrak/error.h"
 
 namespace fuzzcheck {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
 #include "dialog/listinput.h"
 #include "fuzz/fuzzcheck.h"
+#include "zembrak/error.h"
 
 namespace {
 

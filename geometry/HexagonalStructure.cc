@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "base/cancel.h"
+#include "base/buildcancel.h"
 #include "geometry/Solvers.h"
 #include "geometry/class_hexpsi.h"
 #include "geometry/placer.h"

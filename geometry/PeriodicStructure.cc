@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/cancel.h"
-#include "base/error.h"
+#include "base/buildcancel.h"
+#include "zembrak/error.h"
 
 namespace zembrak::PeriodicStructure {
 

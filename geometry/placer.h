@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/cancel.h"
+#include "base/buildcancel.h"
 #include "base/class_nanotube.h"
 
 namespace zembrak::placer {

@@ -5,10 +5,10 @@
 #include <string>
 #include <tuple>
 
-#include "base/cancel.h"
-#include "base/error.h"
+#include "base/buildcancel.h"
 #include "base/memorylimit.h"
 #include "geometry/PrismicStructure.h"
+#include "zembrak/error.h"
 
 namespace zembrak::topology {
 

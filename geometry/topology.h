@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/class_nanotube.h"
-#include "base/topologylists.h"
 #include "geometry/PeriodicStructure.h"
+#include "zembrak/topologylists.h"
 
 namespace zembrak::topology {
 

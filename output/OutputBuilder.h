@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
-#include "base/cancel.h"
 #include "output/bufferedfile.h"
+#include "zembrak/cancel.h"
 
 namespace zembrak::OutputBuilder {
 

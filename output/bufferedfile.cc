@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/buildcancel.h"
+
 namespace zembrak::bufferedfile {
 
 namespace {

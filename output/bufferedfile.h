@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/cancel.h"
 #include "output/safefile.h"
+#include "zembrak/cancel.h"
 
 namespace zembrak::bufferedfile {
 

@@ -10,10 +10,10 @@
 #include <limits>
 #include <vector>
 
-#include "base/error.h"
 #include "output/OutputBuilder.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
+#include "zembrak/error.h"
 
 namespace zembrak::lammpsdata {
 

@@ -28,27 +28,35 @@
 #include <string_view>
 
 #include "base/NanoTubeContainer.h"
-#include "base/cancel.h"
-#include "base/lammpsoptions.h"
 #include "geometry/topology.h"
+#include "zembrak/cancel.h"
 
 namespace zembrak::lammpsdata {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// The atom styles written, by their LAMMPS names (base/lammpsoptions.h).
-inline constexpr int atomic = lammpsoptions::atomic;
-inline constexpr int bond = lammpsoptions::bond;
-inline constexpr int angle = lammpsoptions::angle;
-inline constexpr int molecular = lammpsoptions::molecular;
-inline constexpr int full = lammpsoptions::full;
+// The atom styles written, by their LAMMPS names: which sections each can
+// hold. The face's codes are these.
+inline constexpr int atomic = 1;     // atoms only: id type x y z
+inline constexpr int bond = 2;       // bonds: id molecule type x y z
+inline constexpr int angle = 3;      // bonds, angles
+inline constexpr int molecular = 4;  // bonds, angles, dihedrals
+inline constexpr int full =
+    5;  // as molecular, with a charge (0): id mol type q x y z
 
 // Returns the code of the atom style `name` ("full", "atomic", ...), 0 for
 // a style not written here.
 int getstyle(std::string_view name);
 
-// What the file holds (base/lammpsoptions.h).
-using options = zembrak::lammpsoptions;
+// What the file holds. A style without topology (atomic) holds no bonds,
+// angles or dihedrals whatever the three flags say.
+struct options {
+  int style = full;
+  bool bonds = true;
+  bool angles = true;
+  bool dihedrals = false;
+  double vacuum = 10.0;  // angstrom beyond the outermost atoms
+};
 
 // The topology the file holds, as topology:: builds it for the tubes
 // together; a list the options leave out may be empty.

@@ -27,7 +27,7 @@
 #include <string>
 #include <utility>
 
-#include "base/error.h"
+#include "zembrak/error.h"
 
 namespace zembrak::safefile {
 

@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
 #include "output/bufferedfile.h"
 #include "tests/programtesting.h"
+#include "zembrak/error.h"
 
 namespace {
 

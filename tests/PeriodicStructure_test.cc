@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
 #include "tests/tubetesting.h"
+#include "zembrak/error.h"
 
 namespace {
 

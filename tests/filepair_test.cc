@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
-#include "base/error.h"
 #include "output/OutputBuilder.h"
 #include "tests/programtesting.h"
+#include "zembrak/error.h"
 
 namespace {
 

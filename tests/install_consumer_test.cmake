@@ -1,8 +1,9 @@
 # Installs the build tree into a fresh prefix under TMPDIR, then builds and
 # runs examples/consumer against that prefix alone, as a user of the
 # installed library would. CHECK says how:
-#   package    the installed headers are exactly the face's, each compiles
-#              alone; the consumer built with the plain line
+#   package    the installed headers are exactly the face's, byte for byte,
+#              each compiles alone; the installed archive holds none of the
+#              program's own units (nm); the consumer built with the plain line
 #              g++ -std=c++20 -I<prefix>/include main.cc -L<prefix>/lib -lzembrak
 #              and through the CMake package (find_package(zembrak)); the
 #              README's program of the face (README) by the plain line
@@ -11,7 +12,8 @@
 #              shell line the README gives for a prefix with a blank
 # The prefix holds a blank, as a user's directory may.
 # Run by ctest as
-#   cmake -DCHECK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DREADME=... -DCONFIG=...
+#   cmake -DCHECK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DSOURCE_TREE=...
+#         -DREADME=... -DNM=... -DCONFIG=...
 #         -DGENERATOR=... -DCXX=... -DBINDIR=... -DLIBDIR=... -DMANDIR=...
 #         -DPKGCONFIG=... -P install_consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -105,13 +107,34 @@ foreach(f ${BINDIR}/zembrak ${MANDIR}/man1/zembrak.1 ${LIBDIR}/libzembrak.a
   endif()
 endforeach()
 
-# The face and the vocabulary it hands out, nothing of the units below it.
+# The face and the vocabulary it hands out, nothing of the units below it:
+# the headers of the tree's include/zembrak/, byte for byte.
 file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/*")
 list(SORT headers)
-set(face zembrak/cancel.h zembrak/error.h zembrak/lammpsoptions.h
-         zembrak/materials.h zembrak/topologylists.h zembrak/zembrak.h)
+file(GLOB_RECURSE face RELATIVE "${SOURCE_TREE}/include"
+     "${SOURCE_TREE}/include/*")
+list(SORT face)
 if(NOT headers STREQUAL face)
   fail("installed headers: ${headers}\nthe face's: ${face}")
+endif()
+foreach(header ${headers})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+    "${prefix}/include/${header}" "${SOURCE_TREE}/include/${header}"
+    RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    fail("the installed ${header} is not the tree's")
+  endif()
+endforeach()
+# The archive a host links holds the library alone: nothing of the console
+# dialog, the terminal report or the program's report of a failure.
+if(NM)
+  run(${NM} -C --defined-only "${prefix}/${LIBDIR}/libzembrak.a")
+  string(REGEX MATCHALL "zembrak::(CreateNanoTubeFromInput|listinput|terminalreport|fatal)::[^\n(]*"
+         found "${out}")
+  if(found)
+    list(REMOVE_DUPLICATES found)
+    fail("the installed archive holds the program's own units: ${found}")
+  endif()
 endif()
 # Each stands alone on the include root, warning-free.
 foreach(header ${headers})

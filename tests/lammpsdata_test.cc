@@ -87,7 +87,7 @@ TEST_F(LammpsDataTest, HoldsTheXyzFilesAtomsWithTheirTopology) {
   const zembrak::tube b = zembrak::buildtube(boron, 6, 0, {}, 2);
   const zembrak::tube c = zembrak::buildtube(carbon, 6, 3, {}, 2);
   zembrak::write({&a, &b, &c}, path("tubes.xyz"));
-  zembrak::lammpsdata::options how;
+  zembrak::lammpsoptions how;
   how.dihedrals = true;
   zembrak::writelammps({&a, &b, &c}, path("tubes.data"), how);
 
@@ -160,8 +160,8 @@ TEST_F(LammpsDataTest, HoldsTheXyzFilesAtomsWithTheirTopology) {
 // the bond style holds bonds and no angles.
 TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
   const zembrak::tube t = zembrak::buildtube(silicon, 6, 0, {}, 2);
-  zembrak::lammpsdata::options how;
-  how.style = zembrak::lammpsdata::atomic;
+  zembrak::lammpsoptions how;
+  how.style = zembrak::lammpsoptions::atomic;
   how.dihedrals = true;
   zembrak::writelammps({&t}, path("a.data"), how);
   datafile f = readdata(path("a.data"));
@@ -173,7 +173,7 @@ TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
       (std::vector<std::string>{"1", "1", "2.350000", "0.000000", "0.000000"}),
       f.sections.at("Atoms")[0]);
 
-  how.style = zembrak::lammpsdata::bond;
+  how.style = zembrak::lammpsoptions::bond;
   how.angles = false;
   how.dihedrals = false;
   zembrak::writelammps({&t}, path("b.data"), how);
@@ -188,7 +188,7 @@ TEST_F(LammpsDataTest, StylesHoldTheirSectionsOnly) {
 // every atom inside; across x and y the vacuum asked for.
 TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   const zembrak::tube t = zembrak::buildperiodictube(carbon, 6, 5, {}, 2);
-  zembrak::lammpsdata::options how;
+  zembrak::lammpsoptions how;
   how.vacuum = 7.5;
   how.dihedrals = true;
   zembrak::writelammps({&t}, path("p.data"), how);
@@ -212,7 +212,7 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
 TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
   const zembrak::tube a = zembrak::buildtube(carbon, 6, 6, {}, 6);
   const zembrak::tube b = zembrak::buildtube(boron, 7, 3, {}, 4);
-  zembrak::lammpsdata::options how;
+  zembrak::lammpsoptions how;
   how.vacuum = 0.0;
   zembrak::writelammps({&a, &b}, path("v.data"), how);
   const datafile f = readdata(path("v.data"));
@@ -242,7 +242,7 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
   const zembrak::tube twocells =
       zembrak::buildperiodictube(carbon, 5, 5, {}, 2);
   const auto with = [](int style, bool angles, bool dihedrals, double vacuum) {
-    zembrak::lammpsdata::options how;
+    zembrak::lammpsoptions how;
     how.style = style;
     how.angles = angles;
     how.dihedrals = dihedrals;
@@ -250,14 +250,14 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
     return how;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  static const zembrak::lammpsdata::options plain{};
+  static const zembrak::lammpsoptions plain{};
   const struct {
     std::vector<const zembrak::tube*> tubes;
-    zembrak::lammpsdata::options how;
+    zembrak::lammpsoptions how;
     const char* reason;  // a part of the sentence
   } cases[] = {
       {{&finite},
-       with(zembrak::lammpsdata::bond, true, false, 1),
+       with(zembrak::lammpsoptions::bond, true, false, 1),
        "holds no angles"},
       {{&finite},
        with(zembrak::lammpsdata::angle, true, true, 1),

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "base/class_nanotube.h"
-#include "base/error.h"
 #include "tests/programtesting.h"
+#include "zembrak/error.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/cancel.h"
-#include "base/error.h"
+#include "zembrak/cancel.h"
+#include "zembrak/error.h"
 
 namespace programtesting {
 

@@ -14,8 +14,8 @@
 // built, as an installed library is linked:
 //   g++ -std=c++20 -I<prefix>/include main.cc -L<prefix>/lib -lzembrak
 //   g++ -std=c++20 main.cc $(pkg-config --cflags --libs zembrak)
-#ifndef ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
-#define ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
+#ifndef ZEMBRAK_ZEMBRAK_H_
+#define ZEMBRAK_ZEMBRAK_H_
 
 #include <cstdint>
 #include <initializer_list>
@@ -26,11 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/cancel.h"
-#include "base/error.h"
-#include "base/lammpsoptions.h"
-#include "base/materials.h"
-#include "base/topologylists.h"
+#include "zembrak/cancel.h"
+#include "zembrak/error.h"
+#include "zembrak/materials.h"
+#include "zembrak/topologylists.h"
 
 namespace zembrak {
 
@@ -104,7 +103,7 @@ class tube {
 // no code of `materials`, n outside 1..999, m outside 0..999, a length below 1
 // or a bond length that is zero, negative or NaN (an infinite one is accepted,
 // as the dialog accepts it); error::kind::memory when the coordinates cannot be
-// held. `cancel` is asked while the atoms are placed (base/cancel.h):
+// held. `cancel` is asked while the atoms are placed (zembrak/cancel.h):
 // when it says stop, error::kind::cancelled, the coordinates freed. A tube
 // that is no tube at all, its radius not a positive finite number or a
 // coordinate NaN or infinite (silicon (1,0), an infinite bond), is refused
@@ -149,7 +148,7 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
 // Throws error::kind::invalid, writing nothing, for no tubes or a null one.
-// `cancel` is asked at every mebibyte of the XYZ file (base/cancel.h):
+// `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
 // when it says stop, error::kind::cancelled, the new file removed and an
 // older one as it was (but for a file written in place, which then holds
 // what was written before the stop).
@@ -185,6 +184,25 @@ anglelist angles(const bondlist& bonds, std::int64_t atoms,
 dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
                        const cancelcheck& cancel = {});
 
+// What a LAMMPS data file of tubes holds: the atom style and the sections.
+// A style without topology (atomic) holds no bonds, angles or dihedrals
+// whatever the three flags say.
+struct lammpsoptions {
+  // The atom styles written (LAMMPS's names): which sections each can hold.
+  static constexpr int atomic = 1;     // atoms only: id type x y z
+  static constexpr int bond = 2;       // bonds: id molecule type x y z
+  static constexpr int angle = 3;      // bonds, angles
+  static constexpr int molecular = 4;  // bonds, angles, dihedrals
+  // as molecular, with a charge (0): id mol type q x y z
+  static constexpr int full = 5;
+
+  int style = full;
+  bool bonds = true;
+  bool angles = true;
+  bool dihedrals = false;
+  double vacuum = 10.0;  // angstrom beyond the outermost atoms
+};
+
 // Returns the code of the LAMMPS atom style `name` ("full", "atomic", ...,
 // lammpsoptions), 0 for a style not written.
 int lammpsstyle(std::string_view name);
@@ -207,4 +225,4 @@ void writelammps(std::initializer_list<const tube*> tubes,
 
 }  // namespace zembrak
 
-#endif  // ZEMBRAK_ZEMBRAK_ZEMBRAK_H_
+#endif  // ZEMBRAK_ZEMBRAK_H_

@@ -1,6 +1,6 @@
-#include "base/cancel.h"
+#include "base/buildcancel.h"
 
-#include "base/error.h"
+#include "zembrak/error.h"
 
 namespace zembrak {
 

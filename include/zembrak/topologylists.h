@@ -1,9 +1,9 @@
-// base/topologylists.h: the bonds, angles and dihedrals of one or more tubes
-// as plain lists of atom numbers, which geometry/topology.h builds and the
+// zembrak/topologylists.h: the bonds, angles and dihedrals of one or more tubes
+// as plain lists of atom numbers, which the library builds and the
 // LAMMPS file and the library's face hand on. Atoms are numbered as the XYZ
 // file lists them, from 0.
-#ifndef ZEMBRAK_BASE_TOPOLOGYLISTS_H_
-#define ZEMBRAK_BASE_TOPOLOGYLISTS_H_
+#ifndef ZEMBRAK_TOPOLOGYLISTS_H_
+#define ZEMBRAK_TOPOLOGYLISTS_H_
 
 #include <cstdint>
 #include <vector>
@@ -39,4 +39,4 @@ struct dihedrallist {
 
 }  // namespace zembrak
 
-#endif  // ZEMBRAK_BASE_TOPOLOGYLISTS_H_
+#endif  // ZEMBRAK_TOPOLOGYLISTS_H_

@@ -1,9 +1,9 @@
-// base/materials.h: every material a tube can be built of, in one table
+// zembrak/materials.h: every material a tube can be built of, in one table
 // that the records, the dispatch, the tube check, the dialog, the bond lists,
 // the LAMMPS file, the library's face and the Python package read. A new
 // material is a row here and a generator for its lattice.
-#ifndef ZEMBRAK_BASE_MATERIALS_H_
-#define ZEMBRAK_BASE_MATERIALS_H_
+#ifndef ZEMBRAK_MATERIALS_H_
+#define ZEMBRAK_MATERIALS_H_
 
 #include <array>
 #include <cstddef>
@@ -78,4 +78,4 @@ constexpr int boron = 3;
 
 }  // namespace zembrak
 
-#endif  // ZEMBRAK_BASE_MATERIALS_H_
+#endif  // ZEMBRAK_MATERIALS_H_

@@ -1,8 +1,8 @@
-// base/error.h: how a failure reaches the caller of the library. Below the
+// zembrak/error.h: how a failure reaches the caller of the library. Below the
 // program's main nothing ends the process: every unit throws this, and the
 // program turns it into "zembrak: <reason>" on standard error and status 127.
-#ifndef ZEMBRAK_BASE_ERROR_H_
-#define ZEMBRAK_BASE_ERROR_H_
+#ifndef ZEMBRAK_ERROR_H_
+#define ZEMBRAK_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -19,7 +19,7 @@ struct error : std::runtime_error {
     file,        // a file that cannot be opened, created, written or replaced
     memory,      // a block the machine cannot hold
     invalid,     // a tube description the library refuses to build
-    cancelled,   // a host's cancel check stopped the work (base/cancel.h)
+    cancelled,   // a host's cancel check stopped the work (zembrak/cancel.h)
   };
   error(kind k, const std::string& reason, int number = 0,
         std::string name = {})
@@ -34,4 +34,4 @@ struct error : std::runtime_error {
 
 }  // namespace zembrak
 
-#endif  // ZEMBRAK_BASE_ERROR_H_
+#endif  // ZEMBRAK_ERROR_H_

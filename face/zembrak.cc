@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/buildcancel.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
@@ -336,7 +337,13 @@ dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsoptions& how, const cancelcheck& cancel) {
+                 const lammpsoptions& asked, const cancelcheck& cancel) {
+  lammpsdata::options how;
+  how.style = asked.style;
+  how.bonds = asked.bonds;
+  how.angles = asked.angles;
+  how.dihedrals = asked.dihedrals;
+  how.vacuum = asked.vacuum;
   const std::vector<const class_nanotubecontainer::nanotubecontainer*>
       containers = containersof(tubes, "write");
   const std::vector<double> periods = periodsof(tubes);

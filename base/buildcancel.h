@@ -1,0 +1,34 @@
+// base/buildcancel.h: how the library's work asks a host's cancel check
+// (zembrak/cancel.h). The generators and the list builders are reached
+// through calls that carry no check, so the check of the work in progress
+// is kept per thread while a scope lives.
+#ifndef ZEMBRAK_BASE_BUILDCANCEL_H_
+#define ZEMBRAK_BASE_BUILDCANCEL_H_
+
+#include "zembrak/cancel.h"
+
+namespace zembrak {
+
+// Throws error::kind::cancelled ("cancelled") when `check` says stop.
+void stopifcancelled(const cancelcheck& check);
+
+// Makes `check` the one the atom placer of this thread asks while the
+// scope lives, restoring the one before when it ends.
+class buildcancelscope {
+ public:
+  explicit buildcancelscope(const cancelcheck& check);
+  ~buildcancelscope();
+  buildcancelscope(const buildcancelscope&) = delete;
+  buildcancelscope& operator=(const buildcancelscope&) = delete;
+
+ private:
+  const cancelcheck* saved;
+};
+
+// stopifcancelled with the check of this thread's innermost
+// buildcancelscope; nothing when there is none.
+void stopbuildifcancelled();
+
+}  // namespace zembrak
+
+#endif  // ZEMBRAK_BASE_BUILDCANCEL_H_
