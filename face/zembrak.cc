@@ -13,6 +13,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
+#include "scene/frame.h"
 
 namespace zembrak {
 
@@ -235,7 +236,7 @@ void checkheld(std::span<const tube* const> tubes, const char* what) {
   }
 }
 
-// The containers of the tubes, for the writers; `what` names the work in
+// The containers of the tubes, for the placement; `what` names the work in
 // the refusal of a tube that is not there.
 std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
     std::span<const tube* const> tubes, const char* what) {
@@ -247,79 +248,111 @@ std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
   return containers;
 }
 
+// The scene as the writers read it, after the checks of the face: a tube
+// for each, held, and a finite placement for each.
+frame::scene toframe(const scene& placed, const char* what) {
+  checkheld(placed.tubes, what);
+  if (placed.placements.size() != placed.tubes.size())
+    refuse("a scene needs one placement a tube, not " +
+           std::to_string(placed.placements.size()) + " for " +
+           std::to_string(placed.tubes.size()) + " tubes");
+  frame::scene s;
+  s.tubes.reserve(placed.tubes.size());
+  for (std::size_t k = 0; k < placed.tubes.size(); ++k) {
+    const placement& at = placed.placements[k];
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
+      refuse("the placement of tube " + std::to_string(k + 1) +
+             " is not a finite number of angstrom");
+    frame::placement where;
+    where.shift = {at.x, at.y, at.z};
+    const state& held = tubeaccess::of(*placed.tubes[k]);
+    frame::tube t = frame::maketube(held.container, where);
+    t.cells = held.cells;
+    t.period = held.period;
+    s.tubes.push_back(std::move(t));
+  }
+  return s;
+}
+
+scene placedat(std::span<const tube* const> tubes,
+               std::span<const float> shifts) {
+  scene placed;
+  placed.tubes.assign(tubes.begin(), tubes.end());
+  placed.placements.resize(tubes.size());
+  for (std::size_t k = 0; k < shifts.size(); ++k)
+    placed.placements[k].x = shifts[k];
+  return placed;
+}
+
+std::span<const tube* const> listof(std::initializer_list<const tube*> tubes) {
+  return {tubes.begin(), tubes.size()};
+}
+
 }  // namespace
 
 std::vector<float> offsets(std::span<const tube* const> tubes) {
-  return OutputBuilder::relocationoffsets(containersof(tubes, "place"));
+  return frame::sidebyside(containersof(tubes, "place"));
 }
 
+namespace {
+
+// The tubes side by side; `what` names the work in the refusal of a tube
+// that is not there.
+scene sidebysidefor(std::span<const tube* const> tubes, const char* what) {
+  return placedat(tubes, frame::sidebyside(containersof(tubes, what)));
+}
+
+}  // namespace
+
 std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
-  return offsets(std::span<const tube* const>(tubes.begin(), tubes.size()));
+  return offsets(listof(tubes));
+}
+
+scene sidebyside(std::span<const tube* const> tubes) {
+  return sidebysidefor(tubes, "place");
+}
+
+scene sidebyside(std::initializer_list<const tube*> tubes) {
+  return sidebyside(listof(tubes));
+}
+
+scene concentric(std::span<const tube* const> tubes) {
+  checkheld(tubes, "place");
+  return placedat(tubes, {});
+}
+
+scene concentric(std::initializer_list<const tube*> tubes) {
+  return concentric(listof(tubes));
+}
+
+void write(const scene& placed, const std::string& path,
+           const cancelcheck& cancel) {
+  if (placed.tubes.empty()) refuse("write needs at least one tube");
+  OutputBuilder::writescene(toframe(placed, "write"), path, {}, cancel);
 }
 
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel) {
   if (tubes.empty()) refuse("write needs at least one tube");
-  OutputBuilder::writetubes(containersof(tubes, "write"), path, {}, cancel);
+  write(sidebysidefor(tubes, "write"), path, cancel);
 }
 
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel) {
-  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
-        cancel);
+  write(listof(tubes), path, cancel);
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 
-namespace {
-
-// The length along z by which each tube repeats (its cells' periods), 0
-// for a tube built by length.
-std::vector<double> periodsof(std::span<const tube* const> tubes) {
-  std::vector<double> periods;
-  periods.reserve(tubes.size());
-  for (const tube* t : tubes)
-    periods.push_back(t->period() * static_cast<double>(t->cells()));
-  return periods;
-}
-
-topology::lattice latticeof(const tube& t) {
-  const class_nanotube::nanotube& record = tubeaccess::of(t).container.tube;
-  if (t.cells() == 0) return topology::getlattice(record);
-  return topology::getperiodiclattice(
-      PeriodicStructure::getperiodictube(
-          record.material, record.n, record.m,
-          static_cast<double>(record.bondlength)),
-      t.cells());
-}
-
-std::int64_t atomsof(std::span<const tube* const> tubes) {
-  std::int64_t atoms = 0;
-  for (const tube* t : tubes) atoms += atomcount(*t);
-  return atoms;
-}
-
-}  // namespace
-
 bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
   const buildcancelscope asked(cancel);
   checkheld(tubes, "bond");
-  std::vector<topology::lattice> lattices;
-  lattices.reserve(tubes.size());
-  for (const tube* t : tubes) lattices.push_back(latticeof(*t));
-  bondlist list;
-  std::int64_t first = 0;
-  for (std::size_t k = 0; k < tubes.size(); ++k) {
-    topology::appendbonds(lattices[k], first, list);
-    first += atomcount(*tubes[k]);
-  }
-  return list;
+  return frame::bonds(toframe(placedat(tubes, {}), "bond"));
 }
 
 bondlist bonds(std::initializer_list<const tube*> tubes,
                const cancelcheck& cancel) {
-  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()),
-               cancel);
+  return bonds(listof(tubes), cancel);
 }
 
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
@@ -336,7 +369,7 @@ dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
 
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
-void writelammps(std::span<const tube* const> tubes, const std::string& path,
+void writelammps(const scene& placed, const std::string& path,
                  const lammpsoptions& asked, const cancelcheck& cancel) {
   lammpsdata::options how;
   how.style = asked.style;
@@ -344,30 +377,33 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
   how.angles = asked.angles;
   how.dihedrals = asked.dihedrals;
   how.vacuum = asked.vacuum;
-  const std::vector<const class_nanotubecontainer::nanotubecontainer*>
-      containers = containersof(tubes, "write");
-  const std::vector<double> periods = periodsof(tubes);
-  lammpsdata::check(containers, periods, how);
+  const frame::scene s = toframe(placed, "write");
+  lammpsdata::check(s, how);
   const bool hastopology = how.style != lammpsdata::atomic;
   const bool needbonds =
       hastopology && (how.bonds || how.angles || how.dihedrals);
   bondlist bondlist;
   anglelist anglelist;
   dihedrallist dihedrallist;
-  if (needbonds) bondlist = bonds(tubes, cancel);
-  const std::int64_t atoms = atomsof(tubes);
-  if (hastopology && how.angles) anglelist = angles(bondlist, atoms, cancel);
+  const buildcancelscope scope(cancel);
+  if (needbonds) bondlist = frame::bonds(s);
+  const std::int64_t atoms = frame::atomcount(s);
+  if (hastopology && how.angles)
+    anglelist = topology::getangles(bondlist, atoms);
   if (hastopology && how.dihedrals)
-    dihedrallist = dihedrals(bondlist, atoms, cancel);
-  lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
-                    path, how, cancel);
+    dihedrallist = topology::getdihedrals(bondlist, atoms);
+  lammpsdata::write(s, {bondlist, anglelist, dihedrallist}, path, how, cancel);
+}
+
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsoptions& how, const cancelcheck& cancel) {
+  writelammps(sidebysidefor(tubes, "write"), path, how, cancel);
 }
 
 void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
-  writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
-              how, cancel);
+  writelammps(listof(tubes), path, how, cancel);
 }
 
 }  // namespace zembrak

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/buildcancel.h"
 
@@ -25,8 +26,12 @@ void writeout(outputfile& file, std::size_t bytes) {
 }  // namespace
 
 outputfile openoutputfile(const std::string& name) {
+  return wrapoutputfile(safefile::open(name));
+}
+
+outputfile wrapoutputfile(safefile::file opened) {
   outputfile file;
-  file.out = safefile::open(name);
+  file.out = std::move(opened);
   file.buffer.reset(new char[buffersize + reservesize]);
   return file;
 }

@@ -49,6 +49,9 @@ struct outputfile {
 // of kind file, naming the file and the system's reason.
 outputfile openoutputfile(const std::string& name);
 
+// Returns the opened file `opened` with a buffer of its own.
+outputfile wrapoutputfile(safefile::file opened);
+
 // Returns room for `bytes` (at most reservesize) bytes after what is
 // buffered, writing the buffer out first when it has less room.
 char* reserve(outputfile& file, std::size_t bytes);

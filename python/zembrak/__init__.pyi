@@ -87,11 +87,20 @@ def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
              length: int | None = ..., cells: int | None = ...) -> Tube:
     """Builds a single-walled nanotube: by length, or whole periods."""
 
-def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
+_Placement = (Literal["side-by-side", "concentric"]
+              | Sequence[tuple[float, float] | tuple[float, float, float]]
+              | None)
+
+def write(path: _Path, tubes: Tube | Sequence[Tube], *,
+          placement: _Placement = ...) -> None:
     """Writes the XYZ file and its .info table."""
 
+def offsets(tubes: Tube | Sequence[Tube]) -> list[float]:
+    """The shift along x of each tube standing side by side."""
+
 def to_atoms(tube_or_tubes: Tube | Sequence[Tube], *, periodic: bool = ...,
-             vacuum: float | None = ...) -> ase.Atoms:
+             vacuum: float | None = ...,
+             placement: _Placement = ...) -> ase.Atoms:
     """Returns the tube or tubes as an ase.Atoms."""
 
 # Bonds, angles and dihedrals, and the LAMMPS data file.
@@ -115,5 +124,5 @@ def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
                  bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
-                 vacuum: float = ...) -> None:
+                 vacuum: float = ..., placement: _Placement = ...) -> None:
     """Writes a LAMMPS data file of the tubes."""

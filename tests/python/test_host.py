@@ -157,7 +157,8 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
                                  lambda run: openfiles(run.pid, tmp_path))
     words = out.splitlines()[0].split() if out else []
     assert words[:1] == ["interrupted"], out + err
-    assert words[2:] == ["write", "_write(name,tubes)"], out
+    assert words[2:] == ["write",
+                         "_write(name,tubes,_placements(tubes,placement))"], out
     assert float(words[1]) - sent < 0.2
     assert path.read_bytes() == b"OLD XYZ\r\n"
     assert (tmp_path / "t.xyz.info").read_bytes() == b"OLD INFO\r\n"
