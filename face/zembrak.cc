@@ -108,35 +108,23 @@ void checktube(int material, int n, int m, std::optional<float> bondlength) {
 }
 
 // Refuses a tube that is no tube at all with the program's own warnings for
-// it, and keeps the others. The program's check lists its sentences in a
-// fixed order, those on the radius and on coordinates that are not finite
-// after any on the indices alone and before the one on atoms at one place;
-// which are which is told by asking it again without the parts that give
-// the others (no coordinates, a sound radius, no bond length to search
-// within), so that each sentence is written in one place only.
-// A periodic tube is not placed by the indices alone: the sentences on them
-// (the first `before`) do not concern it.
-void checkgeometry(state& built, bool periodic) {
+// it, and keeps the others. The program's check lists the sentences on the
+// radius and on coordinates that are not finite before the one on atoms at
+// one place; asked without a bond length to search within, it gives the
+// first two kinds alone, so that each sentence is written in one place only.
+void checkgeometry(state& built) {
   const class_nanotube::nanotube& record = built.container.tube;
-  class_nanotube::nanotube sound = record;
-  sound.radius = 1.0f;
-  const std::size_t before =
-      tubecheck::warnings(sound, class_nanotube::xyzarray{}).size();
   class_nanotube::nanotube nosearch = record;
   nosearch.bondlength = 0.0f;
-  std::vector<std::string> fatal =
+  const std::vector<std::string> fatal =
       tubecheck::warnings(nosearch, built.container.xyz);
-  if (fatal.size() > before) {
+  if (!fatal.empty()) {
     std::string reason;
-    for (std::size_t k = before; k < fatal.size(); ++k)
-      reason += (k > before ? "; " : "") + fatal[k];
+    for (std::size_t k = 0; k < fatal.size(); ++k)
+      reason += (k > 0 ? "; " : "") + fatal[k];
     refuse(reason);
   }
   built.warnings = tubecheck::warnings(record, built.container.xyz);
-  if (periodic)
-    built.warnings.erase(
-        built.warnings.begin(),
-        built.warnings.begin() + static_cast<std::ptrdiff_t>(before));
 }
 
 }  // namespace
@@ -161,7 +149,7 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->messages = std::move(result.messages);
   built->layerstep = result.layerstep;
   built->turn = result.turn;
-  checkgeometry(*built, false);
+  checkgeometry(*built);
   return tubeaccess::make(std::move(built));
 }
 
@@ -216,7 +204,7 @@ tube buildperiodictube(int material, int n, int m,
   built->turn =
       static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(units) /
                          static_cast<double>(screw.w));
-  checkgeometry(*built, true);
+  checkgeometry(*built);
   return tubeaccess::make(std::move(built));
 }
 
