@@ -53,6 +53,16 @@ constexpr int minimalfixedpointsize(int decimals) { return decimals + 25; }
 // Bytes after the end, within that room, may be overwritten.
 char* minimalfixedpoint(char* out, float value, int decimals);
 
+// The room digits() needs: at most 20 digits and a byte after them.
+constexpr int digitssize = 21;
+
+// Writes the decimal digits of `value` at `out`, which has room for
+// digitssize characters, and returns their end; as minimalfixedpoint, it
+// may overwrite bytes after the end within that room. The integers of
+// every file (counts, ids, types) and the whole part of each coordinate are
+// written this one way.
+char* digits(char* out, std::uint64_t value);
+
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.
 constexpr std::string_view filelineend = "\r\n";

@@ -49,40 +49,9 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
-// The two digits of 0 to 99, for writing a number two digits at a time.
-constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
-
-// Returns the number of decimal digits of `value`.
-int digitcount(std::uint64_t value) {
-  int count = 1;
-  for (; value >= 10000; value /= 10000) count += 4;
-  return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
 // Writes the decimal digits of `value` at `out` and returns their end.
 char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
+  return fieldformat::digits(out, value);
 }
 
 // The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
@@ -112,8 +81,8 @@ class rowid {
 };
 
 // Room for one line of the Atoms section or of a topology section.
-constexpr std::size_t linesize =
-    5 * 21 + 3 * fieldformat::minimalfixedpointsize(6) + 16;
+constexpr std::size_t linesize = 5 * fieldformat::digitssize +
+                                 3 * fieldformat::minimalfixedpointsize(6) + 16;
 
 // The box along one axis: the printed coordinates, which are the values
 // rounded to six decimals, lie within [lo, hi].
