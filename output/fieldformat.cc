@@ -380,6 +380,15 @@ inline char* storedigits(char* out, std::uint64_t value) {
 
 char* digits(char* out, std::uint64_t value) { return storedigits(out, value); }
 
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add) {
+  for (int k = 0; k < count; ++k) {
+    *out++ = ' ';
+    out = storedigits(out, static_cast<std::uint64_t>(values[k] + add));
+  }
+  return out;
+}
+
 char* minimalfixedpoint(char* out, float value, int decimals) {
   // Six decimals of a magnitude below 2^29, the field of every coordinate
   // that is not huge. The magnitude times 10^6 is exact in double (24 bits

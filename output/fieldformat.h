@@ -63,6 +63,13 @@ constexpr int digitssize = 21;
 // written this one way.
 char* digits(char* out, std::uint64_t value);
 
+// Writes a blank and the digits of values[k] + add for each of the `count`
+// values (each sum at least 0), at `out`, which has room for count *
+// (digitssize + 1) characters, and returns the end: the atoms of a row of a
+// LAMMPS topology section, in one call rather than one a number.
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add);
+
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.
 constexpr std::string_view filelineend = "\r\n";

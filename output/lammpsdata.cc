@@ -80,6 +80,30 @@ class rowid {
   int length = 1;
 };
 
+// A row's fields that stay the same for a whole tube (its molecule, its
+// type), written once as text and copied into each row.
+struct fixedfields {
+  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
+  char text[room] = {};
+  std::size_t length = 0;
+  void add(std::string_view field) {
+    std::copy(field.begin(), field.end(), text + length);
+    length += field.size();
+  }
+  void add(std::uint64_t number) {
+    text[length++] = ' ';
+    length = static_cast<std::size_t>(digits(text + length, number) - text);
+  }
+  // Copies the text at `out`, which has the whole room, as 16 bytes (the
+  // text of any of the first million tubes) or the room, and returns its
+  // end.
+  char* put(char* out) const {
+    std::memcpy(out, text, 16);
+    if (length > 16) std::memcpy(out, text, room);
+    return out + length;
+  }
+};
+
 // Room for one line of the Atoms section or of a topology section.
 constexpr std::size_t linesize = 5 * fieldformat::digitssize +
                                  3 * fieldformat::minimalfixedpointsize(6) + 16;
@@ -128,6 +152,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   bufferedfile::put(file, title);
   bufferedfile::put(file, "\n\n");
   std::size_t tube = 0;
+  const auto typeof = [&](std::size_t t) {
+    fixedfields type;
+    type.add(static_cast<std::uint64_t>(types.tubetype[t]));
+    return type;
+  };
+  fixedfields type = typeof(0);
   rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
@@ -136,14 +166,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
     char* out = bufferedfile::reserve(file, batch * linesize);
     const std::size_t last = std::min(atoms.size(), k + batch * per);
     for (; k < last; k += per) {
-      while (atoms[k] >= tubestart[tube + 1]) ++tube;
-      out = id.next(out);
-      *out++ = ' ';
-      out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
-      for (std::size_t a = 0; a < per; ++a) {
-        *out++ = ' ';
-        out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+      if (atoms[k] >= tubestart[tube + 1]) {
+        while (atoms[k] >= tubestart[tube + 1]) ++tube;
+        type = typeof(tube);
       }
+      out = type.put(id.next(out));
+      out = fieldformat::blankdigits(out, &atoms[k], static_cast<int>(per), 1);
       *out++ = '\n';
     }
     bufferedfile::filled(file, out);
@@ -290,24 +318,17 @@ void write(std::span<const nanotubecontainer* const> tubes,
     const class_nanotube::xyzarray& xyz = tubes[t]->xyz;
     const std::size_t floats = xyz.size();
     const float* p = xyz.data.get();
-    const auto type = static_cast<std::uint64_t>(types.tubetype[t]);
+    fixedfields middle;  // " molecule type charge "
+    if (molecule) middle.add(t + 1);
+    middle.add(static_cast<std::uint64_t>(types.tubetype[t]));
+    if (charge) middle.add(" 0");
+    middle.add(" ");
     constexpr std::size_t batch = bufferedfile::reservesize / linesize;
     for (std::size_t k = 0; k < floats;) {
       char* out = bufferedfile::reserve(file, batch * linesize);
       const std::size_t last = std::min(floats, k + 3 * batch);
       for (; k < last; k += 3) {
-        out = id.next(out);
-        *out++ = ' ';
-        if (molecule) {
-          out = digits(out, t + 1);
-          *out++ = ' ';
-        }
-        out = digits(out, type);
-        if (charge) {
-          *out++ = ' ';
-          *out++ = '0';
-        }
-        *out++ = ' ';
+        out = middle.put(id.next(out));
         out = fieldformat::minimalfixedpoint(out, offsets[t] + p[k], 6);
         *out++ = ' ';
         out = fieldformat::minimalfixedpoint(out, p[k + 1], 6);
