@@ -74,6 +74,23 @@ inline std::uint64_t coordinatelength(float value) {
   return length;
 }
 
+// The room digits() needs: at most 20 digits and a byte after them.
+constexpr int digitssize = 21;
+
+// Writes the decimal digits of `value` at `out`, which has room for
+// digitssize characters, and returns their end; as minimalfixedpoint, it
+// may overwrite bytes after the end within that room. The integers of
+// every file (counts, ids, types) and the whole part of each coordinate are
+// written this one way.
+char* digits(char* out, std::uint64_t value);
+
+// Writes a blank and the digits of values[k] + add for each of the `count`
+// values (each sum at least 0), at `out`, which has room for count *
+// (digitssize + 1) characters, and returns the end: the atoms of a row of a
+// LAMMPS topology section, in one call rather than one a number.
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add);
+
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.
 constexpr std::string_view filelineend = "\r\n";

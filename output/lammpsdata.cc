@@ -43,40 +43,16 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
-// The two digits of 0 to 99, for writing a number two digits at a time.
-constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
+// Writes the decimal digits of `value` at `out` and returns their end.
+char* digits(char* out, std::uint64_t value) {
+  return fieldformat::digits(out, value);
+}
 
 // Returns the number of decimal digits of `value`.
 int digitcount(std::uint64_t value) {
   int count = 1;
   for (; value >= 10000; value /= 10000) count += 4;
   return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
-// Writes the decimal digits of `value` at `out` and returns their end.
-char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 // The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
@@ -105,9 +81,33 @@ class rowid {
   int length = 1;
 };
 
+// A row's fields that stay the same for a whole tube (its molecule, its
+// type), written once as text and copied into each row.
+struct fixedfields {
+  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
+  char text[room] = {};
+  std::size_t length = 0;
+  void add(std::string_view field) {
+    std::copy(field.begin(), field.end(), text + length);
+    length += field.size();
+  }
+  void add(std::uint64_t number) {
+    text[length++] = ' ';
+    length = static_cast<std::size_t>(digits(text + length, number) - text);
+  }
+  // Copies the text at `out`, which has the whole room, as 16 bytes (the
+  // text of any of the first million tubes) or the room, and returns its
+  // end.
+  char* put(char* out) const {
+    std::memcpy(out, text, 16);
+    if (length > 16) std::memcpy(out, text, room);
+    return out + length;
+  }
+};
+
 // Room for one line of the Atoms section or of a topology section.
-constexpr std::size_t linesize =
-    5 * 21 + 3 * fieldformat::minimalfixedpointsize(6) + 16;
+constexpr std::size_t linesize = 5 * fieldformat::digitssize +
+                                 3 * fieldformat::minimalfixedpointsize(6) + 16;
 
 // The box along one axis: the printed coordinates, which are the values
 // rounded to six decimals, lie within [lo, hi].
@@ -198,6 +198,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   bufferedfile::put(file, title);
   bufferedfile::put(file, "\n\n");
   std::size_t tube = 0;
+  const auto typeof = [&](std::size_t t) {
+    fixedfields type;
+    type.add(static_cast<std::uint64_t>(types.tubetype[t]));
+    return type;
+  };
+  fixedfields type = typeof(0);
   rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
@@ -206,14 +212,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
     char* out = bufferedfile::reserve(file, batch * linesize);
     const std::size_t last = std::min(atoms.size(), k + batch * per);
     for (; k < last; k += per) {
-      while (atoms[k] >= tubestart[tube + 1]) ++tube;
-      out = id.next(out);
-      *out++ = ' ';
-      out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
-      for (std::size_t a = 0; a < per; ++a) {
-        *out++ = ' ';
-        out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+      if (atoms[k] >= tubestart[tube + 1]) {
+        while (atoms[k] >= tubestart[tube + 1]) ++tube;
+        type = typeof(tube);
       }
+      out = type.put(id.next(out));
+      out = fieldformat::blankdigits(out, &atoms[k], static_cast<int>(per), 1);
       *out++ = '\n';
     }
     bufferedfile::filled(file, out);
@@ -461,37 +465,42 @@ void write(const frame::scene& scene, const topologyref& topo,
   part.write = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
     rowid id;
-    eachbatch(scene, types,
-              [&](std::size_t t, const float* p, std::int64_t count,
-                  const int* kinds) {
-                char* out = bufferedfile::reserve(
-                    file, static_cast<std::size_t>(count) * linesize);
-                for (std::int64_t k = 0; k < count; ++k) {
-                  const float* at = p + 3 * k;
-                  out = id.next(out);
-                  *out++ = ' ';
-                  if (molecule) {
-                    out = digits(out, t + 1);
-                    *out++ = ' ';
-                  }
-                  out = digits(out, static_cast<std::uint64_t>(kinds[k]));
-                  if (charge) {
-                    *out++ = ' ';
-                    *out++ = '0';
-                  }
-                  *out++ = ' ';
-                  out = fieldformat::minimalfixedpoint(out, at[0], 6);
-                  *out++ = ' ';
-                  out = fieldformat::minimalfixedpoint(out, at[1], 6);
-                  *out++ = ' ';
-                  if (wrap.inside(at[2]))
-                    out = fieldformat::minimalfixedpoint(out, at[2], 6);
-                  else
-                    out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
-                  *out++ = '\n';
-                }
-                bufferedfile::filled(file, out);
-              });
+    // The fields between a row's id and its coordinates, " molecule type
+    // charge ", of each atom type of the tube being written.
+    std::size_t current = scene.tubes.size();
+    std::vector<fixedfields> middles;
+    eachbatch(
+        scene, types,
+        [&](std::size_t t, const float* p, std::int64_t count,
+            const int* kinds) {
+          if (t != current) {
+            current = t;
+            middles.assign(types.species.size() + 1, fixedfields{});
+            for (std::size_t type = 1; type < middles.size(); ++type) {
+              fixedfields& middle = middles[type];
+              if (molecule) middle.add(t + 1);
+              middle.add(static_cast<std::uint64_t>(type));
+              if (charge) middle.add(" 0");
+              middle.add(" ");
+            }
+          }
+          char* out = bufferedfile::reserve(
+              file, static_cast<std::size_t>(count) * linesize);
+          for (std::int64_t k = 0; k < count; ++k) {
+            const float* at = p + 3 * k;
+            out = middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
+            out = fieldformat::minimalfixedpoint(out, at[0], 6);
+            *out++ = ' ';
+            out = fieldformat::minimalfixedpoint(out, at[1], 6);
+            *out++ = ' ';
+            if (wrap.inside(at[2]))
+              out = fieldformat::minimalfixedpoint(out, at[2], 6);
+            else
+              out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
+            *out++ = '\n';
+          }
+          bufferedfile::filled(file, out);
+        });
     if (s.bonds)
       writeentries(file, "Bonds", topo.bonds.atoms, 2, tubestart, types);
     if (s.angles)
