@@ -16,6 +16,7 @@
 namespace zembrak::HexagonalStructure {
 
 using class_latticeresult::latticeresult;
+using class_latticeresult::neighbour;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -350,6 +351,43 @@ cylinderpoint getbaseatomszigzag(int j, int i, float psi, float bondscale,
                                  float d, float cosomega) {
   return {fl(2LL * j + i) * psi,
           cosomega * (((fl(i) * bondscale) * d) * sqrt3)};
+}
+
+// m = 0: layer i is a ring of n base atoms at azimuth (2j + i) pi/n, each
+// outstanding atom straight above its base atom; the outstanding atom
+// (j, i) meets the base atoms of layer i + 1 at azimuths pi/n on either side
+// of it, (j, i + 1) and (j - 1, i + 1).
+// m > 0: position p of layer l holds A(l + s_r, r) and, as its outstanding
+// atom, B(l + s_r, r - 1), with r = (m - p) mod m and s_r = ceil(r n / m)
+// (the lattice map; the chiral scheme puts its atoms there too when m
+// divides n); A(i, j) is bonded to B(i, j - 1) of its own site and to
+// B(i, j) and B(i - 1, j), the outstanding atoms of the sites of A(i, j + 1)
+// and A(i - 1, j + 1): at position p - 1 (mod m), s_r - s_(r+1) layers on
+// and one layer below that (s_m = n: row m is row 0 moved n steps along
+// a1).
+std::vector<neighbour> getneighbours(std::int32_t n, std::int32_t m) {
+  std::vector<neighbour> rules;
+  if (m == 0) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      rules.push_back({2 * j, 2 * j + 1, 0});
+      rules.push_back({2 * j + 1, 2 * j, 1});
+      rules.push_back({2 * j + 1, 2 * ((j + n - 1) % n), 1});
+    }
+    return rules;
+  }
+  const auto start = [&](std::int32_t r) {
+    return static_cast<std::int32_t>((static_cast<long long>(r) * n + m - 1) /
+                                     m);
+  };
+  for (std::int32_t p = 0; p < m; ++p) {
+    const std::int32_t r = (m - p) % m;
+    const std::int32_t next = 2 * ((p + m - 1) % m) + 1;
+    const std::int32_t rise = start(r) - start(r + 1);
+    rules.push_back({2 * p, 2 * p + 1, 0});
+    rules.push_back({2 * p, next, rise});
+    rules.push_back({2 * p, next, rise - 1});
+  }
+  return rules;
 }
 
 }  // namespace zembrak::HexagonalStructure

@@ -4,6 +4,7 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,12 @@ void getlatticeconfiguration(const class_nanotube::nanotube& tube, float radius,
 placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
                                          float bondscale, float d,
                                          float cosomega);
+
+// Returns the bonds of the array this unit fills for (n, m), each bond of
+// the sheet once, in the numbering of the array: atom (a, j, i) is atom
+// 2 (j - 1) + a - 1 of block i - 1.
+std::vector<class_latticeresult::neighbour> getneighbours(std::int32_t n,
+                                                          std::int32_t m);
 
 }  // namespace zembrak::HexagonalStructure
 

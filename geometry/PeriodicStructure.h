@@ -80,6 +80,14 @@ struct periodictube {
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength);
 
+// The periodic forms of the three sheets (latticetable.h): each solves
+// `tube.radius`, `tube.lambda` and `tube.batom` for a bond of 1, the
+// azimuths and heights of its lattice points already set, or throws the
+// refusal of getperiodictube.
+void gethoneycombmap(periodictube& tube);
+void getsquaremap(periodictube& tube);
+void gettrianglemap(periodictube& tube);
+
 // Returns the index of the site of lattice point (i, j) among the sites of
 // a tube of `cells` periods, periodic along its axis: every lattice point
 // folds onto one of them. The atoms of the site follow from it as above.

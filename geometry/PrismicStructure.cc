@@ -10,6 +10,7 @@
 namespace zembrak::PrismicStructure {
 
 using class_latticeresult::latticeresult;
+using class_latticeresult::neighbour;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -112,6 +113,30 @@ cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,
 
 cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d) {
   return {fl(j) * (psi + psi), fl(i) * d};
+}
+
+// m > 0: atom (j, i) is the lattice point (i - q j) a1 + j a2, and helix m
+// is helix 0 moved n steps along a1; the square joins (s, j) to (s + 1, j)
+// and (s, j + 1). m = 0: rings of n atoms, each straight above the one
+// below.
+std::vector<neighbour> getneighbours(std::int32_t n, std::int32_t m) {
+  std::vector<neighbour> rules;
+  if (m == 0) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      rules.push_back({j, (j + 1) % n, 0});
+      rules.push_back({j, j, 1});
+    }
+    return rules;
+  }
+  const std::int32_t q = getq(n, m);
+  for (std::int32_t j = 0; j < m; ++j) {
+    rules.push_back({j, j, 1});
+    if (j + 1 < m)
+      rules.push_back({j, j + 1, q});
+    else
+      rules.push_back({j, 0, n - q * j});
+  }
+  return rules;
 }
 
 }  // namespace zembrak::PrismicStructure

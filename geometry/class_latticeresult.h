@@ -51,6 +51,7 @@
 #ifndef ZEMBRAK_GEOMETRY_CLASS_LATTICERESULT_H_
 #define ZEMBRAK_GEOMETRY_CLASS_LATTICERESULT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,15 @@ struct latticeresult {
   float layerstep = 0.0f;  // z of layer i + 1 less z of layer i
   float turn = 0.0f;       // azimuth of layer i + 1 less that of layer i
   std::optional<screwmotion> screw;  // m > 0 only
+};
+
+// A bond of a tube in its generator's numbering: atom `from` of a block of
+// atoms (a layer of a tube built by length, a layer of a periodic tube) to
+// atom `to` of the block `blocks` further along the axis.
+struct neighbour {
+  std::int32_t from;
+  std::int32_t to;
+  std::int32_t blocks;
 };
 
 }  // namespace zembrak::class_latticeresult

@@ -13,18 +13,13 @@
 
 #include "base/class_nanotube.h"
 #include "geometry/PeriodicStructure.h"
+#include "geometry/class_latticeresult.h"
 #include "zembrak/topologylists.h"
 
 namespace zembrak::topology {
 
-// A lattice neighbour of the atom at `from` of a block of atoms (a layer of a
-// tube built by length, a cell of a periodic tube): the atom at `to` of the
-// block `blocks` further along the axis.
-struct neighbour {
-  std::int32_t from;
-  std::int32_t to;
-  std::int32_t blocks;
-};
+// A bond of one block of atoms: class_latticeresult.h.
+using class_latticeresult::neighbour;
 
 // How the atoms of one tube are bonded: `blockatoms` atoms a block, `blocks`
 // blocks, and for each atom of a block its neighbours further along (or at

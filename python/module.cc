@@ -357,8 +357,9 @@ PYBIND11_MODULE(_zembrak, module) {
     double shown = 0.0;
     std::from_chars(bond.data(), bond.data() + bond.size(), shown);
     entry["bond"] = shown;
-    entry["atoms_per_site"] = kind.atomspersite;
+    entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
+    entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
     entry["atomic_number"] = kind.atomicnumber;
     entry["mass"] = kind.mass;
     materials.append(entry);

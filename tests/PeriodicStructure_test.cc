@@ -129,7 +129,7 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
       {zembrak::silicon, 4, 2.35},
       {zembrak::boron, 6, 1.67},
   };
-  int built[3] = {0, 0, 0};
+  int built[3] = {0, 0, 0}, chiral[3] = {0, 0, 0};
   for (const auto& l : lattices) {
     for (int n = 1; n <= 40; ++n) {
       for (int m = 0; m <= n + 2; ++m) {
@@ -142,6 +142,7 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
           continue;
         }
         ++built[l.material - 1];
+        if (m != 0 && m != n) ++chiral[l.material - 1];
         const std::int64_t nc = n * n + n * m + m * m;
         const std::int64_t sites =
             l.material == zembrak::silicon
@@ -177,6 +178,13 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
   EXPECT_GT(built[1], 850);
   // armchair and zigzag, but (1,0), (1,1) and (2,0)
   EXPECT_EQ(2 * 40 - 3, built[2]);
+  // as the table of lattices says for the library's callers
+  for (const auto& l : lattices) {
+    const zembrak::lattice sheet = zembrak::findmaterial(l.material)->sheet;
+    EXPECT_EQ(zembrak::factsof(sheet).chiralperiodic,
+              chiral[l.material - 1] > 0)
+        << zembrak::latticename(sheet);
+  }
 }
 
 }  // namespace

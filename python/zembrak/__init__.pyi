@@ -9,7 +9,9 @@ import numpy.typing as npt
 __version__: str
 MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
-# default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
+# default bond length), "atoms_per_site", "lattice", "chiral_periodic"
+# (whether its chiral tubes have a periodic form by cells=),
+# "atomic_number", "mass".
 MATERIALS: tuple[dict[str, int | float | str], ...]
 
 class GeometryWarning(UserWarning):
