@@ -26,10 +26,12 @@ namespace {
 constexpr std::array<std::string_view, 6> stylenames = {
     "", "atomic", "bond", "angle", "molecular", "full"};
 
-// A material's standard atomic weight; 0 for a code without a material.
+// The standard atomic weight of a material's atoms, the species of its
+// first sublattice (the only one of every material so far); 0 for a code
+// without a material.
 double massof(int material) {
   const zembrak::material* kind = zembrak::findmaterial(material);
-  return kind != nullptr ? kind->mass : 0.0;
+  return kind != nullptr ? kind->sublattice[0].mass : 0.0;
 }
 
 // The sections the file holds.

@@ -360,8 +360,20 @@ PYBIND11_MODULE(_zembrak, module) {
     entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
     entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
-    entry["atomic_number"] = kind.atomicnumber;
-    entry["mass"] = kind.mass;
+    py::list sublattices;
+    for (std::int32_t a = 0; a < zembrak::atomspersite(kind); ++a) {
+      const zembrak::species& on = kind.sublattice[static_cast<std::size_t>(a)];
+      py::dict species;
+      species["symbol"] = std::string(on.symbol);
+      species["atomic_number"] = on.atomicnumber;
+      species["mass"] = on.mass;
+      sublattices.append(species);
+    }
+    entry["species"] = py::tuple(sublattices);
+    // of the first sublattice's species, the material's own while each has
+    // one
+    entry["atomic_number"] = kind.sublattice[0].atomicnumber;
+    entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
   }
   module.attr("MATERIALS") = py::tuple(materials);

@@ -53,24 +53,43 @@ constexpr std::string_view latticename(lattice sheet) {
   return factsof(sheet).name;
 }
 
+// One kind of atom, as a simulation names and weighs it.
+struct species {
+  std::string_view symbol;  // chemical symbol, "C"
+  int atomicnumber;
+  double mass;  // standard atomic weight, as ASE has it
+};
+
+// The species of the materials below.
+inline constexpr species carbonatom = {"C", 6, 12.011};
+inline constexpr species siliconatom = {"Si", 14, 28.085};
+inline constexpr species boronatom = {"B", 5, 10.81};
+
 // One material: everything the program knows of it outside its lattice's
 // generator.
 struct material {
-  std::int32_t code;        // stored in `nanotube::material`, typed in menus
-  std::string_view symbol;  // chemical symbol, "C"
-  std::string_view name;    // lower case, "carbon"
-  float bondlength;         // default bond length, angstrom
+  std::int32_t code;  // stored in `nanotube::material`, typed in menus
+  // The material's symbol, "C": the `element` of its tubes, which the
+  // program's files give every one of its atoms.
+  std::string_view symbol;
+  std::string_view name;  // lower case, "carbon"
+  float bondlength;       // default bond length, angstrom
   lattice sheet;
-  int atomicnumber;
-  double mass;  // standard atomic weight, as ASE has it
+  // The species of each sublattice. Sublattice a is the atom index a of
+  // every site in each generator's array (the first index of xyz(a, j, i)
+  // less one) and of every periodic tube's: on the honeycomb a = 0 is the
+  // base (A) atom and a = 1 the outstanding (B) atom, and every bond joins
+  // the two, so a honeycomb of two species has no bond within one. The
+  // entries from the sheet's atoms per site on are unused.
+  std::array<species, maxatomspersite> sublattice;
 };
 
 // Every material, by code: materials[k].code == k + 1. The first is the
 // default of the tube dialog.
 inline constexpr std::array<material, 3> materials = {{
-    {1, "C", "carbon", 1.42f, lattice::honeycomb, 6, 12.011},
-    {2, "Si", "silicon", 2.35f, lattice::square, 14, 28.085},
-    {3, "B", "boron", 1.67f, lattice::triangular, 5, 10.81},
+    {1, "C", "carbon", 1.42f, lattice::honeycomb, {carbonatom, carbonatom}},
+    {2, "Si", "silicon", 2.35f, lattice::square, {siliconatom}},
+    {3, "B", "boron", 1.67f, lattice::triangular, {boronatom}},
 }};
 
 // Returns the material of `code`, or nullptr for a code with none.
@@ -86,17 +105,27 @@ constexpr std::int32_t atomspersite(const material& kind) {
 }
 
 // Lattices in enumerator order, each with 1 to maxatomspersite atoms a
-// site; material codes 1, 2, ... in order, as findmaterial reads them, and
-// every symbol fits `nanotube::element`.
+// site; material codes 1, 2, ... in order, as findmaterial reads them,
+// every symbol fitting `nanotube::element`, and a species on each
+// sublattice of the material's sheet and on no other.
 constexpr bool materialtablesound() {
   for (std::size_t k = 0; k < sheets.size(); ++k)
     if (sheets[k].sheet != static_cast<lattice>(k) ||
         sheets[k].atomspersite < 1 || sheets[k].atomspersite > maxatomspersite)
       return false;
-  for (std::size_t k = 0; k < materials.size(); ++k)
-    if (materials[k].code != static_cast<std::int32_t>(k + 1) ||
-        materials[k].symbol.empty() || materials[k].symbol.size() > 20)
+  for (std::size_t k = 0; k < materials.size(); ++k) {
+    const material& kind = materials[k];
+    if (kind.code != static_cast<std::int32_t>(k + 1) || kind.symbol.empty() ||
+        kind.symbol.size() > 20)
       return false;
+    for (std::int32_t a = 0; a < maxatomspersite; ++a) {
+      const species& on = kind.sublattice[static_cast<std::size_t>(a)];
+      const bool used = a < atomspersite(kind);
+      if (on.symbol.empty() == used ||
+          (used && !(on.atomicnumber > 0 && on.mass > 0.0)))
+        return false;
+    }
+  }
   return true;
 }
 static_assert(materialtablesound());
