@@ -55,6 +55,15 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
+// Layer step, turn and screw of each scheme:
+//   zigzag, m = 0: layerstep = cos(alpha) (s d), the height of ring 1;
+//     turn = psi. No screw.
+//   m > 0 (armchair included): layerstep = b, turn = psi + psi. The screw
+//     turns by (2 n psi - 2 pi) / m and rises (n / m) b: it carries atom
+//     (j, i), the lattice point (i - floor(j n / m)) a1 + j a2, onto the
+//     lattice point one step a2 further.
+// The screw is formed in double from the single psi and b and rounded once;
+// its images of atoms fall on atoms to the rounding of the coordinates.
 latticeresult gethexholesatomsxyz(const nanotube& tube, xyzarray& xyz) {
   latticeresult result;
   const int m = tube.m, n = tube.n;

@@ -31,7 +31,7 @@ float getradius(const class_nanotube::nanotube& tube, float psi,
 
 // Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
 // returns the radius, the root finder's messages in order, and the layer
-// step, turn and screw (class_latticeresult.h says which for each scheme).
+// step, turn and screw of its scheme.
 class_latticeresult::latticeresult gethexholesatomsxyz(
     const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 

@@ -14,6 +14,39 @@
 
 namespace zembrak::PeriodicStructure {
 
+// The screw map. With N = gcd(n, m) and C = n a1 + m a2 the chiral vector,
+// the lattice point v = (i, j) sits at
+//     azimuth = 2 pi [(u1 i + u2 j) mod w] / w,   height = lambda (i m - j n),
+// u1 = C . a1, u2 = C . a2 and w = C . C in the whole unit of the sheet's
+// metric (the honeycomb and the triangle, a1 and a2 at 60 degrees, take
+// u1 = 2n + m, u2 = 2m + n, w = 2(n^2 + nm + m^2); the square u1 = n,
+// u2 = m, w = n^2 + m^2). The chiral vector goes once round with no rise,
+// and the period vector t = (u2, -u1) / gcd(u1, u2), at right angles to it,
+// goes straight up by `period` with no turn, so every lattice translation is
+// a screw motion of the cylinder and the period is a pure translation.
+//
+// Atom order of a tube of `cells` periods. Heights i m - j n are multiples
+// of N; the tube has `layersperperiod` * cells layers, layer s holding the N
+// lattice points of height s N:
+//     (i, j) = s (p, q) + k (n / N, m / N),   k = 0 .. N - 1,
+// with the integers p, q of the record (p m / N - q n / N = 1). The atoms of
+// the array follow layer s, then k, then the atom of the site: index
+//     ((s N) + k) * atomspersite + a.
+// The honeycomb has two atoms a site: a = 0 the A atom at the lattice point,
+// a = 1 the B atom, turned by `batom.angle` and raised by `batom.height`
+// from it; the square and the triangle have a = 0 only. Lattice point
+// (i, j) + t lies straight above (i, j) by `period`, and (i, j) + (n, m) is
+// (i, j) itself; so in a tube of `cells` periods, made periodic along z,
+// (i, j) + cells t is the atom (i, j), and getsiteindex folds any lattice
+// point onto its site by these two rules. (Later periods are not a plain
+// copy of the first in this order: along a layer their sites start further
+// round, as the period vector is not a whole number of layer steps.)
+//
+// The bonds, each of length d, are the sheet's of the table of lattices:
+// the honeycomb's A(i, j) to B(i, j), B(i - 1, j) and B(i, j - 1); the
+// square's (i, j) to (i + 1, j) and (i, j + 1) (four bonds an atom); the
+// triangle's (i, j) to (i + 1, j), (i, j + 1) and (i - 1, j + 1) (six).
+
 namespace {
 
 constexpr double pi = std::numbers::pi;

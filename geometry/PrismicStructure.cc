@@ -53,6 +53,15 @@ float getradius(const nanotube& tube, int m, float psi, float costheta) {
   return (d * costheta) / (fsin(psi) + fsin(psi));
 }
 
+// Layer step, turn and screw of each scheme:
+//   zigzag, m = 0: layerstep = d, turn = 0 (each ring straight above the
+//     one below). No screw.
+//   m > 0 (armchair included): layerstep = b; turn = -(psi + psi), as x is
+//     the sine and y the cosine of the lattice's angle. The screw turns by
+//     (2 pi - 2 n psi) / m and rises (n / m) b: it carries atom (j, i) onto
+//     atom (j + 1, i + q), one step along the sheet's second direction.
+// The screw is formed in double from the single psi and b and rounded once;
+// its images of atoms fall on atoms to the rounding of the coordinates.
 latticeresult getprismicatomsxyz(const nanotube& tube, xyzarray& xyz) {
   latticeresult result;
   const int m = tube.m, n = tube.n;

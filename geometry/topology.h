@@ -1,9 +1,11 @@
 // geometry/topology.h: the bonds of a tube as its lattice makes them, and the
 // angles and dihedrals they form. A bond is known from the construction (the
-// lattice neighbours of each site), never guessed from distances: carbon has
-// 3 neighbours, silicon 4, boron 6. Atoms are numbered as the XYZ file lists
-// them: layer by layer, position by position in a layer, and in a carbon
-// tube the base atom of a site before its outstanding atom.
+// rules each generator gives for its numbering, the sheet's bonds for a
+// periodic tube, both from the table of lattices), never guessed from
+// distances: carbon has 3 neighbours, silicon 4, boron 6. Atoms are numbered
+// as the XYZ file lists them: layer by layer, position by position in a
+// layer, and in a carbon tube the base atom of a site before its
+// outstanding atom.
 #ifndef ZEMBRAK_GEOMETRY_TOPOLOGY_H_
 #define ZEMBRAK_GEOMETRY_TOPOLOGY_H_
 
@@ -35,7 +37,7 @@ struct lattice {
   std::vector<neighbour> forward;  // sorted by `from`
 };
 
-// The lists this unit returns, plain records of base/topologylists.h.
+// The lists this unit returns, plain records of zembrak/topologylists.h.
 using zembrak::anglelist;
 using zembrak::bondlist;
 using zembrak::dihedrallist;
