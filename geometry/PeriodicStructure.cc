@@ -42,10 +42,8 @@ namespace zembrak::PeriodicStructure {
 // copy of the first in this order: along a layer their sites start further
 // round, as the period vector is not a whole number of layer steps.)
 //
-// The bonds, each of length d, are the sheet's of the table of lattices:
-// the honeycomb's A(i, j) to B(i, j), B(i - 1, j) and B(i, j - 1); the
-// square's (i, j) to (i + 1, j) and (i, j + 1) (four bonds an atom); the
-// triangle's (i, j) to (i + 1, j), (i, j + 1) and (i - 1, j + 1) (six).
+// The bonds, each of length d, are the sheet's, as lattice offsets in the
+// table of lattices.
 
 namespace {
 
@@ -346,9 +344,9 @@ void gettrianglemap(periodictube& tube) {
   const auto square = [](double v) { return v * v; };
   const std::vector<direction> e = directionsof(tube);
   double best = 0.0;
-  int first = 0, second = 1;
-  for (int a = 0; a < 3; ++a)
-    for (int b = a + 1; b < 3; ++b) {
+  std::size_t first = 0, second = 1;
+  for (std::size_t a = 0; a < e.size(); ++a)
+    for (std::size_t b = a + 1; b < e.size(); ++b) {
       const double det =
           std::fabs(e[a].q * square(e[b].rise) - e[b].q * square(e[a].rise));
       if (det > best) {
@@ -361,16 +359,19 @@ void gettrianglemap(periodictube& tube) {
              "it is too thin for its lattice: its bond directions cannot keep "
              "the bond length on a cylinder");
   const double r2 = tube.radius * tube.radius, l2 = tube.lambda * tube.lambda;
-  const direction& c = e[3 - first - second];
-  const double third = std::sqrt(4.0 * r2 * c.q + l2 * c.rise * c.rise);
-  if (!(std::fabs(third - d) <= 1e-9 * d))
-    refuse(tube,
-           "rolled with no twist, as a period needs, its triangular lattice "
-           "cannot keep all three bond directions at the bond length (the "
-           "third would be " +
-               times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
-               std::string(materialof(tube.material).name) +
-               " tubes are periodic");
+  for (std::size_t k = 0; k < e.size(); ++k) {
+    if (k == first || k == second) continue;
+    const double third =
+        std::sqrt(4.0 * r2 * e[k].q + l2 * e[k].rise * e[k].rise);
+    if (!(std::fabs(third - d) <= 1e-9 * d))
+      refuse(tube,
+             "rolled with no twist, as a period needs, its triangular lattice "
+             "cannot keep all three bond directions at the bond length (the "
+             "third would be " +
+                 times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
+                 std::string(materialof(tube.material).name) +
+                 " tubes are periodic");
+  }
 }
 
 namespace {
