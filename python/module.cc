@@ -370,8 +370,8 @@ PYBIND11_MODULE(_zembrak, module) {
       sublattices.append(species);
     }
     entry["species"] = py::tuple(sublattices);
-    // of the first sublattice's species, the material's own while each has
-    // one
+    // those of the first sublattice's species: the material's own, while
+    // every material is of one species
     entry["atomic_number"] = kind.sublattice[0].atomicnumber;
     entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
