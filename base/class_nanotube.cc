@@ -109,7 +109,7 @@ nanotube setbondlength(nanotube& tube, float bondlength) {
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
   const zembrak::material* kind = findmaterial(tube.material);
   if (kind == nullptr) return;
-  const std::int64_t atoms = kind->atomspersite;
+  const std::int64_t atoms = zembrak::atomspersite(*kind);
   // A negative extent sizes nothing along that index, as an empty range.
   std::int64_t positions =
       std::max<std::int64_t>(tube.m != 0 ? tube.m : tube.n, 0);

@@ -374,10 +374,23 @@ PYBIND11_MODULE(_zembrak, module) {
     double shown = 0.0;
     std::from_chars(bond.data(), bond.data() + bond.size(), shown);
     entry["bond"] = shown;
-    entry["atoms_per_site"] = kind.atomspersite;
+    entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
-    entry["atomic_number"] = kind.atomicnumber;
-    entry["mass"] = kind.mass;
+    entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
+    py::list sublattices;
+    for (std::int32_t a = 0; a < zembrak::atomspersite(kind); ++a) {
+      const zembrak::species& on = kind.sublattice[static_cast<std::size_t>(a)];
+      py::dict species;
+      species["symbol"] = std::string(on.symbol);
+      species["atomic_number"] = on.atomicnumber;
+      species["mass"] = on.mass;
+      sublattices.append(species);
+    }
+    entry["species"] = py::tuple(sublattices);
+    // those of the first sublattice's species: the material's own, while
+    // every material is of one species
+    entry["atomic_number"] = kind.sublattice[0].atomicnumber;
+    entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
   }
   module.attr("MATERIALS") = py::tuple(materials);

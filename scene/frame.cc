@@ -10,8 +10,8 @@
 namespace zembrak::frame {
 
 std::array<species, 2> sitespecies(const zembrak::material& kind) {
-  const species one{kind.symbol, kind.atomicnumber, kind.mass};
-  return {one, one};
+  const species& first = kind.sublattice[0];
+  return {first, zembrak::atomspersite(kind) > 1 ? kind.sublattice[1] : first};
 }
 
 tube maketube(const nanotubecontainer& container, const placement& where) {

@@ -21,12 +21,8 @@ namespace zembrak::frame {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// A kind of atom, as the files name and weigh it.
-struct species {
-  std::string_view symbol;  // "C"
-  int atomicnumber;
-  double mass;  // standard atomic weight
-};
+// A kind of atom, as the files name and weigh it (the material table's).
+using species = zembrak::species;
 
 // How a tube is moved from its own frame (its axis the z axis, its first
 // layer at z = 0) into the scene: turned about the origin by `rotation`
@@ -83,7 +79,8 @@ struct scene {
   box cell;
 };
 
-// Returns the two species of the sites of `kind`.
+// Returns the species of the two atoms of a site of `kind`: its
+// sublattices', the one of a sheet of one atom a site taken twice.
 std::array<species, 2> sitespecies(const zembrak::material& kind);
 
 // Returns a scene tube of `container` standing at `where`, all its lattice

@@ -233,14 +233,12 @@ def _period(tube):
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
     if m != 0 and m != n:
-        # nanotube() refuses cells= for a chiral tube of the triangular
-        # lattice
         material = MATERIALS[tube.material - 1]
         instead = (
             f"nor has a chiral {material['name']} tube whole periods by "
-            "cells=, as its triangular lattice cannot keep all three bond "
-            "directions at the bond length without a twist"
-            if material["lattice"] == "triangular" else
+            f"cells=, as its {material['lattice']} lattice cannot keep all "
+            "its bond directions at the bond length without a twist"
+            if not material["chiral_periodic"] else
             "build it with cells= "
             f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
             "whole periods")

@@ -9,8 +9,13 @@ import numpy.typing as npt
 __version__: str
 MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
-# default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
-MATERIALS: tuple[dict[str, int | float | str], ...]
+# default bond length), "atoms_per_site", "lattice", "chiral_periodic"
+# (whether its chiral tubes have a periodic form by cells=), "species" (for
+# each atom of a site, a dict of "symbol", "atomic_number" and "mass"), and
+# the "atomic_number" and "mass" of the first.
+_Species = dict[str, int | float | str]
+MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
+                 ...]
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
