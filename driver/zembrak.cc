@@ -2,8 +2,9 @@
 // each as soon as its dialog ends, asks for the file name and writes the
 // XYZ file and its info table. The one place that ends the run early: a
 // failure thrown anywhere below is reported here, with status 127.
-// Arguments play no part in a run: --help and --version print the usage
-// instead of starting the dialog, any other is ignored with a warning.
+// Arguments play no part in a run: --help (-h) prints the usage and
+// --version (-V) the release instead of starting the dialog, any other is
+// ignored with a warning.
 
 #include <unistd.h>
 
@@ -32,18 +33,21 @@ namespace {
 #define ZEMBRAK_VERSION "unknown"
 #endif
 
+const char version[] = "zembrak " ZEMBRAK_VERSION "\n";
+
 const char usage[] =
     "zembrak " ZEMBRAK_VERSION
     ": builds the atomic coordinates of single-walled nanotubes\n"
     "\n"
     "Usage: zembrak            (then answer the questions)\n"
-    "       zembrak --help | --version\n"
+    "       zembrak -h | --help | -V | --version\n"
     "\n"
     "zembrak asks on standard input, one line per answer, for one or several\n"
     "tubes: the material (carbon, silicon or boron), the chiral vector n,m,\n"
     "the bond length and the length in atom layers; then for a file name.\n"
-    "An empty answer takes the default, so the answers can also come from a\n"
-    "pipe or a file.\n"
+    "An empty answer takes the default of a menu, of the chiral vector and of\n"
+    "the file name; the number of tubes, a bond length and a length are typed\n"
+    "out. The answers can also come from a pipe or a file.\n"
     "\n"
     "It writes the atoms to an XYZ file, tubes.xyz by default, and a table of\n"
     "the tubes to the same name with .info appended. A name without a\n"
@@ -56,13 +60,18 @@ const char usage[] =
     "Every question and rule: man zembrak (in a clone: man -l "
     "docs/zembrak.1)\n";
 
-// Returns true when the arguments ask for the usage. Any other argument is
-// named in one warning and takes no part in the run.
-bool askedforusage(int argc, char** argv) {
+// What the arguments ask for.
+enum class asked { run, forusage, forversion };
+
+// Returns what the arguments ask for: the first of -h, --help, -V and
+// --version decides. Any other argument is named in one warning and takes
+// no part in the run.
+asked whatisasked(int argc, char** argv) {
   std::string ignored;
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
-    if (argument == "--help" || argument == "--version") return true;
+    if (argument == "--help" || argument == "-h") return asked::forusage;
+    if (argument == "--version" || argument == "-V") return asked::forversion;
     ignored += ignored.empty() ? "\"" : " \"";
     ignored += zembrak::safefile::shown(std::string(argument));
     ignored += '"';
@@ -71,7 +80,7 @@ bool askedforusage(int argc, char** argv) {
     std::cerr << "zembrak: warning: arguments are ignored (see zembrak "
                  "--help): "
               << ignored << "\n";
-  return false;
+  return asked::run;
 }
 
 void run() {
@@ -140,8 +149,9 @@ void run() {
 
 int main(int argc, char** argv) {
   try {
-    if (askedforusage(argc, argv)) {
-      std::cout << usage;
+    const asked what = whatisasked(argc, argv);
+    if (what != asked::run) {
+      std::cout << (what == asked::forversion ? version : usage);
       std::cout.flush();
       if (!std::cout)
         throw zembrak::error(zembrak::error::kind::file,

@@ -78,9 +78,9 @@ TEST_F(ProgramRun, ArgumentsAskForTheUsageOrAreIgnored) {
   std::system(("rm -f '" + work + "'/*").c_str());
   // The usage says what is asked, where the files go, the exit statuses
   // and where the rest is told; nothing is read and nothing written.
-  for (const char* asked : {"--help", "--version"}) {
+  for (const char* asked : {"--help", "-h"}) {
     SCOPED_TRACE(asked);
-    const result r = run(typed, {.arguments = {"other", asked}});
+    const result r = run(typed, {.arguments = {"other", asked, "-V"}});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);
     EXPECT_TRUE(r.out.starts_with("zembrak " ZEMBRAK_VERSION ": ")) << r.out;
@@ -90,12 +90,21 @@ TEST_F(ProgramRun, ArgumentsAskForTheUsageOrAreIgnored) {
       EXPECT_NE(std::string::npos, r.out.find(told)) << told;
     EXPECT_TRUE(files().empty());
   }
+  // The release alone, in one line.
+  for (const char* asked : {"--version", "-V"}) {
+    SCOPED_TRACE(asked);
+    const result r = run(typed, {.arguments = {asked, "--help"}});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("zembrak " ZEMBRAK_VERSION "\n", r.out);
+    EXPECT_TRUE(files().empty());
+  }
   // Any other argument changes nothing but one warning.
-  const result r = run(typed, {.arguments = {"-h", "tubes 2.xyz"}});
+  const result r = run(typed, {.arguments = {"-x", "tubes 2.xyz"}});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(plain.out, r.out);
   EXPECT_EQ(
-      "zembrak: warning: arguments are ignored (see zembrak --help): \"-h\" "
+      "zembrak: warning: arguments are ignored (see zembrak --help): \"-x\" "
       "\"tubes 2.xyz\"\n",
       r.err);
   EXPECT_EQ(xyz, file("tubes.xyz"));
