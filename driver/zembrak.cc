@@ -49,13 +49,17 @@ const char usage[] =
     "the file name; the number of tubes, a bond length and a length are typed\n"
     "out. The answers can also come from a pipe or a file.\n"
     "\n"
+    "At a terminal, zembrak says on standard error why an answer is refused\n"
+    "and what an answer was read as, and after an early stop gives a command\n"
+    "that repeats the answers so far.\n"
+    "\n"
     "It writes the atoms to an XYZ file, tubes.xyz by default, and a table of\n"
     "the tubes to the same name with .info appended. A name without a\n"
     "directory is written in the current directory.\n"
     "\n"
     "Exit status: 0 when both files are written; 127 when an answer cannot be\n"
     "read, the input ends, a file cannot be written or memory cannot be\n"
-    "obtained, with one line on standard error that says why.\n"
+    "obtained, with a report on standard error that says why.\n"
     "\n"
     "Every question and rule: man zembrak (in a clone: man -l "
     "docs/zembrak.1)\n";
@@ -83,6 +87,35 @@ asked whatisasked(int argc, char** argv) {
   return asked::run;
 }
 
+// Writes the XYZ file and its info table for the dialog's `name`. A person
+// at a terminal sees the write progress and where the atoms went; a script
+// sees nothing more.
+void writefiles(
+    std::vector<zembrak::class_nanotubecontainer::nanotubecontainer>&
+        tubecontainers,
+    const std::string& name) {
+  std::cout.flush();
+  if (const auto cut = zembrak::OutputBuilder::cutfilename(name))
+    std::cerr << "zembrak: warning: the file name is cut to its first 100 "
+                 "characters: \""
+              << zembrak::safefile::shown(*cut) << "\"\n";
+
+  const std::string xyzname = zembrak::OutputBuilder::openedname(name);
+  zembrak::terminalreport::report report =
+      zembrak::terminalreport::make_report(STDERR_FILENO, xyzname);
+  try {
+    zembrak::OutputBuilder::writetofile(
+        tubecontainers, name, {zembrak::terminalreport::progress, &report});
+  } catch (const zembrak::error&) {
+    zembrak::terminalreport::erase(report);
+    throw;
+  }
+  zembrak::terminalreport::finish(
+      report, zembrak::OutputBuilder::countatomsinalltubes(tubecontainers),
+      xyzname, xyzname + ".info");
+}
+
+// The whole run.
 void run() {
   using zembrak::class_nanotubecontainer::nanotubecontainer;
 
@@ -122,32 +155,14 @@ void run() {
 
   const std::string name =
       zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
-  std::cout.flush();
-  if (const auto cut = zembrak::OutputBuilder::cutfilename(name))
-    std::cerr << "zembrak: warning: the file name is cut to its first 100 "
-                 "characters: \""
-              << zembrak::safefile::shown(*cut) << "\"\n";
-
-  // A person at a terminal sees the write progress and where the atoms went;
-  // a script sees nothing more.
-  const std::string xyzname = zembrak::OutputBuilder::openedname(name);
-  zembrak::terminalreport::report report =
-      zembrak::terminalreport::make_report(STDERR_FILENO, xyzname);
-  try {
-    zembrak::OutputBuilder::writetofile(
-        tubecontainers, name, {zembrak::terminalreport::progress, &report});
-  } catch (const zembrak::error&) {
-    zembrak::terminalreport::erase(report);
-    throw;
-  }
-  zembrak::terminalreport::finish(
-      report, zembrak::OutputBuilder::countatomsinalltubes(tubecontainers),
-      xyzname, xyzname + ".info");
+  writefiles(tubecontainers, name);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The answers come from a person when standard input is a terminal.
+  const bool interactive = isatty(STDIN_FILENO) == 1;
   try {
     const asked what = whatisasked(argc, argv);
     if (what != asked::run) {
@@ -158,9 +173,17 @@ int main(int argc, char** argv) {
                              "cannot write the usage to standard output");
       return 0;
     }
+    zembrak::CreateNanoTubeFromInput::setinteractive(interactive);
     run();
   } catch (const zembrak::error& e) {
-    zembrak::fatal::report(e.what());
+    // The question an unreadable answer was given to; for a person, the
+    // answers so far as a command to run again, the last one to correct.
+    const std::string again = zembrak::CreateNanoTubeFromInput::repeatcommand(
+        argc > 0 && *argv[0] != '\0' ? argv[0] : "zembrak");
+    const std::string after[] = {
+        zembrak::CreateNanoTubeFromInput::failurecontext(),
+        again.empty() ? std::string() : "to repeat this run: " + again};
+    zembrak::fatal::report(e.what(), after);
     return 127;
   }
   return 0;
