@@ -1,6 +1,7 @@
 #include "dialog/CreateNanoTubeFromInput.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -279,6 +280,30 @@ std::string repeatcommand(std::string_view program) {
   const dialogstate& s = state();
   if (!s.interactive || !s.repeatable || s.lines.empty()) return {};
   return answernotes::repeatcommand(s.lines, program);
+}
+
+std::string chooseanotherfilename(const std::string& failedname) {
+  dialogstate& s = state();
+  const std::size_t first = failedname.find_first_not_of(' ');
+  const std::size_t last = failedname.find_last_not_of(' ');
+  if (first != std::string::npos)
+    tell(answernotes::filenamehint(
+        std::string_view(failedname).substr(first, last + 1 - first),
+        std::getenv("HOME")));
+  tell(
+      "type another file name for the output data (an empty line gives "
+      "tubes.xyz; Ctrl-D ends the run)");
+  std::cout.flush();
+  listinput::readline(std::cin, s.line);
+  // The new name takes the failed one's place among the lines kept, so
+  // they stay those of a run that asks for the name once; until it comes,
+  // the failed name is the answer to correct.
+  if (!s.lines.empty()) {
+    s.keptbytes -= s.lines.back().size();
+    s.lines.pop_back();
+  }
+  keep(s.line);
+  return filenameof(listinput::text(s.line));
 }
 
 }  // namespace zembrak::CreateNanoTubeFromInput

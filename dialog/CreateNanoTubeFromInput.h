@@ -49,6 +49,14 @@ std::string failurecontext();
 // thousands of lines has none.
 std::string repeatcommand(std::string_view program);
 
+// For an interactive dialog whose file `failedname` (as
+// choosewhatkindoffiletooutput returned it) could not be written: asks on
+// std::cerr for another name, with a hint when the system's reason may not
+// say all, and returns it as choosewhatkindoffiletooutput does. It takes the
+// place of the file name among the lines kept. The end of the input throws
+// as any question does.
+std::string chooseanotherfilename(const std::string& failedname);
+
 }  // namespace zembrak::CreateNanoTubeFromInput
 
 #endif  // ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_

@@ -390,6 +390,16 @@ std::string shown(float value) {
   return std::string(text, r.ptr);
 }
 
+std::string filenamehint(std::string_view name, const char* home) {
+  if (name != "~" && !name.starts_with("~/")) return {};
+  std::string text =
+      "a leading ~ names a directory \"~\" here, not your home directory; "
+      "type the whole path";
+  if (home != nullptr && *home == '/')
+    text += ", as " + std::string(home) + std::string(name.substr(1));
+  return text;
+}
+
 std::string repeatcommand(const std::vector<std::string>& lines,
                           std::string_view program) {
   std::string format;

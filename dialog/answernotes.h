@@ -85,6 +85,11 @@ std::string blankanswer(question q);
 // same float ("1.5", "inf", "nan").
 std::string shown(float value);
 
+// For a file name that could not be written, what may have gone wrong
+// beyond the system's reason, or empty: a leading "~" is not expanded, so
+// it names a directory "~", not `home`.
+std::string filenamehint(std::string_view name, const char* home);
+
 // A shell command that gives the program `program` the answers `lines`
 // again: "printf '2\n3\n' | zembrak". The lines are written as printf's
 // format, each with its line end, quoted for the shell.

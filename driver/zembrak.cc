@@ -50,8 +50,9 @@ const char usage[] =
     "out. The answers can also come from a pipe or a file.\n"
     "\n"
     "At a terminal, zembrak says on standard error why an answer is refused\n"
-    "and what an answer was read as, and after an early stop gives a command\n"
-    "that repeats the answers so far.\n"
+    "and what an answer was read as, asks again for a file name that cannot\n"
+    "be written, and after an early stop gives a command that repeats the\n"
+    "answers so far.\n"
     "\n"
     "It writes the atoms to an XYZ file, tubes.xyz by default, and a table of\n"
     "the tubes to the same name with .info appended. A name without a\n"
@@ -115,8 +116,8 @@ void writefiles(
       xyzname, xyzname + ".info");
 }
 
-// The whole run.
-void run() {
+// The whole run; `interactive` when a person types the answers.
+void run(bool interactive) {
   using zembrak::class_nanotubecontainer::nanotubecontainer;
 
   zembrak::CreateNanoTubeFromInput::welcome();
@@ -153,9 +154,25 @@ void run() {
     slot = std::move(currenttubecontainer);
   }
 
-  const std::string name =
+  std::string name =
       zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
-  writefiles(tubecontainers, name);
+  // A person at a terminal who typed a name that cannot be written is asked
+  // for another; the end of the input then stops the run for that name.
+  for (;;) {
+    try {
+      writefiles(tubecontainers, name);
+      return;
+    } catch (const zembrak::error& e) {
+      if (!interactive || e.what_kind != zembrak::error::kind::file) throw;
+      std::cerr << "zembrak: " << e.what() << "\n";
+      try {
+        name = zembrak::CreateNanoTubeFromInput::chooseanotherfilename(name);
+      } catch (const zembrak::error& stop) {
+        if (stop.what_kind == zembrak::error::kind::endofinput) throw e;
+        throw;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -174,7 +191,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     zembrak::CreateNanoTubeFromInput::setinteractive(interactive);
-    run();
+    run(interactive);
   } catch (const zembrak::error& e) {
     // The question an unreadable answer was given to; for a person, the
     // answers so far as a command to run again, the last one to correct.

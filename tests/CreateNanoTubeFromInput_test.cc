@@ -460,6 +460,42 @@ TEST_F(TypedConsoleTest, EveryLineReadIsKeptForTheRepeatCommand) {
   EXPECT_EQ("", zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
 }
 
+TEST_F(TypedConsoleTest, AnotherFileNameTakesTheFailedOnesPlace) {
+  const char* home = std::getenv("HOME");
+  type("~/t.xyz\ngood.xyz\n");
+  const std::string failed =
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  EXPECT_EQ(padded("good.xyz"),
+            zembrak::CreateNanoTubeFromInput::chooseanotherfilename(failed));
+  EXPECT_EQ(fileprompt, out.str());
+  const std::string prompt =
+      "zembrak: type another file name for the output data (an empty line "
+      "gives tubes.xyz; Ctrl-D ends the run)\n";
+  std::string hint =
+      "zembrak: a leading ~ names a directory \"~\" here, not your home "
+      "directory; type the whole path";
+  if (home != nullptr && *home == '/')
+    hint += std::string(", as ") + home + "/t.xyz";
+  EXPECT_EQ(hint + "\n" + prompt, err.str());
+  EXPECT_EQ("printf 'good.xyz\\n' | zembrak",
+            zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+
+  // Until another name comes, the failed one is the answer to correct; an
+  // empty line is the default name.
+  zembrak::CreateNanoTubeFromInput::setinteractive(true);
+  type("bad/t.xyz\n");
+  const std::string bad =
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  EXPECT_EQ("endofinput: attempt to read past end of file", failure([&] {
+              zembrak::CreateNanoTubeFromInput::chooseanotherfilename(bad);
+            }));
+  EXPECT_EQ("printf 'bad/t.xyz\\n' | zembrak",
+            zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+  type("\n");
+  EXPECT_EQ(padded("tubes.xyz"),
+            zembrak::CreateNanoTubeFromInput::chooseanotherfilename(bad));
+}
+
 // An output buffer that holds what is written until it is flushed, and an
 // input buffer that hands out one line at a time and counts the reads made
 // while written text was still held back.

@@ -444,6 +444,46 @@ TEST_F(TypedRun, RefusedAnswersAreExplainedAndNothingElseChanges) {
     EXPECT_EQ(0u, r.err.compare(at, 9, "zembrak: ")) << r.err.substr(at);
 }
 
+TEST_F(TypedRun, AFileNameThatCannotBeWrittenIsAskedAgain) {
+  const result piped = run("\n\n\n\n\nnosuchdir/t.xyz\n");
+  EXPECT_EQ(127, piped.status);
+  EXPECT_EQ(
+      "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+      "directory\n",
+      piped.err);
+
+  const std::string again =
+      "zembrak: type another file name for the output data (an empty line "
+      "gives tubes.xyz; Ctrl-D ends the run)\n";
+  result r = typed("\n\n\n\n\nnosuchdir/t.xyz\nt.xyz\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_EQ(
+      "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+      "directory\n" +
+          again,
+      r.err);
+  EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
+  EXPECT_EQ(0u, file("t.xyz").rfind("310\r\n", 0));
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // Ctrl-D gives up: the run stops for the last name, which the command
+  // that repeats the run leaves to correct.
+  r = typed("\n\n\n\n\n.\nnosuchdir/t.xyz\n\x04");
+  EXPECT_EQ(127, r.status) << r.err;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_EQ("zembrak: cannot open \".\": Is a directory\n" + again +
+                "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+                "directory\n" +
+                again +
+                "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+                "directory\n"
+                "zembrak: to repeat this run: printf "
+                "'\\n\\n\\n\\n\\nnosuchdir/t.xyz\\n' | zembrak\n",
+            r.err);
+  EXPECT_TRUE(files().empty());
+}
+
 }  // namespace
 
 #endif  // ZEMBRAK_PROGRAM
