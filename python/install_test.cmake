@@ -5,11 +5,11 @@
 # Then, unless the place was chosen at configure time, installs into a
 # user's base (as --prefix ~/.local does) and imports from there with no
 # PYTHONPATH: the package must land where the interpreter looks.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-  OUTPUT_QUIET RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "cmake --install failed")
+include(${CMAKE_CURRENT_LIST_DIR}/../tests/installinto.cmake)
+file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-script)
+zembrak_install_into(${BUILD_DIR} ${PREFIX} "" ${PREFIX}-script)
+if(installed)
+  message(FATAL_ERROR "installing the build failed")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PREFIX}/${SITEDIR}
@@ -26,13 +26,11 @@ if(CHOSEN OR nousersite)
   return()
 endif()
 set(userbase ${PREFIX}-userbase)
-file(REMOVE_RECURSE ${userbase})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env PYTHONUSERBASE=${userbase}
-    ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${userbase}
-  OUTPUT_QUIET RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "cmake --install into a user's base failed")
+file(REMOVE_RECURSE ${userbase} ${userbase}-script)
+zembrak_install_into(${BUILD_DIR} ${userbase} "" ${userbase}-script
+  ENV PYTHONUSERBASE=${userbase})
+if(installed)
+  message(FATAL_ERROR "installing the build into a user's base failed")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=PYTHONPATH PYTHONUSERBASE=${userbase}
