@@ -16,20 +16,32 @@ PYTHON3 ?= /usr/bin/python3
 # directory it enters.
 BUILDTOOL = MAKEFLAGS=--no-print-directory
 
+CONFIGURE = cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
+  -DPython3_EXECUTABLE="$(PYTHON3)" $(CMAKE_FLAGS)
+
 .DEFAULT_GOAL := build
 .PHONY: configure build run test install bench deb clean
 
 configure:
-	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
-	  -DPython3_EXECUTABLE="$(PYTHON3)" $(CMAKE_FLAGS)
+	$(CONFIGURE)
 
 build: configure
 	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS)
 
-# The program alone: it needs nothing beyond the C++ standard library.
-run: configure
-	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS) --target zembrak
-	"$(BUILD)/zembrak"
+# The program alone: it needs nothing beyond the C++ standard library. The
+# build's output goes to a log, shown only when the build fails, so the
+# program's first question is the first thing on the screen.
+RUNLOG = $(BUILD)/make-run.log
+run:
+	@mkdir -p "$(BUILD)"
+	@[ -x "$(BUILD)/zembrak" ] || \
+	  echo "make run: building $(BUILD)/zembrak (its log: $(RUNLOG))" >&2
+	@{ $(CONFIGURE) && \
+	   $(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS) --target zembrak; } \
+	  >"$(RUNLOG)" 2>&1 || { cat "$(RUNLOG)" >&2; \
+	  echo "make run: the build failed; its output is above and in $(RUNLOG)" >&2; \
+	  exit 1; }
+	@"$(BUILD)/zembrak"
 
 # Stops before building anything when configure found no GoogleTest. After
 # CTest's summary, says why each skipped test did not run.
