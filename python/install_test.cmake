@@ -4,7 +4,8 @@
 #   -DVERSION=... -DCHOSEN=0|1 -P install_test.cmake
 # Then, unless the place was chosen at configure time, installs into a
 # user's base (as --prefix ~/.local does) and imports from there with no
-# PYTHONPATH: the package must land where the interpreter looks.
+# PYTHONPATH: the package must land where the interpreter looks. A run that
+# passes removes both installs; one that fails leaves them to look at.
 include(${CMAKE_CURRENT_LIST_DIR}/../tests/installinto.cmake)
 file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-script)
 zembrak_install_into(${BUILD_DIR} ${PREFIX} "" ${PREFIX}-script)
@@ -23,6 +24,7 @@ endif()
 execute_process(COMMAND ${PYTHON} -c "import site, sys; sys.exit(not site.ENABLE_USER_SITE)"
   RESULT_VARIABLE nousersite OUTPUT_QUIET ERROR_QUIET)
 if(CHOSEN OR nousersite)
+  file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-script)
   return()
 endif()
 set(userbase ${PREFIX}-userbase)
@@ -40,3 +42,4 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "installed into the user's base ${userbase}, the package is not found there")
 endif()
+file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-script ${userbase} ${userbase}-script)

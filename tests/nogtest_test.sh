@@ -16,6 +16,8 @@ command -v make >/dev/null 2>&1 || { echo "make not found"; exit 77; }
 unset MAKEFLAGS MFLAGS MAKELEVEL
 rm -rf "$work"
 mkdir -p "$work"
+# The scratch builds go once the test is over; a failure has shown its log.
+trap 'rm -rf "$work"' EXIT
 fail() { echo "make_without_gtest: $*"; exit 1; }
 flags="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_CXX_COMPILER=$cxx"
 
