@@ -122,8 +122,12 @@ std::string restreason(std::string_view line, std::string_view value,
   if (decimals && rest.size() > 1 && rest[0] == ',' && isdigit(rest[1])) {
     std::size_t k = 1;
     while (k < rest.size() && isdigit(rest[k])) ++k;
-    return "a comma ends the value; decimals follow a point, as " +
-           std::string(value) + "." + std::string(rest.substr(1, k - 1));
+    std::string reason = "a comma ends the value; decimals follow a point";
+    // The number as meant, when it is short enough to show.
+    if (value.size() + k <= 20)
+      reason += ", as " + std::string(value) + "." +
+                std::string(rest.substr(1, k - 1));
+    return reason;
   }
   return "only the first value on the line counts";
 }
