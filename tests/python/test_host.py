@@ -2,6 +2,7 @@
 its arguments from another thread, interrupt it with Ctrl-C, write no tube.
 Each scenario that could crash or hang runs in an interpreter of its own."""
 
+import filecmp
 import os
 import signal
 import subprocess
@@ -80,11 +81,17 @@ calls[what](os.fsencode(path + ".again"),
 def test_list_cleared_by_another_thread_while_working(tmp_path, what):
     # The list holds the only reference to a 4 million atom tube, and is
     # emptied while the lock is released for the work.
-    path = tmp_path / "t.out"
-    run = child(CLEARED, path, what)
-    out, err = run.communicate(timeout=120)
-    assert run.returncode == 0, err
-    assert path.read_bytes() == (tmp_path / "t.out.again").read_bytes()
+    # The two files are large (1.4 GB for write_lammps): compared in pieces
+    # and removed, pass or fail.
+    path, again = tmp_path / "t.out", tmp_path / "t.out.again"
+    try:
+        run = child(CLEARED, path, what)
+        out, err = run.communicate(timeout=120)
+        assert run.returncode == 0, err
+        assert filecmp.cmp(path, again, shallow=False)
+    finally:
+        path.unlink(missing_ok=True)
+        again.unlink(missing_ok=True)
 
 
 INTERRUPTED = """
