@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
+#include <new>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 
 #include "base/buildcancel.h"
@@ -82,6 +85,29 @@ using state = tubeaccess::state;
   throw error(error::kind::invalid, reason);
 }
 
+// The handler of every call of the face, so that a host catches
+// zembrak::error alone: a block the system refuses, or a list longer than
+// a vector can hold, is the memory failure; any other failure of the
+// standard library is a call the library cannot carry out. What a host's
+// own cancel check throws passes as it is.
+[[noreturn]] void rethrowasfailure() {
+  try {
+    throw;
+  } catch (const error&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw error(error::kind::memory,
+                "out of memory: the system refused a block");
+  } catch (const std::length_error&) {
+    throw error(error::kind::memory,
+                "out of memory: a list longer than the system can hold");
+  } catch (const std::exception& failure) {
+    throw error(
+        error::kind::invalid,
+        std::string("the call cannot be carried out: ") + failure.what());
+  }
+}
+
 // "1 (carbon), 2 (silicon) or 3 (boron)"
 std::string materialcodes() {
   std::string text;
@@ -141,7 +167,7 @@ void checkgeometry(state& built, bool periodic) {
 }  // namespace
 
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length, const cancelcheck& cancel) {
+               int length, const cancelcheck& cancel) try {
   checktube(material, n, m, bondlength);
   if (length < 1)
     refuse("the length must be at least 1 layer, not " +
@@ -162,11 +188,13 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->turn = result.turn;
   checkgeometry(*built, false);
   return tubeaccess::make(std::move(built));
+} catch (...) {
+  rethrowasfailure();
 }
 
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
-                       const cancelcheck& cancel) {
+                       const cancelcheck& cancel) try {
   checktube(material, n, m, bondlength);
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
@@ -217,6 +245,8 @@ tube buildperiodictube(int material, int n, int m,
                          static_cast<double>(screw.w));
   checkgeometry(*built, true);
   return tubeaccess::make(std::move(built));
+} catch (...) {
+  rethrowasfailure();
 }
 
 std::int64_t atomcount(const tube& built) { return built.atoms(); }
@@ -249,8 +279,10 @@ std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
 
 }  // namespace
 
-std::vector<float> offsets(std::span<const tube* const> tubes) {
+std::vector<float> offsets(std::span<const tube* const> tubes) try {
   return OutputBuilder::relocationoffsets(containersof(tubes, "place"));
+} catch (...) {
+  rethrowasfailure();
 }
 
 std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
@@ -258,9 +290,11 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
 }
 
 void write(std::span<const tube* const> tubes, const std::string& path,
-           const cancelcheck& cancel) {
+           const cancelcheck& cancel) try {
   if (tubes.empty()) refuse("write needs at least one tube");
   OutputBuilder::writetubes(containersof(tubes, "write"), path, {}, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
@@ -299,9 +333,37 @@ std::int64_t atomsof(std::span<const tube* const> tubes) {
   return atoms;
 }
 
+// Refuses a bond list that is not one of `atoms` atoms: its two arrays of
+// different lengths (two atoms and one image a bond), a negative count, or
+// an atom number outside 0 to atoms - 1. The lists' loops index by these
+// numbers, so a host's list is read through once before them.
+void checkbondlist(const bondlist& bonds, std::int64_t atoms) {
+  if (atoms < 0)
+    refuse("the number of atoms must be at least 0, not " +
+           std::to_string(atoms));
+  if (bonds.atoms.size() / 2 != bonds.images.size() ||
+      bonds.atoms.size() % 2 != 0)
+    refuse("a bond list holds two atoms and one image a bond, not " +
+           std::to_string(bonds.atoms.size()) + " atoms and " +
+           std::to_string(bonds.images.size()) + " images");
+  constexpr std::size_t every = std::size_t{1} << 16;
+  for (std::size_t k = 0; k < bonds.atoms.size(); ++k) {
+    if (k % every == every - 1) stopbuildifcancelled();
+    const std::int64_t a = bonds.atoms[k];
+    if (a < 0 || a >= atoms)
+      refuse("bond " + std::to_string(k / 2) + " names atom " +
+             std::to_string(a) + ", " +
+             (atoms == 0
+                  ? std::string("but there are no atoms")
+                  : "outside the " + std::to_string(atoms) +
+                        " atoms numbered 0 to " + std::to_string(atoms - 1)));
+  }
+}
+
 }  // namespace
 
-bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
+bondlist bonds(std::span<const tube* const> tubes,
+               const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
   checkheld(tubes, "bond");
   std::vector<topology::lattice> lattices;
@@ -314,6 +376,8 @@ bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
     first += atomcount(*tubes[k]);
   }
   return list;
+} catch (...) {
+  rethrowasfailure();
 }
 
 bondlist bonds(std::initializer_list<const tube*> tubes,
@@ -323,21 +387,27 @@ bondlist bonds(std::initializer_list<const tube*> tubes,
 }
 
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
-                 const cancelcheck& cancel) {
+                 const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  checkbondlist(bonds, atoms);
   return topology::getangles(bonds, atoms);
+} catch (...) {
+  rethrowasfailure();
 }
 
 dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
-                       const cancelcheck& cancel) {
+                       const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  checkbondlist(bonds, atoms);
   return topology::getdihedrals(bonds, atoms);
+} catch (...) {
+  rethrowasfailure();
 }
 
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsoptions& asked, const cancelcheck& cancel) {
+                 const lammpsoptions& asked, const cancelcheck& cancel) try {
   lammpsdata::options how;
   how.style = asked.style;
   how.bonds = asked.bonds;
@@ -361,6 +431,8 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
     dihedrallist = dihedrals(bondlist, atoms, cancel);
   lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
                     path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void writelammps(std::initializer_list<const tube*> tubes,

@@ -1,7 +1,9 @@
 // zembrak/zembrak.h: the library's face for a host process (a program of its
 // own, a test, a Python interpreter). It checks what it is given, reports
-// every failure as a zembrak::error and never prints, exits or aborts. This
-// header and the vocabulary it includes are all a host sees of the library:
+// every failure as a zembrak::error (a block the system refuses too: no
+// other exception of the library leaves a call) and never prints, exits or
+// aborts. This header and the vocabulary it includes are all a host sees of the
+// library:
 //
 //   #include <zembrak/zembrak.h>
 //   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
@@ -176,9 +178,12 @@ bondlist bonds(std::initializer_list<const tube*> tubes,
 
 // Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
 // atoms of the tubes the bonds were made of), each once. Throws
-// error::kind::invalid for a periodic tube too short to name each by its
-// atoms (an atom bonded to two images of another or to an image of itself,
-// a path of three bonds that ends at another image of its first atom).
+// error::kind::invalid, before any work, for a list that is not one of
+// `atoms` atoms (a negative count, arrays of other lengths than two atoms
+// and one image a bond, an atom number outside 0 to atoms - 1), and for a
+// periodic tube too short to name each by its atoms (an atom bonded to two
+// images of another or to an image of itself, a path of three bonds that
+// ends at another image of its first atom).
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
                  const cancelcheck& cancel = {});
 dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
