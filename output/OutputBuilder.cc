@@ -157,14 +157,13 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   const bool memory = safefile::memorybacked(path);
   std::uint64_t size = memory ? xyzfilebound(tubes, offsets) : 0;
   if (memory) memorylimit::check(size);
-  outputfile xyz = bufferedfile::openoutputfile(path);
+  outputfile xyz = bufferedfile::openoutputfile(path, cancel);
   if (xyz.out.how == safefile::inplace)
     safefile::reserve(xyz.out, memory ? size : xyzfilebound(tubes, offsets));
   else if (!memory)
     safefile::reserve(xyz.out, xyzfileestimate(tubes, offsets));
   xyz.atomstotal = atoms;
   xyz.report = report;
-  xyz.cancel = cancel;
   fieldformat::integer(xyz.line, atoms);
   putline(xyz);
   printtubeinfoasremark(xyz, tubes);
@@ -177,7 +176,7 @@ void writetubes(std::span<const nanotubecontainer* const> tubes,
   const std::uint64_t infosize =
       55 + 51 * static_cast<std::uint64_t>(tubes.size());
   if (safefile::memorybacked(path + ".info")) memorylimit::check(infosize);
-  outputfile info = bufferedfile::openoutputfile(path + ".info");
+  outputfile info = bufferedfile::openoutputfile(path + ".info", cancel);
   safefile::reserve(info.out, infosize);
   printtubestableheaders(info);
   std::int32_t k = 0;

@@ -86,8 +86,9 @@ void writetubestablerow(outputfile& file,
 // info file, `path` + ".info". The path is taken as it stands. Throws
 // zembrak::error of kind file (and of kind memory when the file would be
 // held in memory the run does not have). `cancel` is asked at every
-// hand-over of the XYZ file, none after it is complete: a stop
-// (zembrak::error of kind cancelled) leaves both older files as they were.
+// hand-over of both files and when a signal interrupts an open or a write
+// of either: a stop (zembrak::error of kind cancelled) leaves both older
+// files as they were.
 void writetubes(std::span<const nanotubecontainer* const> tubes,
                 const std::string& path, progress report = {},
                 const zembrak::cancelcheck& cancel = {});

@@ -13,7 +13,7 @@ namespace {
 void writeout(outputfile& file, std::size_t bytes) {
   zembrak::stopifcancelled(file.cancel);
   char* const buffer = file.buffer.get();
-  safefile::write(file.out, buffer, bytes);
+  safefile::write(file.out, buffer, bytes, file.cancel);
   file.written += bytes;
   file.used -= bytes;
   std::memmove(buffer, buffer + bytes, file.used);
@@ -24,9 +24,11 @@ void writeout(outputfile& file, std::size_t bytes) {
 
 }  // namespace
 
-outputfile openoutputfile(const std::string& name) {
+outputfile openoutputfile(const std::string& name,
+                          const zembrak::cancelcheck& cancel) {
   outputfile file;
-  file.out = safefile::open(name);
+  file.out = safefile::open(name, cancel);
+  file.cancel = cancel;
   file.buffer.reset(new char[buffersize + reservesize]);
   return file;
 }

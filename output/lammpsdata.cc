@@ -269,8 +269,7 @@ void write(std::span<const nanotubecontainer* const> tubes,
     hi[2] = period;
   }
 
-  bufferedfile::outputfile file = bufferedfile::openoutputfile(path);
-  file.cancel = cancel;
+  bufferedfile::outputfile file = bufferedfile::openoutputfile(path, cancel);
   std::string head = "LAMMPS data file of ";
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     const auto& record = tubes[t]->tube;

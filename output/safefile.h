@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "zembrak/cancel.h"
+
 namespace zembrak::safefile {
 
 // How the new bytes reach the name (the `how` of a file).
@@ -56,10 +58,16 @@ struct file {
 // that a reader gone away or the limit of a file's size is a failure to
 // write. Throws zembrak::error of kind file ("cannot open", "cannot
 // create", "cannot replace" and the system's reason), touching nothing.
-file open(const std::string& name);
+// An open that waits (a FIFO no one reads yet) and is interrupted by a
+// signal asks `cancel` (stopifinterrupted) before it waits again.
+file open(const std::string& name, const zembrak::cancelcheck& cancel = {});
 
 // Writes all `size` bytes; throws "cannot write" with the system's reason.
-void write(file& f, const char* data, std::size_t size);
+// A write interrupted by a signal (EINTR, or cut short) asks `cancel`
+// (stopifinterrupted) before it goes on, so that a host can stop a write
+// into a pipe or FIFO that takes nothing: zembrak::error of kind cancelled.
+void write(file& f, const char* data, std::size_t size,
+           const zembrak::cancelcheck& cancel = {});
 
 // Called before the first write with the most bytes the file will hold.
 // A regular file written in place gets the room for them reserved beyond

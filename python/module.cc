@@ -117,7 +117,7 @@ class signalwatch {
 
   zembrak::cancelcheck check() {
     if (!mainthread) return {};
-    return {&asked, this};
+    return {&asked, this, &interrupted};
   }
 
   // Runs `work(check())` with the lock released; when a handler's exception
@@ -140,9 +140,20 @@ class signalwatch {
     const auto now = std::chrono::steady_clock::now();
     if (now < self.next) return false;
     self.next = now + interval;
+    return self.handlersraised();
+  }
+
+  // After a signal interrupted a wait for a file: the handler's C part has
+  // run, and the work may wait again for good, so its Python part runs now,
+  // however soon after the last.
+  static bool interrupted(void* context) {
+    return static_cast<signalwatch*>(context)->handlersraised();
+  }
+
+  bool handlersraised() {
     py::gil_scoped_acquire locked;
     if (PyErr_CheckSignals() == 0) return false;
-    self.raised.emplace();  // takes the handler's exception
+    raised.emplace();  // takes the handler's exception
     return true;
   }
 

@@ -150,10 +150,12 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
 // Throws error::kind::invalid, writing nothing, for no tubes or a null one.
-// `cancel` is asked at every mebibyte of the XYZ file (zembrak/cancel.h):
-// when it says stop, error::kind::cancelled, the new file removed and an
-// older one as it was (but for a file written in place, which then holds
-// what was written before the stop).
+// `cancel` is asked at every mebibyte of the XYZ file and whenever a signal
+// interrupts a wait for a file (a pipe or FIFO that takes nothing, the open
+// of a FIFO no one reads; zembrak/cancel.h): when it says stop,
+// error::kind::cancelled, the new file removed and an older one as it was (but
+// for a file written in place, which then holds what was written before the
+// stop).
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::initializer_list<const tube*> tubes, const std::string& path,

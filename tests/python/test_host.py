@@ -96,6 +96,8 @@ if what == "write":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
 if what == "topology":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
+if what == "write_lammps":
+    tube = zembrak.nanotube("C", 10, 10, length=49999)
 before = resident()
 print("ready", flush=True)
 try:
@@ -103,6 +105,8 @@ try:
         zembrak.write(path, tube)
     elif what == "topology":
         zembrak.topology(tube)
+    elif what == "write_lammps":
+        zembrak.write_lammps(path, tube)
     else:
         zembrak.nanotube("C", 10, 10, length=999999)
     print("finished", flush=True)
@@ -188,3 +192,38 @@ def test_ctrl_c_while_listing_bonds_gives_the_memory_back(tmp_path):
     # Freeing what was listed is part of it: some hundreds of megabytes.
     assert float(lines[0].split()[1]) - sent < 1.0
     assert int(lines[1].split()[1]) < 64 << 20, out
+
+
+@pytest.mark.parametrize("what, call", [
+    ("write", "_write(name,tubes)"),
+    ("write_lammps", "_write_lammps(name,tubes,atom_style,bool(bonds),"),
+])
+def test_ctrl_c_while_a_fifo_takes_nothing(tmp_path, what, call):
+    # A reader that never reads, as a paused pager: the pipe's buffer fills
+    # and the write waits for good, until the signal interrupts it.
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        out, err, sent = interrupted(
+            path, what, 0.1, 60, lambda run: openfiles(run.pid, tmp_path))
+    finally:
+        os.close(reader)
+    words = out.splitlines()[0].split() if out else []
+    assert words[:1] == ["interrupted"], out + err
+    assert words[2] == what and words[3].startswith(call), out
+    assert float(words[1]) - sent < 0.2
+    assert os.listdir(tmp_path) == ["fifo"]
+
+
+def test_ctrl_c_while_a_fifo_has_no_reader(tmp_path):
+    # The open itself waits for a reader: the signal ends it with
+    # KeyboardInterrupt, as it ends any other wait, not InterruptedError.
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+    out, err, sent = interrupted(path, "write", 0.3, 60)
+    words = out.splitlines()[0].split() if out else []
+    assert words[:1] == ["interrupted"], out + err
+    assert words[2:] == ["write", "_write(name,tubes)"], out
+    assert float(words[1]) - sent < 0.2
+    assert os.listdir(tmp_path) == ["fifo"]
