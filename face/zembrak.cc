@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/buildcancel.h"
+#include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
@@ -440,6 +441,12 @@ void writelammps(std::initializer_list<const tube*> tubes,
                  const cancelcheck& cancel) {
   writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
               how, cancel);
+}
+
+void checkmemory(std::uint64_t bytes) try {
+  memorylimit::check(bytes);
+} catch (...) {
+  rethrowasfailure();
 }
 
 }  // namespace zembrak

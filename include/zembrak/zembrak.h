@@ -230,6 +230,13 @@ void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how = {},
                  const cancelcheck& cancel = {});
 
+// Throws error::kind::memory ("out of memory: N bytes requested") unless
+// `bytes` more can be held now, checked as the library checks its own
+// blocks (the machine's memory, the control group's limit, RLIMIT_AS and
+// RLIMIT_DATA): for a host that makes a large block of its own from what
+// the library returns.
+void checkmemory(std::uint64_t bytes);
+
 }  // namespace zembrak
 
 #endif  // ZEMBRAK_ZEMBRAK_H_

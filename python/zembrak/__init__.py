@@ -329,20 +329,22 @@ def topology(tubes, *, angles=True, dihedrals=True):
     return Topology(*_topology(_tubes(tubes), bool(angles), bool(dihedrals)))
 
 
+# Each property makes its own list alone (and the bonds it needs, freed
+# before it returns).
 def _tubebonds(tube):
-    return _topology([tube], False, False)[0]
+    return _topology([tube], False, False, images=False)[0]
 
 
 def _tubeimages(tube):
-    return _topology([tube], False, False)[1]
+    return _topology([tube], False, False, bonds=False)[1]
 
 
 def _tubeangles(tube):
-    return _topology([tube], True, False)[2]
+    return _topology([tube], True, False, bonds=False, images=False)[2]
 
 
 def _tubedihedrals(tube):
-    return _topology([tube], False, True)[3]
+    return _topology([tube], False, True, bonds=False, images=False)[3]
 
 
 Tube.bonds = property(_tubebonds, doc="""int64 (M, 2): the atoms of each

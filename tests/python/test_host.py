@@ -227,3 +227,65 @@ def test_ctrl_c_while_a_fifo_has_no_reader(tmp_path):
     assert words[2:] == ["write", "_write(name,tubes)"], out
     assert float(words[1]) - sent < 0.2
     assert os.listdir(tmp_path) == ["fifo"]
+
+
+
+LISTED = """
+import os, signal, sys, threading, time
+import zembrak
+tube = zembrak.nanotube("C", 10, 10, length=799999)
+call = {"bonds": lambda: tube.bonds, "bond_images": lambda: tube.bond_images,
+        "angles": lambda: tube.angles}[sys.argv[1]]
+# How long another thread waits for the lock at most while the list is made.
+gaps, stop = [], threading.Event()
+def tick():
+    last = time.monotonic()
+    while not stop.is_set():
+        time.sleep(0.001)
+        now = time.monotonic()
+        gaps.append(now - last)
+        last = now
+ticker = threading.Thread(target=tick)
+ticker.start()
+time.sleep(0.01)
+start = time.monotonic()
+call()
+took = time.monotonic() - start
+stop.set()
+ticker.join()
+print("waited", max(gaps), flush=True)
+# Ctrl-C late in the call, where the arrays are made: the latest moment of
+# those tried that comes before the call has ended.
+sent, inside = [], [False]
+def interrupt():
+    sent.append(time.monotonic())
+    os.kill(os.getpid(), signal.SIGINT)
+for fraction in (0.9, 0.8, 0.7, 0.6, 0.5):
+    timer = threading.Timer(fraction * took, interrupt)
+    try:
+        inside[0] = True
+        timer.start()
+        call()
+        inside[0] = False
+        timer.cancel()
+        timer.join()
+        time.sleep(0.05)
+    except KeyboardInterrupt:
+        if inside[0]:
+            print("interrupted", fraction, time.monotonic() - sent[-1])
+            break
+"""
+
+
+@pytest.mark.parametrize("what", ["bonds", "bond_images", "angles"])
+def test_lists_release_the_lock_and_hear_ctrl_c(what):
+    # Sixteen million atoms: their lists, and the (M, 3) images among them,
+    # are made with the lock released, the signal handlers run meanwhile.
+    run = child(LISTED, what)
+    out, err = run.communicate(timeout=120)
+    lines = out.splitlines()
+    assert run.returncode == 0 and len(lines) == 2, out + err
+    assert float(lines[0].split()[1]) < 0.12, out
+    assert lines[1].split()[0] == "interrupted", out
+    # Freeing what was made is part of it: some hundreds of megabytes.
+    assert float(lines[1].split()[2]) < 0.3, out
