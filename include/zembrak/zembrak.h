@@ -142,7 +142,9 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 
 // Writes the XYZ file `path`, taken as it stands, and its info table
 // `path` + ".info": the bytes the program writes for the same tubes, placed
-// side by side along x as the program places them (offsets()). The tubes
+// side by side along x as the program places them (offsets()), with the
+// program's rules for numbers: one too wide for its field as asterisks, a
+// coordinate beyond the largest float as Inf. The tubes
 // are not changed. Throws error::kind::file (with errno and the file's name)
 // when a file cannot be written; older files of both names then stay as they
 // were (both new files are complete before either takes its name). A file

@@ -162,7 +162,10 @@ def write(path, tubes):
              of the one before it); the Tubes themselves are not changed.
 
     The bytes are the program's for the same tubes, CR LF line ends
-    included. Raises OSError, with errno and filename, for a file that
+    included, and so are its rules for numbers: one too wide for its field
+    is written as asterisks (a radius of 10 angstrom or more in the remark
+    line), and a coordinate beyond the largest float as Inf, where
+    write_lammps and to_atoms refuse. Raises OSError, with errno and filename, for a file that
     cannot be written; an older file of that name then stays as it was.
     Raises ValueError for no tubes. Ctrl-C stops the write with
     KeyboardInterrupt, leaving no new file and the older files as they were
@@ -208,6 +211,29 @@ def _period(tube):
     return layers * tube.layer_step
 
 
+def _check_room(positions, vacuum):
+    """Raises ValueError for atoms or a cell that are not finite numbers:
+    tubes placed side by side beyond the largest single-precision number
+    along x, or a vacuum whose cell (the tubes' extent and twice the
+    vacuum) ASE cannot measure: it takes a cell's lengths from their
+    squares, which must be finite, or its atoms are centred at NaN."""
+    if not len(positions):
+        return
+    for axis, name in ((0, "x"), (1, "y")):
+        low = float(positions[:, axis].min())
+        high = float(positions[:, axis].max())
+        if not (math.isfinite(low) and math.isfinite(high)):
+            raise ValueError(
+                f"the tubes side by side reach {max(abs(low), abs(high))} "
+                f"angstrom along {name}: not a finite number")
+        width = high - low + 2 * vacuum if vacuum is not None else 0.0
+        if not math.isfinite(width * width):
+            raise ValueError(
+                f"vacuum={vacuum} makes a cell {width} angstrom wide along "
+                f"{name}, too wide for ASE to measure (the square of its "
+                "width is no finite number): give a smaller vacuum")
+
+
 def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     """Returns an ase.Atoms of a Tube, or of a sequence of Tubes placed side
     by side as zembrak.write() places them.
@@ -227,7 +253,9 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
                 (cells= for a chiral tube); several tubes must share c.
     vacuum   -- room in angstrom around the tubes in x and y, a finite
                 number; the atoms are centred in the cell, as
-                ase.build.nanotube(vacuum=...) does.
+                ase.build.nanotube(vacuum=...) does. One so large that the
+                cell's width is no finite number raises ValueError, as do
+                tubes placed beyond the largest float along x.
 
     Needs ASE (Debian: python3-ase); raises ImportError without it.
     """
@@ -267,10 +295,13 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
         block = positions[start:start + tube.natoms]
         block[:] = tube.positions
         if offset != 0:
-            block[:, 0] = tube.positions[:, 0] + np.float32(offset)
+            # beyond the largest float: infinite, refused below
+            with np.errstate(over="ignore"):
+                block[:, 0] = tube.positions[:, 0] + np.float32(offset)
         numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
         start += tube.natoms
 
+    _check_room(positions, vacuum)
     atoms = ase.Atoms(cell=cell, pbc=(False, False, bool(periodic)))
     # Handed over as they are: Atoms(positions=...) would copy them again.
     atoms.arrays["numbers"] = numbers

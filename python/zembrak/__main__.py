@@ -17,6 +17,11 @@ import tempfile
 import zembrak
 
 _LAMMPS_SUFFIXES = (".data", ".lmp", ".lammps")
+# ASE's writers of fixed columns, which let a number too wide for its
+# columns run into the next: a coordinate's columns and decimals, and the
+# unit they are written in, in angstrom.
+_COLUMNS = {"proteindatabank": (8, 3, 1.0, "angstrom"),
+            "gromacs": (8, 3, 0.1, "nm")}
 _STYLES = ("full", "molecular", "angle", "bond", "atomic")
 
 _EPILOG = """\
@@ -204,10 +209,26 @@ def _write(args, tubes, fmt):
             vacuum=args.vacuum)
     except ValueError as refused:
         raise _UsageError(str(refused)) from None
+    _check_columns(atoms, fmt)
     hint = ""
     if 0 < atoms.cell.rank < 3:
         hint = " (give --vacuum for a cell across the tubes too)"
     _write_ase(args.output, atoms, fmt, hint)
+
+
+def _check_columns(atoms, fmt):
+    """Refuses coordinates wider than the columns a format gives them."""
+    if fmt not in _COLUMNS or not len(atoms):
+        return
+    width, decimals, scale, unit = _COLUMNS[fmt]
+    for value in (atoms.positions.min(), atoms.positions.max()):
+        if len(f"{value * scale:.{decimals}f}") > width:
+            low = -(10 ** (width - decimals - 2)) + 10 ** -decimals
+            high = 10 ** (width - decimals - 1) - 10 ** -decimals
+            raise _UsageError(
+                f"a {fmt} file holds each coordinate in {width} columns, "
+                f"{low:.{decimals}f} to {high:.{decimals}f} {unit}, and the "
+                f"tubes reach {value:g} angstrom: write them as extxyz, say")
 
 
 def _write_ase(path, atoms, fmt, hint):

@@ -172,3 +172,18 @@ def test_command_line_help_and_file_failure(tmp_path):
         assert done.returncode == 1
         assert f"'{name}'" in done.stderr, done.stderr
     assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("arguments, match", [
+    (["C", "5", "5", "--vacuum", "1e308", "-o", "x.extxyz"], "vacuum=1e+308"),
+    (["C", "10", "10", "--length", "10000", "-o", "t.pdb"], "8 columns"),
+])
+def test_command_line_refuses_a_file_its_format_cannot_hold(tmp_path,
+                                                           arguments, match):
+    """A cell that is no finite number, or coordinates wider than a
+    format's columns: a usage error, and no file."""
+    pytest.importorskip("ase", reason="these formats are ASE's")
+    done = command(*arguments, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert match in done.stderr and "Traceback" not in done.stderr
+    assert os.listdir(tmp_path) == []
