@@ -10,9 +10,11 @@ without a dialog.
 import argparse
 import errno
 import os
+import signal
 import stat
 import sys
 import tempfile
+import threading
 
 import zembrak
 
@@ -40,7 +42,9 @@ output formats (from the name's extension, or --format):
 
 exit status:
   0 written, 1 the file or memory failed, 2 a usage error (an option or a
-  tube that cannot be built; nothing is written).
+  tube that cannot be built, or tubes a format cannot hold; nothing is
+  written). Ended by SIGINT (Ctrl-C), SIGTERM or SIGHUP, it removes what it
+  had begun to write and ends by that signal, an older file as it was.
 
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
@@ -51,6 +55,19 @@ examples:
 
 class _UsageError(Exception):
     pass
+
+
+class _Terminated(BaseException):
+    """SIGTERM or SIGHUP, raised where the run stands, so that the files it
+    began are removed on the way out as for Ctrl-C."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _terminated(signum, frame):
+    raise _Terminated(signum)
 
 
 def _parser():
@@ -241,10 +258,12 @@ def _write_ase(path, atoms, fmt, hint):
     def write(name):
         try:
             ase.io.write(name, atoms, format=fmt)
-        except (ValueError, RuntimeError, TypeError,
-                NotImplementedError) as refused:
+        except (OSError, MemoryError):
+            raise
+        except Exception as refused:  # ASE's refusal, whatever its kind
+            reason = str(refused) or type(refused).__name__
             raise _UsageError(
-                f"ASE cannot write the tubes as {fmt}: {refused}{hint}"
+                f"ASE cannot write the tubes as {fmt}: {reason}{hint}"
             ) from None
 
     try:
@@ -279,9 +298,23 @@ def _write_ase(path, atoms, fmt, hint):
             os.unlink(temporary)
 
 
+def _end_by(signum):
+    """Ends the process by `signum`, as it would have ended it, now that
+    what the run began is removed."""
+    sys.stdout.flush()
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+    return 128 + signum  # when the signal is blocked
+
+
 def main(argv=None):
     parser = _parser()
     args = parser.parse_intermixed_args(argv)
+    # A signal the process ignores (nohup) stays ignored.
+    if threading.current_thread() is threading.main_thread():
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            if signal.getsignal(signum) is signal.SIG_DFL:
+                signal.signal(signum, _terminated)
     try:
         fmt = _format(args)
         tubes = _tubes(args)
@@ -293,6 +326,10 @@ def main(argv=None):
     except (OSError, MemoryError) as failure:
         print(f"{parser.prog}: {failure}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        return _end_by(signal.SIGINT)
+    except _Terminated as ended:
+        return _end_by(ended.signum)
     return 0
 
 

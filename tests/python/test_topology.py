@@ -2,8 +2,10 @@
 refusals, and the command line python3 -m zembrak."""
 
 import os
+import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -177,13 +179,47 @@ def test_command_line_help_and_file_failure(tmp_path):
 @pytest.mark.parametrize("arguments, match", [
     (["C", "5", "5", "--vacuum", "1e308", "-o", "x.extxyz"], "vacuum=1e+308"),
     (["C", "10", "10", "--length", "10000", "-o", "t.pdb"], "8 columns"),
+    # ASE's own refusals, of any kind: numpy's LinAlgError, an assertion
+    (["C", "6", "5", "--cells", "1", "-o", "x.pdb"], "Singular matrix"),
+    (["C", "6", "5", "--cells", "1", "-o", "x.xsf"], "AssertionError"),
 ])
 def test_command_line_refuses_a_file_its_format_cannot_hold(tmp_path,
                                                            arguments, match):
-    """A cell that is no finite number, or coordinates wider than a
-    format's columns: a usage error, and no file."""
+    """A cell that is no finite number, coordinates wider than a format's
+    columns, anything ASE refuses: one line, a usage error, and no file."""
     pytest.importorskip("ase", reason="these formats are ASE's")
     done = command(*arguments, cwd=tmp_path)
     assert done.returncode == 2, done.stderr
     assert match in done.stderr and "Traceback" not in done.stderr
     assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGTERM,
+                                    signal.SIGHUP])
+def test_command_line_ended_by_a_signal_leaves_the_older_file(tmp_path,
+                                                             signum):
+    """While ASE writes its hidden new file: the signal removes it, keeps
+    the older file, and ends the run by that signal, with no traceback."""
+    pytest.importorskip("ase", reason="the format is ASE's")
+    (tmp_path / "t.extxyz").write_text("older\n")
+    environment = dict(os.environ)
+    found = os.path.dirname(os.path.dirname(os.path.abspath(zembrak.__file__)))
+    environment["PYTHONPATH"] = os.pathsep.join(
+        filter(None, [found, environment.get("PYTHONPATH")]))
+    run = subprocess.Popen(
+        [sys.executable, "-m", "zembrak", "C", "10", "10", "--length",
+         "99999", "-o", "t.extxyz"], cwd=tmp_path, env=environment,
+        stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + 60
+        while len(os.listdir(tmp_path)) < 2 and run.poll() is None \
+                and time.monotonic() < deadline:
+            time.sleep(0.001)
+        run.send_signal(signum)
+        err = run.communicate(timeout=60)[1]
+    finally:
+        run.kill()
+    assert run.returncode == -signum, err
+    assert "Traceback" not in err
+    assert os.listdir(tmp_path) == ["t.extxyz"]
+    assert (tmp_path / "t.extxyz").read_text() == "older\n"
