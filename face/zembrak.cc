@@ -17,6 +17,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
+#include "output/safefile.h"
 
 namespace zembrak {
 
@@ -293,6 +294,13 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel) try {
   if (tubes.empty()) refuse("write needs at least one tube");
+  // Its table would go to a name beside the descriptor's, /dev/stdout.info,
+  // which is no file anyone means (or none that can be made at all).
+  if (safefile::designatesdescriptor(path))
+    refuse("\"" + safefile::shown(path) +
+           "\" is an open descriptor, and write makes two files, the XYZ "
+           "file and its table \"" +
+           safefile::shown(path) + ".info\": give the name of a file");
   OutputBuilder::writetubes(containersof(tubes, "write"), path, {}, cancel);
 } catch (...) {
   rethrowasfailure();
@@ -366,6 +374,7 @@ void checkbondlist(const bondlist& bonds, std::int64_t atoms) {
 bondlist bonds(std::span<const tube* const> tubes,
                const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  if (tubes.empty()) refuse("the bonds need at least one tube");
   checkheld(tubes, "bond");
   std::vector<topology::lattice> lattices;
   lattices.reserve(tubes.size());

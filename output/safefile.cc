@@ -858,6 +858,12 @@ void abandon(file& f) noexcept {
   restoresignals(f);
 }
 
+bool designatesdescriptor(const std::string& name) {
+  pid_t pid = 0;
+  int number = -1;
+  return !designateddescriptor(name, pid, number).empty();
+}
+
 bool memorybacked(const std::string& name) {
   constexpr long tmpfsmagic = 0x01021994, ramfsmagic = 0x858458f6;
   struct statfs info;

@@ -105,6 +105,10 @@ void abandon(file& f) noexcept;
 // writing it takes memory from the run.
 bool memorybacked(const std::string& name);
 
+// Returns true when `name` designates an open descriptor (/dev/stdout,
+// /dev/fd/N, /proc/PID/fd/N), which open() writes through.
+bool designatesdescriptor(const std::string& name);
+
 // The name as a report shows it: a NUL byte is written \0.
 std::string shown(const std::string& name);
 

@@ -333,8 +333,33 @@ struct listsasked {
   bool bonds, images, angles, dihedrals;
 };
 
+// The most bytes the lists asked for can take together, from the most bonds
+// an atom has on its lattice: the lists (the bonds with their int8 images),
+// and the adjacency the angles and dihedrals are made from, one at a time.
+// Exact for periodic tubes; for tubes built by length a little over, by the
+// bonds their open ends lack.
+std::uint64_t listbytes(std::span<const tube* const> tubes,
+                        const listsasked& asked) {
+  std::uint64_t atoms = 0, bonds = 0, angles = 0, dihedrals = 0;
+  for (const tube* t : tubes) {
+    const auto n = static_cast<std::uint64_t>(t->atoms());
+    const auto d =
+        static_cast<std::uint64_t>(zembrak::neighbours(t->kind().sheet));
+    atoms += n;
+    bonds += n * d / 2;
+    angles += n * d * (d - 1) / 2;
+    dihedrals += n * d / 2 * (d - 1) * (d - 1);
+  }
+  std::uint64_t total = 17 * bonds + (asked.images ? 24 * bonds : 0);
+  if (asked.angles) total += 24 * angles;
+  if (asked.dihedrals) total += 32 * dihedrals;
+  if (asked.angles || asked.dihedrals) total += 16 * atoms + 18 * bonds;
+  return total;
+}
+
 // (bonds, images, angles, dihedrals) of the tubes together, numbered as the
-// files list their atoms; each only when asked (else None). Every list is
+// files list their atoms; each only when asked (else None). Their bytes are
+// checked against the machine before any is made. Every list is
 // made, and every one not returned freed, with the lock released, so that a
 // failure or a stop gives its memory back there too.
 py::tuple topologyof(const py::sequence& sequence, listsasked asked) {
@@ -349,6 +374,7 @@ py::tuple topologyof(const py::sequence& sequence, listsasked asked) {
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
     try {
+      zembrak::checkmemory(listbytes(tubes.all(), asked));
       lists.bonds = zembrak::bonds(tubes.all(), cancel);
       std::int64_t atoms = 0;
       for (const tube* t : tubes.all()) atoms += t->atoms();

@@ -32,6 +32,21 @@ constexpr std::string_view latticename(lattice sheet) {
   return "";
 }
 
+// Returns how many atoms each atom of `sheet` is bonded to, rolled into a
+// tube (fewer at the open ends of one built by length): 3 on the
+// honeycomb, 4 on the square lattice, 6 on the triangular one.
+constexpr int neighbours(lattice sheet) {
+  switch (sheet) {
+    case lattice::honeycomb:
+      return 3;
+    case lattice::square:
+      return 4;
+    case lattice::triangular:
+      return 6;
+  }
+  return 0;
+}
+
 // One material: everything the program knows of it outside its lattice's
 // generator.
 struct material {

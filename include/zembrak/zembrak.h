@@ -151,7 +151,9 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 // written in place (other hard links, a directory that takes no new file)
 // has its room checked and reserved before its first byte: only a failure
 // midway that cannot be foreseen, an I/O error, leaves it part written.
-// Throws error::kind::invalid, writing nothing, for no tubes or a null one.
+// Throws error::kind::invalid, writing nothing, for no tubes or a null one,
+// and for a path that designates an open descriptor (/dev/stdout,
+// /dev/fd/N), beside which there is no place for the table.
 // `cancel` is asked at every mebibyte of the XYZ file and whenever a signal
 // interrupts a wait for a file (a pipe or FIFO that takes nothing, the open
 // of a FIFO no one reads; zembrak/cancel.h): when it says stop,
@@ -168,13 +170,13 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 // The bonds come from the lattice each tube is built on (carbon 3
 // neighbours, silicon 4, boron 6), never from distances. The atoms of the
 // tubes are numbered as write() lists them: those of each tube after those
-// of the tubes before it. Throws error::kind::invalid for a tube whose
-// bonds are not known (one too thin for its sheet's neighbourhood, an atom
-// its own neighbour or two atoms bonded twice: silicon and boron (1,0),
-// (2,0), (1,1), carbon (1,0)) and, like angles() and dihedrals(),
-// error::kind::memory for a list the machine cannot hold. `cancel` is asked
-// about every 16 thousand bonds or atoms of the lists' loops: when it says
-// stop, error::kind::cancelled, the lists freed.
+// of the tubes before it. Throws error::kind::invalid for no tubes, a null
+// one or one moved from, for a tube whose bonds are not known (one too thin for
+// its sheet's neighbourhood, an atom its own neighbour or two atoms bonded
+// twice: silicon and boron (1,0), (2,0), (1,1), carbon (1,0)) and, like
+// angles() and dihedrals(), error::kind::memory for a list the machine cannot
+// hold. `cancel` is asked about every 16 thousand bonds or atoms of the lists'
+// loops: when it says stop, error::kind::cancelled, the lists freed.
 bondlist bonds(std::span<const tube* const> tubes,
                const cancelcheck& cancel = {});
 bondlist bonds(std::initializer_list<const tube*> tubes,

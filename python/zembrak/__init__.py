@@ -47,10 +47,19 @@ _ATOMIC_NUMBERS = {entry["code"]: entry["atomic_number"]
 _INT_MAX = 2**31 - 1
 
 
+def _number(name, value, kinds=(str, bytes, bool)):
+    """Refuses a value that Python would take as a number but no caller
+    means as one: True and False (an int to Python) and, by default, text;
+    returns it as it is."""
+    if isinstance(value, kinds):
+        raise TypeError(f"{name} must be a number, not {value!r}")
+    return value
+
+
 def _whole(name, value, low, high):
     """Returns `value` as an int; one beyond the library's integer range is
     refused here, with the range the library would name."""
-    value = operator.index(value)
+    value = operator.index(_number(name, value, bool))
     if not -_INT_MAX - 1 <= value <= _INT_MAX:
         raise ValueError(
             f"{name} must be between {low} and {high}, not {value}")
@@ -118,12 +127,12 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
     if bond is not None:
-        if isinstance(bond, (str, bytes)):
+        if isinstance(bond, (str, bytes, bool)):
             raise TypeError(
                 f"bond must be a number of angstrom or None, not {bond!r}")
         bond = float(bond)
     if cells is not None:
-        cells = operator.index(cells)
+        cells = operator.index(_number("cells", cells, bool))
         if cells < 1:
             raise ValueError(f"cells must be at least 1, not {cells}")
         if cells > _INT64_MAX:
@@ -269,6 +278,8 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     tubes = _tubes(tube_or_tubes)
     if not tubes:
         raise ValueError("to_atoms needs at least one tube")
+    if vacuum is not None:
+        _number("vacuum", vacuum)
     if vacuum is not None and not (vacuum >= 0 and math.isfinite(vacuum)):
         raise ValueError(
             "vacuum must be a finite non-negative number of angstrom, not "
@@ -393,7 +404,7 @@ of each dihedral about the bond b-c, each once (ValueError as for
 angles).""")
 
 
-def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
+def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
                  dihedrals=False, vacuum=10.0):
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
     Tubes, side by side along x as zembrak.write() places them.
@@ -401,7 +412,11 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
                   three flags below are then ignored).
-    bonds, angles, dihedrals -- which topology sections to write.
+    bonds, angles, dihedrals -- which topology sections to write; angles
+                  None (the default) writes them where the style holds
+                  them (angle, molecular, full), so atom_style="bond"
+                  alone writes the bonds. A section asked for by True
+                  that the style cannot hold is refused.
     vacuum     -- angstrom between the outermost atoms and the box faces in
                   x and y, and in z for tubes built by length; a periodic
                   tube's box is exactly its period along z.
@@ -429,7 +444,9 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
         raise ValueError(
             f"atom_style must be one of {', '.join(styles)}, "
             f"not {atom_style!r}")
-    if isinstance(vacuum, (str, bytes)):
+    if isinstance(vacuum, (str, bytes, bool)):
         raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    if angles is None:
+        angles = atom_style in ("angle", "molecular", "full")
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
                   bool(dihedrals), float(vacuum))

@@ -114,6 +114,6 @@ def topology(tubes: Tube | Sequence[Tube], *, angles: bool = ...,
 def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
-                 bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
-                 vacuum: float = ...) -> None:
+                 bonds: bool = ..., angles: bool | None = ...,
+                 dihedrals: bool = ..., vacuum: float = ...) -> None:
     """Writes a LAMMPS data file of the tubes."""

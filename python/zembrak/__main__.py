@@ -28,9 +28,9 @@ _STYLES = ("full", "molecular", "angle", "bond", "atomic")
 
 _EPILOG = """\
 tubes:
-  Each tube is MATERIAL N M: {materials} and the
-  chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give several to place them side
-  by side along x, as the program does. --length, --cells and --bond given
+  Each tube is MATERIAL N M: {materials} (or its
+  code, {codes}) and the chiral vector, 1 <= N <= 999, 0 <= M <= 999.
+  Give several to place them side by side along x, as the program does. --length, --cells and --bond given
   once hold for every tube; given once per tube they hold for each in turn.
 
 output formats (from the name's extension, or --format):
@@ -78,7 +78,9 @@ def _parser():
         " nanotubes with an exact curved geometry and writes them to a file.",
         epilog=_EPILOG.replace("{materials}", zembrak._listed(
             [f"{entry['symbol']} ({entry['name']})"
-             for entry in zembrak.MATERIALS])),
+             for entry in zembrak.MATERIALS])).replace(
+                 "{codes}", zembrak._listed(
+                     [str(entry["code"]) for entry in zembrak.MATERIALS])),
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument(
         "tubes", nargs="+", metavar="MATERIAL N M",
@@ -115,7 +117,8 @@ def _parser():
     lammps.add_argument("--no-bonds", action="store_true",
                         help="write no Bonds section")
     lammps.add_argument("--no-angles", action="store_true",
-                        help="write no Angles section")
+                        help="write no Angles section (the styles bond and "
+                        "atomic write none anyway)")
     lammps.add_argument("--dihedrals", action="store_true",
                         help="write the Dihedrals section too")
     return parser
@@ -148,6 +151,9 @@ def _tubes(args):
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
+        # a material's code, as the library takes it
+        if material.isdecimal():
+            material = int(material)
         try:
             n, m = int(n), int(m)
         except ValueError:
@@ -204,7 +210,10 @@ def _write(args, tubes, fmt):
     if fmt == "xyz":
         if args.periodic:
             raise _UsageError("--periodic: the XYZ file holds no cell")
-        zembrak.write(args.output, tubes)
+        try:
+            zembrak.write(args.output, tubes)
+        except ValueError as refused:
+            raise _UsageError(str(refused)) from None
         return
     if fmt == "lammps-data":
         if args.periodic and not all(periodic):
@@ -215,7 +224,8 @@ def _write(args, tubes, fmt):
         try:
             zembrak.write_lammps(
                 args.output, tubes, atom_style=args.atom_style,
-                bonds=not args.no_bonds, angles=not args.no_angles,
+                bonds=not args.no_bonds,
+                angles=False if args.no_angles else None,
                 dihedrals=args.dihedrals, vacuum=vacuum)
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
