@@ -1,8 +1,9 @@
 # Entry points for a fresh clone: `make` builds everything, `make run` builds
 # and starts the program, `make test` builds and runs every test, `make
 # install` installs into PREFIX. `make bench` builds and runs the
-# microbenchmarks in their own build directory, `make deb` the Debian
-# package. Every path is quoted, so a clone or a BUILD whose path holds a
+# microbenchmarks in their own build directory, `make exhaustive` checks
+# the coordinate field of every float against the C library (minutes),
+# `make deb` the Debian package. Every path is quoted, so a clone or a BUILD whose path holds a
 # space works.
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -17,7 +18,7 @@ PYTHON3 ?= /usr/bin/python3
 BUILDTOOL = MAKEFLAGS=--no-print-directory
 
 .DEFAULT_GOAL := build
-.PHONY: configure build run test install bench deb clean
+.PHONY: configure build run test install bench exhaustive deb clean
 
 configure:
 	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
@@ -54,6 +55,11 @@ bench:
 	  -DPython3_EXECUTABLE="$(PYTHON3)"
 	$(BUILDTOOL) cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/zembrak_bench
+
+# Every one of the 2^32 floats, on JOBS threads.
+exhaustive: configure
+	$(BUILDTOOL) cmake --build "$(BUILD)" -j $(JOBS) --target zembrak_exhaustive
+	"$(BUILD)/tests/zembrak_exhaustive" $(JOBS)
 
 # The package is built from its own tree, without the tests, and copied to
 # the top of the clone. cpack runs in a UTF-8 locale: in the C locale its

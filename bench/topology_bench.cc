@@ -1,7 +1,7 @@
 // Bonds, angles and the LAMMPS data file of a periodic carbon tube of about
 // a million atoms: the bond list from the lattice, the angles from it, and
 // the whole file (topology included) written to a new file in a scratch
-// directory and to /dev/null.
+// directory and to /dev/null; and the writer alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/benchtube.h"
+#include "geometry/topology.h"
+#include "output/lammpsdata.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -67,5 +70,25 @@ void BM_lammps_devnull(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
 }
 BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The writer alone, to /dev/null: the file of a carbon (10,10) tube of a
+// million atoms built by length, its bonds and angles made once before.
+void BM_lammps_writer(benchmark::State& state) {
+  static const auto built = benchtube::make(1, 10, 10, 50000);
+  const zembrak::class_nanotubecontainer::nanotubecontainer* tubes[] = {&built};
+  zembrak::topology::bondlist bonds;
+  zembrak::topology::appendbonds(zembrak::topology::getlattice(built.tube), 0,
+                                 bonds);
+  const std::int64_t atoms = static_cast<std::int64_t>(built.xyz.size() / 3);
+  const zembrak::topology::anglelist angles =
+      zembrak::topology::getangles(bonds, atoms);
+  const zembrak::topology::dihedrallist dihedrals;
+  const double periods[] = {0.0};
+  for (auto _ : state)
+    zembrak::lammpsdata::write(tubes, periods, {bonds, angles, dihedrals},
+                               "/dev/null", {});
+  state.SetItemsProcessed(state.iterations() * atoms);
+}
+BENCHMARK(BM_lammps_writer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dialog/CreateNanoTubeFromInput.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -154,6 +155,23 @@ std::string choosewhatkindoffiletooutput() {
     name.resize(listinput::textlength, ' ');
   }
   return name;
+}
+
+std::string xyzfilename(const std::string& filename) {
+  std::string name = filename.substr(0, 100);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+std::string openedname(const std::string& filename) {
+  const std::string name = xyzfilename(filename);
+  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
+}
+
+std::optional<std::string> cutfilename(const std::string& filename) {
+  const std::size_t last = filename.find_last_not_of(' ');
+  if (last == std::string::npos || last < 100) return std::nullopt;
+  return openedname(filename);
 }
 
 }  // namespace zembrak::CreateNanoTubeFromInput

@@ -114,19 +114,20 @@ void run() {
   const std::string name =
       zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
   std::cout.flush();
-  if (const auto cut = zembrak::OutputBuilder::cutfilename(name))
+  if (const auto cut = zembrak::CreateNanoTubeFromInput::cutfilename(name))
     std::cerr << "zembrak: warning: the file name is cut to its first 100 "
                  "characters: \""
               << zembrak::safefile::shown(*cut) << "\"\n";
 
   // A person at a terminal sees the write progress and where the atoms went;
   // a script sees nothing more.
-  const std::string xyzname = zembrak::OutputBuilder::openedname(name);
+  const std::string xyzname =
+      zembrak::CreateNanoTubeFromInput::openedname(name);
   zembrak::terminalreport::report report =
       zembrak::terminalreport::make_report(STDERR_FILENO, xyzname);
   try {
     zembrak::OutputBuilder::writetofile(
-        tubecontainers, name, {zembrak::terminalreport::progress, &report});
+        tubecontainers, xyzname, {zembrak::terminalreport::progress, &report});
   } catch (const zembrak::error&) {
     zembrak::terminalreport::erase(report);
     throw;

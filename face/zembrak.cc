@@ -18,6 +18,7 @@
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
 #include "output/safefile.h"
+#include "scene/frame.h"
 
 namespace zembrak {
 
@@ -135,35 +136,23 @@ void checktube(int material, int n, int m, std::optional<float> bondlength) {
 }
 
 // Refuses a tube that is no tube at all with the program's own warnings for
-// it, and keeps the others. The program's check lists its sentences in a
-// fixed order, those on the radius and on coordinates that are not finite
-// after any on the indices alone and before the one on atoms at one place;
-// which are which is told by asking it again without the parts that give
-// the others (no coordinates, a sound radius, no bond length to search
-// within), so that each sentence is written in one place only.
-// A periodic tube is not placed by the indices alone: the sentences on them
-// (the first `before`) do not concern it.
-void checkgeometry(state& built, bool periodic) {
+// it, and keeps the others. The program's check lists the sentences on the
+// radius and on coordinates that are not finite before the one on atoms at
+// one place; asked without a bond length to search within, it gives the
+// first two kinds alone, so that each sentence is written in one place only.
+void checkgeometry(state& built) {
   const class_nanotube::nanotube& record = built.container.tube;
-  class_nanotube::nanotube sound = record;
-  sound.radius = 1.0f;
-  const std::size_t before =
-      tubecheck::warnings(sound, class_nanotube::xyzarray{}).size();
   class_nanotube::nanotube nosearch = record;
   nosearch.bondlength = 0.0f;
-  std::vector<std::string> fatal =
+  const std::vector<std::string> fatal =
       tubecheck::warnings(nosearch, built.container.xyz);
-  if (fatal.size() > before) {
+  if (!fatal.empty()) {
     std::string reason;
-    for (std::size_t k = before; k < fatal.size(); ++k)
-      reason += (k > before ? "; " : "") + fatal[k];
+    for (std::size_t k = 0; k < fatal.size(); ++k)
+      reason += (k > 0 ? "; " : "") + fatal[k];
     refuse(reason);
   }
   built.warnings = tubecheck::warnings(record, built.container.xyz);
-  if (periodic)
-    built.warnings.erase(
-        built.warnings.begin(),
-        built.warnings.begin() + static_cast<std::ptrdiff_t>(before));
 }
 
 }  // namespace
@@ -188,7 +177,7 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->messages = std::move(result.messages);
   built->layerstep = result.layerstep;
   built->turn = result.turn;
-  checkgeometry(*built, false);
+  checkgeometry(*built);
   return tubeaccess::make(std::move(built));
 } catch (...) {
   rethrowasfailure();
@@ -245,7 +234,7 @@ tube buildperiodictube(int material, int n, int m,
   built->turn =
       static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(units) /
                          static_cast<double>(screw.w));
-  checkgeometry(*built, true);
+  checkgeometry(*built);
   return tubeaccess::make(std::move(built));
 } catch (...) {
   rethrowasfailure();
@@ -267,7 +256,7 @@ void checkheld(std::span<const tube* const> tubes, const char* what) {
   }
 }
 
-// The containers of the tubes, for the writers; `what` names the work in
+// The containers of the tubes, for the placement; `what` names the work in
 // the refusal of a tube that is not there.
 std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
     std::span<const tube* const> tubes, const char* what) {
@@ -279,21 +268,92 @@ std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
   return containers;
 }
 
+// The scene as the writers read it, after the checks of the face: a tube
+// for each, held, and a finite placement for each.
+frame::scene toframe(const scene& placed, const char* what) {
+  checkheld(placed.tubes, what);
+  if (placed.placements.size() != placed.tubes.size())
+    refuse("a scene needs one placement a tube, not " +
+           std::to_string(placed.placements.size()) + " for " +
+           std::to_string(placed.tubes.size()) + " tubes");
+  frame::scene s;
+  s.tubes.reserve(placed.tubes.size());
+  for (std::size_t k = 0; k < placed.tubes.size(); ++k) {
+    const placement& at = placed.placements[k];
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
+      refuse("the placement of tube " + std::to_string(k + 1) +
+             " is not a finite number of angstrom");
+    frame::placement where;
+    where.shift = {at.x, at.y, at.z};
+    const state& held = tubeaccess::of(*placed.tubes[k]);
+    frame::tube t = frame::maketube(held.container, where);
+    t.cells = held.cells;
+    t.period = held.period;
+    s.tubes.push_back(std::move(t));
+  }
+  return s;
+}
+
+scene placedat(std::span<const tube* const> tubes,
+               std::span<const float> shifts) {
+  scene placed;
+  placed.tubes.assign(tubes.begin(), tubes.end());
+  placed.placements.resize(tubes.size());
+  for (std::size_t k = 0; k < shifts.size(); ++k)
+    placed.placements[k].x = shifts[k];
+  return placed;
+}
+
+std::span<const tube* const> listof(std::initializer_list<const tube*> tubes) {
+  return {tubes.begin(), tubes.size()};
+}
+
 }  // namespace
 
 std::vector<float> offsets(std::span<const tube* const> tubes) try {
-  return OutputBuilder::relocationoffsets(containersof(tubes, "place"));
+  return frame::sidebyside(containersof(tubes, "place"));
 } catch (...) {
   rethrowasfailure();
 }
 
-std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
-  return offsets(std::span<const tube* const>(tubes.begin(), tubes.size()));
+namespace {
+
+// The tubes side by side; `what` names the work in the refusal of a tube
+// that is not there.
+scene sidebysidefor(std::span<const tube* const> tubes, const char* what) {
+  return placedat(tubes, frame::sidebyside(containersof(tubes, what)));
 }
 
-void write(std::span<const tube* const> tubes, const std::string& path,
+}  // namespace
+
+std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
+  return offsets(listof(tubes));
+}
+
+scene sidebyside(std::span<const tube* const> tubes) try {
+  return sidebysidefor(tubes, "place");
+} catch (...) {
+  rethrowasfailure();
+}
+
+scene sidebyside(std::initializer_list<const tube*> tubes) {
+  return sidebyside(listof(tubes));
+}
+
+scene concentric(std::span<const tube* const> tubes) try {
+  checkheld(tubes, "place");
+  return placedat(tubes, {});
+} catch (...) {
+  rethrowasfailure();
+}
+
+scene concentric(std::initializer_list<const tube*> tubes) {
+  return concentric(listof(tubes));
+}
+
+void write(const scene& placed, const std::string& path,
            const cancelcheck& cancel) try {
-  if (tubes.empty()) refuse("write needs at least one tube");
+  if (placed.tubes.empty()) refuse("write needs at least one tube");
   // Its table would go to a name beside the descriptor's, /dev/stdout.info,
   // which is no file anyone means (or none that can be made at all).
   if (safefile::designatesdescriptor(path))
@@ -301,46 +361,27 @@ void write(std::span<const tube* const> tubes, const std::string& path,
            "\" is an open descriptor, and write makes two files, the XYZ "
            "file and its table \"" +
            safefile::shown(path) + ".info\": give the name of a file");
-  OutputBuilder::writetubes(containersof(tubes, "write"), path, {}, cancel);
+  OutputBuilder::writescene(toframe(placed, "write"), path, {}, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void write(std::span<const tube* const> tubes, const std::string& path,
+           const cancelcheck& cancel) try {
+  if (tubes.empty()) refuse("write needs at least one tube");
+  write(sidebysidefor(tubes, "write"), path, cancel);
 } catch (...) {
   rethrowasfailure();
 }
 
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel) {
-  write(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
-        cancel);
+  write(listof(tubes), path, cancel);
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 
 namespace {
-
-// The length along z by which each tube repeats (its cells' periods), 0
-// for a tube built by length.
-std::vector<double> periodsof(std::span<const tube* const> tubes) {
-  std::vector<double> periods;
-  periods.reserve(tubes.size());
-  for (const tube* t : tubes)
-    periods.push_back(t->period() * static_cast<double>(t->cells()));
-  return periods;
-}
-
-topology::lattice latticeof(const tube& t) {
-  const class_nanotube::nanotube& record = tubeaccess::of(t).container.tube;
-  if (t.cells() == 0) return topology::getlattice(record);
-  return topology::getperiodiclattice(
-      PeriodicStructure::getperiodictube(
-          record.material, record.n, record.m,
-          static_cast<double>(record.bondlength)),
-      t.cells());
-}
-
-std::int64_t atomsof(std::span<const tube* const> tubes) {
-  std::int64_t atoms = 0;
-  for (const tube* t : tubes) atoms += atomcount(*t);
-  return atoms;
-}
 
 // Refuses a bond list that is not one of `atoms` atoms: its two arrays of
 // different lengths (two atoms and one image a bond), a negative count, or
@@ -376,24 +417,14 @@ bondlist bonds(std::span<const tube* const> tubes,
   const buildcancelscope asked(cancel);
   if (tubes.empty()) refuse("the bonds need at least one tube");
   checkheld(tubes, "bond");
-  std::vector<topology::lattice> lattices;
-  lattices.reserve(tubes.size());
-  for (const tube* t : tubes) lattices.push_back(latticeof(*t));
-  bondlist list;
-  std::int64_t first = 0;
-  for (std::size_t k = 0; k < tubes.size(); ++k) {
-    topology::appendbonds(lattices[k], first, list);
-    first += atomcount(*tubes[k]);
-  }
-  return list;
+  return frame::bonds(toframe(placedat(tubes, {}), "bond"));
 } catch (...) {
   rethrowasfailure();
 }
 
 bondlist bonds(std::initializer_list<const tube*> tubes,
                const cancelcheck& cancel) {
-  return bonds(std::span<const tube* const>(tubes.begin(), tubes.size()),
-               cancel);
+  return bonds(listof(tubes), cancel);
 }
 
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
@@ -416,7 +447,7 @@ dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
 
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
-void writelammps(std::span<const tube* const> tubes, const std::string& path,
+void writelammps(const scene& placed, const std::string& path,
                  const lammpsoptions& asked, const cancelcheck& cancel) try {
   lammpsdata::options how;
   how.style = asked.style;
@@ -424,23 +455,29 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
   how.angles = asked.angles;
   how.dihedrals = asked.dihedrals;
   how.vacuum = asked.vacuum;
-  const std::vector<const class_nanotubecontainer::nanotubecontainer*>
-      containers = containersof(tubes, "write");
-  const std::vector<double> periods = periodsof(tubes);
-  lammpsdata::check(containers, periods, how);
+  const frame::scene s = toframe(placed, "write");
+  lammpsdata::check(s, how);
   const bool hastopology = how.style != lammpsdata::atomic;
   const bool needbonds =
       hastopology && (how.bonds || how.angles || how.dihedrals);
   bondlist bondlist;
   anglelist anglelist;
   dihedrallist dihedrallist;
-  if (needbonds) bondlist = bonds(tubes, cancel);
-  const std::int64_t atoms = atomsof(tubes);
-  if (hastopology && how.angles) anglelist = angles(bondlist, atoms, cancel);
+  const buildcancelscope scope(cancel);
+  if (needbonds) bondlist = frame::bonds(s);
+  const std::int64_t atoms = frame::atomcount(s);
+  if (hastopology && how.angles)
+    anglelist = topology::getangles(bondlist, atoms);
   if (hastopology && how.dihedrals)
-    dihedrallist = dihedrals(bondlist, atoms, cancel);
-  lammpsdata::write(containers, periods, {bondlist, anglelist, dihedrallist},
-                    path, how, cancel);
+    dihedrallist = topology::getdihedrals(bondlist, atoms);
+  lammpsdata::write(s, {bondlist, anglelist, dihedrallist}, path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void writelammps(std::span<const tube* const> tubes, const std::string& path,
+                 const lammpsoptions& how, const cancelcheck& cancel) try {
+  writelammps(sidebysidefor(tubes, "write"), path, how, cancel);
 } catch (...) {
   rethrowasfailure();
 }
@@ -448,8 +485,7 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
 void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
-  writelammps(std::span<const tube* const>(tubes.begin(), tubes.size()), path,
-              how, cancel);
+  writelammps(listof(tubes), path, how, cancel);
 }
 
 void checkmemory(std::uint64_t bytes) try {

@@ -61,7 +61,7 @@ struct reservation {
 
 std::int64_t atomsof(const zembrak::class_nanotube::nanotube& tube) {
   const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
-  return zembrak::findmaterial(tube.material)->atomspersite * h *
+  return zembrak::atomspersite(*zembrak::findmaterial(tube.material)) * h *
          (std::int64_t{tube.length} + 1);
 }
 

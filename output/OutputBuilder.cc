@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/memorylimit.h"
 #include "output/atomlines.h"
 #include "output/fieldformat.h"
+#include "output/fileset.h"
 
 namespace zembrak::OutputBuilder {
 
@@ -27,35 +27,6 @@ std::vector<const nanotubecontainer*> pointers(
 
 }  // namespace
 
-std::string xyzfilename(const std::string& filename) {
-  std::string name = filename.substr(0, 100);
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-std::string openedname(const std::string& filename) {
-  const std::string name = xyzfilename(filename);
-  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
-}
-
-std::optional<std::string> cutfilename(const std::string& filename) {
-  const std::size_t last = filename.find_last_not_of(' ');
-  if (last == std::string::npos || last < 100) return std::nullopt;
-  return openedname(filename);
-}
-
-std::vector<float> relocationoffsets(
-    std::span<const nanotubecontainer* const> tubes) {
-  std::vector<float> offsets;
-  offsets.reserve(tubes.size());
-  float offset = 0.0f;
-  for (const nanotubecontainer* currenttubecontainer : tubes) {
-    offsets.push_back(offset);
-    offset = (currenttubecontainer->tube.radius * 4.0f) + offset;
-  }
-  return offsets;
-}
-
 std::int64_t countatomsinalltubes(
     const std::vector<nanotubecontainer>& tubecontainers) {
   return countatomsinalltubes(pointers(tubecontainers));
@@ -70,21 +41,19 @@ std::int64_t countatomsinalltubes(
 }
 
 // The count line and the remark line are well within 128 bytes.
-std::uint64_t xyzfilebound(std::span<const nanotubecontainer* const> tubes,
-                           std::span<const float> offsets) {
-  return 128 + atomlines::bytes(tubes, offsets);
+std::uint64_t xyzfilebound(const frame::scene& scene) {
+  return 128 + atomlines::bytes(scene);
 }
 
-std::uint64_t xyzfileestimate(std::span<const nanotubecontainer* const> tubes,
-                              std::span<const float> offsets) {
-  return 128 + atomlines::estimate(tubes, offsets);
+std::uint64_t xyzfileestimate(const frame::scene& scene) {
+  return 128 + atomlines::estimate(scene);
 }
 
-void printtubeinfoasremark(outputfile& file,
-                           std::span<const nanotubecontainer* const> tubes) {
+void printtubeinfoasremark(outputfile& file, const frame::scene& scene) {
   std::string& line = file.line;
+  const std::vector<frame::tube>& tubes = scene.tubes;
   if (tubes.size() == 1) {
-    const auto& tube = tubes.front()->tube;
+    const auto& tube = tubes.front().lattice->tube;
     fieldformat::text(line, "#A (");
     fieldformat::integer(line, tube.n);
     fieldformat::text(line, ",");
@@ -110,7 +79,9 @@ void printtubeinfoasremark(outputfile& file,
 void writespecifictubetofile(outputfile& file,
                              const nanotubecontainer& currenttubecontainer,
                              float offset) {
-  atomlines::write(file, currenttubecontainer, offset);
+  frame::placement where;
+  where.shift[0] = offset;
+  atomlines::write(file, frame::maketube(currenttubecontainer, where));
 }
 
 void printtubestableheaders(outputfile& file) {
@@ -142,54 +113,45 @@ void writetubestablerow(outputfile& file,
   putline(file);
 }
 
+void writescene(const frame::scene& scene, const std::string& path,
+                progress report, const zembrak::cancelcheck& cancel) {
+  const std::int64_t atoms = frame::atomcount(scene);
+  fileset::part parts[2];
+  parts[0].name = path;
+  parts[0].bound = [&] { return xyzfilebound(scene); };
+  parts[0].estimate = [&] { return xyzfileestimate(scene); };
+  parts[0].reported = true;
+  parts[0].write = [&](outputfile& xyz) {
+    xyz.atomstotal = atoms;
+    fieldformat::integer(xyz.line, atoms);
+    putline(xyz);
+    printtubeinfoasremark(xyz, scene);
+    for (const frame::tube& t : scene.tubes) atomlines::write(xyz, t);
+  };
+  // The header with its two empty lines, then a row for each tube, each
+  // line 49 columns and a line end.
+  parts[1].name = path + ".info";
+  parts[1].bound = [&] {
+    return 55 + 51 * static_cast<std::uint64_t>(scene.tubes.size());
+  };
+  parts[1].write = [&](outputfile& info) {
+    printtubestableheaders(info);
+    std::int32_t k = 0;
+    for (const frame::tube& t : scene.tubes)
+      writetubestablerow(info, *t.lattice, ++k);
+  };
+  fileset::write(parts, report, cancel);
+}
+
 void writetubes(std::span<const nanotubecontainer* const> tubes,
                 const std::string& path, progress report,
                 const zembrak::cancelcheck& cancel) {
-  const std::vector<float> offsets = relocationoffsets(tubes);
-  const std::int64_t atoms = countatomsinalltubes(tubes);
-
-  // A file held in memory counts against the run's memory before any of it
-  // is written, so that writing it cannot get the run killed; a file
-  // written in place has the room for it made sure of before its first
-  // byte. Both take the size from every coordinate, a pass over the array
-  // that only these two pay. A new file may get its blocks reserved, for the
-  // size that sampled layers give.
-  const bool memory = safefile::memorybacked(path);
-  std::uint64_t size = memory ? xyzfilebound(tubes, offsets) : 0;
-  if (memory) memorylimit::check(size);
-  outputfile xyz = bufferedfile::openoutputfile(path, cancel);
-  if (xyz.out.how == safefile::inplace)
-    safefile::reserve(xyz.out, memory ? size : xyzfilebound(tubes, offsets));
-  else if (!memory)
-    safefile::reserve(xyz.out, xyzfileestimate(tubes, offsets));
-  xyz.atomstotal = atoms;
-  xyz.report = report;
-  fieldformat::integer(xyz.line, atoms);
-  putline(xyz);
-  printtubeinfoasremark(xyz, tubes);
-  for (std::size_t t = 0; t < tubes.size(); ++t)
-    writespecifictubetofile(xyz, *tubes[t], offsets[t]);
-  bufferedfile::finishoutputfile(xyz);
-
-  // The header with its two empty lines, then a row for each tube, each
-  // line 49 columns and a line end.
-  const std::uint64_t infosize =
-      55 + 51 * static_cast<std::uint64_t>(tubes.size());
-  if (safefile::memorybacked(path + ".info")) memorylimit::check(infosize);
-  outputfile info = bufferedfile::openoutputfile(path + ".info", cancel);
-  safefile::reserve(info.out, infosize);
-  printtubestableheaders(info);
-  std::int32_t k = 0;
-  for (const nanotubecontainer* currenttubecontainer : tubes)
-    writetubestablerow(info, *currenttubecontainer, ++k);
-  bufferedfile::finishoutputfile(info);
-  // Both complete before either takes its name.
-  safefile::commit(xyz.out, info.out);
+  writescene(frame::sidebysidescene(tubes), path, report, cancel);
 }
 
 void writetofile(std::vector<nanotubecontainer>& tubecontainers,
-                 const std::string& filename, progress report) {
-  writetubes(pointers(tubecontainers), openedname(filename), report);
+                 const std::string& path, progress report) {
+  writetubes(pointers(tubecontainers), path, report);
 }
 
 }  // namespace zembrak::OutputBuilder

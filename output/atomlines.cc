@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/class_nanotube.h"
 #include "output/fieldformat.h"
@@ -128,12 +129,12 @@ char* pairtext(char* out, std::uint64_t key) {
 // The routes of the fields of an atom line: each writes its text at `out`,
 // which has room for it and for a cache's slot, and returns its end.
 
-// x, y formatted, x shifted by `offset`: once the pair cache has stopped
+// x, y formatted, shifted by `dx`, `dy`: once the pair cache has stopped
 // paying.
 struct formattedpair {
-  float offset;
+  float dx, dy;
   char* operator()(char* out, const float* xy) const {
-    return pairtext(out, offset + xy[0], xy[1]);
+    return pairtext(out, dx + xy[0], dy + xy[1]);
   }
 };
 
@@ -159,21 +160,26 @@ struct unshiftedpair {
 // x, y of a shifted tube through the pair cache, keyed by the shifted pair.
 struct shiftedpair {
   paircache& pairs;
-  float offset;
+  float dx, dy;
   char* operator()(char* out, const float* xy) const {
-    return keptpair(pairs, out, pairkey(offset + xy[0], xy[1]));
+    return keptpair(pairs, out, pairkey(dx + xy[0], dy + xy[1]));
   }
 };
 
-// z formatted: once the height cache has stopped paying.
+// z formatted, shifted by `dz`: once the height cache has stopped paying.
 struct formattedheight {
-  char* operator()(char* out, float z) const { return heighttext(out, z); }
+  float dz;
+  char* operator()(char* out, float z) const { return heighttext(out, dz + z); }
 };
 
-// z through the height cache, keyed by its four bytes.
+// z through the height cache, keyed by its four bytes, shifted by `dz`
+// when `Shifted`.
+template <bool Shifted>
 struct keptheight {
   heightcache& heights;
+  float dz;
   char* operator()(char* out, float z) const {
+    if (Shifted) z = dz + z;
     const std::uint64_t key = std::bit_cast<std::uint32_t>(z);
     return heights.put(out, key, [z](char* at) { return heighttext(at, z); });
   }
@@ -182,6 +188,26 @@ struct keptheight {
 // The bytes every atom line starts with, copied as one block: the symbol
 // and a blank, then bytes the coordinates overwrite.
 constexpr std::size_t prefixbytes = 24;
+
+// The prefixes of the two sublattices' lines, and how much of each a line
+// keeps: the atoms of a site alternate between them when their symbols
+// differ.
+struct prefixes {
+  char text[2][prefixbytes] = {};
+  std::size_t start[2] = {0, 0};
+};
+
+prefixes makeprefixes(const frame::tube& tube) {
+  prefixes p;
+  for (std::size_t a = 0; a < 2; ++a) {
+    const std::string_view symbol = tube.sublattices[a].symbol;
+    const std::size_t length = std::min(symbol.size(), prefixbytes - 1);
+    std::copy_n(symbol.begin(), length, p.text[a]);
+    p.text[a][length] = ' ';
+    p.start[a] = length + 1;
+  }
+  return p;
+}
 
 // The most bytes one atom line takes in the buffer: a kept text is copied
 // as its whole slot, which may reach past its field.
@@ -195,54 +221,63 @@ constexpr std::ptrdiff_t batchatoms = 1024;
 static_assert(batchatoms * longestline <= bufferedfile::reservesize);
 
 // Writes the lines of the atoms from `atom` to `stop` at `out` and returns
-// their end: each line is the first `start` of the prefixbytes of `prefix`,
-// then x and y by xy(out, atom), a blank, z by z(out, z) and the line end.
-template <class XY, class Z>
+// their end: each line is the first `start` of the prefixbytes of its
+// prefix, then x and y by xy(out, atom), a blank, z by z(out, z) and the
+// line end. With `Alternate` the atoms take the two prefixes in turn,
+// starting with `phase`; else all take the first.
+template <bool Alternate, class XY, class Z>
 char* lines(char* out, const float* atom, const float* const stop,
-            const char* prefix, std::size_t start, XY xy, Z z) {
+            const prefixes& p, std::size_t phase, XY xy, Z z) {
   for (; atom != stop; atom += 3) {
-    std::memcpy(out, prefix, prefixbytes);
-    out = xy(out + start, atom);
+    const std::size_t s = Alternate ? phase : 0;
+    std::memcpy(out, p.text[s], prefixbytes);
+    out = xy(out + p.start[s], atom);
     *out++ = ' ';
     out = z(out, atom[2]);
     std::memcpy(out, fieldformat::filelineend.data(),
                 fieldformat::filelineend.size());
     out += fieldformat::filelineend.size();
+    if (Alternate) phase ^= 1;
   }
   return out;
 }
 
-// The atom lines of one tube, written a batch at a time, each batch by the
-// routes its caches choose: a cache that has stopped paying is left out of
-// the loop for the rest of the tube, with its look-ups' bookkeeping.
+// The atom lines of a run of a tube's lattice atoms, written a batch at a
+// time, each batch by the routes its caches choose: a cache that has
+// stopped paying is left out of the loop for the rest of the tube, with its
+// look-ups' bookkeeping. A tube that is turned has each batch placed first
+// and written as it stands.
 class tubelines {
  public:
-  tubelines(bufferedfile::outputfile& out, const nanotubecontainer& tube,
-            float shift)
+  tubelines(bufferedfile::outputfile& out, const frame::tube& t)
       : file(out),
-        atom(tube.xyz.data.get()),
-        end(atom + tube.xyz.size()),
-        offset(shift),
+        tube(t),
+        dx(t.where.rotated ? 0.0f : t.where.shift[0]),
+        dy(t.where.rotated ? 0.0f : t.where.shift[1]),
+        dz(t.where.rotated ? 0.0f : t.where.shift[2]),
+        sites(static_cast<std::size_t>(t.lattice->xyz.atoms)),
+        alternate(sites == 2 &&
+                  t.sublattices[0].symbol != t.sublattices[1].symbol),
+        prefix(makeprefixes(t)),
         pairs(makepaircache()),
         heights(makeheightcache()) {
-    const std::string_view symbol = class_nanotube::elementsymbol(tube.tube);
-    const std::size_t length = std::min(symbol.size(), prefixbytes - 1);
-    std::copy_n(symbol.begin(), length, prefix);
-    prefix[length] = ' ';
-    start = length + 1;
+    if (t.where.rotated) placed.reset(new float[3 * batchatoms]);
   }
 
-  void writeall() {
-    while (atom != end) {
-      const std::ptrdiff_t count = std::min(batchatoms, (end - atom) / 3);
+  // Writes the lines of grid atoms `first` to `last`.
+  void writerun(std::int64_t first, std::int64_t last) {
+    index = first;
+    while (index != last) {
+      const std::ptrdiff_t count =
+          std::min<std::int64_t>(batchatoms, last - index);
       if (!pairs.pays()) {
-        withheights(count, formattedpair{offset});
+        withheights(count, formattedpair{dx, dy});
         continue;
       }
-      if (offset == 0.0f)
+      if (dx == 0.0f && dy == 0.0f)
         withheights(count, unshiftedpair{pairs});
       else
-        withheights(count, shiftedpair{pairs, offset});
+        withheights(count, shiftedpair{pairs, dx, dy});
       pairs.settle(static_cast<std::size_t>(count));
     }
   }
@@ -251,12 +286,15 @@ class tubelines {
   // The next `count` atoms, x and y by `xy`, z by the height route.
   template <class XY>
   void withheights(std::ptrdiff_t count, XY xy) {
-    if (heights.pays()) {
-      batch(count, xy, keptheight{heights});
-      heights.settle(static_cast<std::size_t>(count));
-    } else {
-      batch(count, xy, formattedheight{});
+    if (!heights.pays()) {
+      batch(count, xy, formattedheight{dz});
+      return;
     }
+    if (dz == 0.0f)
+      batch(count, xy, keptheight<false>{heights, dz});
+    else
+      batch(count, xy, keptheight<true>{heights, dz});
+    heights.settle(static_cast<std::size_t>(count));
   }
 
   // The next `count` atoms, x and y by `xy`, z by `z`.
@@ -265,57 +303,108 @@ class tubelines {
     char* out = bufferedfile::reserve(
         file, static_cast<std::size_t>(count) * longestline);
     // The coordinates lie in file order: layer, position, atom of the site.
+    const float* atom = tube.lattice->xyz.data.get() + 3 * index;
+    if (placed) {
+      frame::placelattice(tube, index, count, placed.get());
+      atom = placed.get();
+    }
     const float* const stop = atom + (3 * count);
-    out = lines(out, atom, stop, prefix, start, xy, z);
-    atom = stop;
+    const auto phase = static_cast<std::size_t>(index % 2);
+    out = alternate ? lines<true>(out, atom, stop, prefix, phase, xy, z)
+                    : lines<false>(out, atom, stop, prefix, phase, xy, z);
+    index += count;
     bufferedfile::filled(file, out);
     file.atomsdone += count;
   }
 
   bufferedfile::outputfile& file;
-  const float* atom;  // the next atom's x, y, z
-  const float* const end;
-  const float offset;
-  char prefix[prefixbytes] = {};
-  std::size_t start = 0;  // the bytes of `prefix` each line keeps
+  const frame::tube& tube;
+  const float dx, dy, dz;
+  const std::size_t sites;
+  const bool alternate;
+  const prefixes prefix;
+  std::int64_t index = 0;           // the next grid atom
+  std::unique_ptr<float[]> placed;  // a batch placed, for a tube turned
   paircache pairs;
   heightcache heights;
 };
 
-// The characters of the coordinate field of `value`: its sign when it is
-// negative and not written as zero, its integer digits, the point and six
-// decimals. Below 10^8 the field follows from |value| * 10^6 in double
-// against the rounding's thresholds (10^k - 1/2): the product is within
-// 2^-53 of its exact value, and no float lies that near a threshold (the
-// nearest is 5e-15 of it away, relatively, at 10^8). Larger, and not a
-// number, the field is formatted.
-std::uint64_t fieldlength(float value) {
-  const double scaled = static_cast<double>(std::fabs(value)) * 1e6;
-  if (!(scaled < 1e14)) {
-    char text[field];
-    return static_cast<std::uint64_t>(
-        fieldformat::minimalfixedpoint(text, value, 6) - text);
-  }
-  std::uint64_t length = 8 + (std::signbit(value) && scaled >= 0.5 ? 1 : 0);
-  for (double threshold = 1e7 - 0.5; scaled >= threshold;
-       threshold = (threshold * 10.0) + 4.5)
-    ++length;
-  return length;
+// The runs of grid atoms of the tube the files hold.
+std::vector<frame::run> runsof(const frame::tube& tube) {
+  if (!tube.kept.empty()) return tube.kept;
+  return {{0, static_cast<std::int64_t>(tube.lattice->xyz.size() / 3)}};
 }
 
-// The bytes of the atom lines of layers `first` to `last` (from 0) of the
-// tube, its x shifted by `offset` as the writer shifts it.
-std::uint64_t layerbytes(const class_nanotube::xyzarray& xyz,
-                         std::uint64_t symbol, float offset, std::int64_t first,
-                         std::int64_t last) {
-  const std::int64_t perlayer = xyz.atoms * xyz.positions * 3;
-  const float* value = xyz.data.get() + (first * perlayer);
-  const float* const stop = xyz.data.get() + (last * perlayer);
-  const std::uint64_t fixed = symbol + 3 + fieldformat::filelineend.size();
+// The line of each extra atom: its own species' symbol, the placed x, y, z.
+void writeextra(bufferedfile::outputfile& file, const frame::tube& tube) {
+  if (tube.extra == nullptr) return;
+  const std::vector<frame::species>& kinds = tube.extra->kinds;
+  std::vector<float> at(tube.extra->xyz.size());
+  frame::placeextra(tube, at.data());
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const std::string_view symbol = kinds[k].symbol;
+    char* out = bufferedfile::reserve(file, symbol.size() + longestline);
+    out = std::copy(symbol.begin(), symbol.end(), out);
+    *out++ = ' ';
+    out = pairtext(out, at[3 * k], at[3 * k + 1]);
+    *out++ = ' ';
+    out = heighttext(out, at[3 * k + 2]);
+    out = std::copy(fieldformat::filelineend.begin(),
+                    fieldformat::filelineend.end(), out);
+    bufferedfile::filled(file, out);
+    ++file.atomsdone;
+  }
+}
+
+// The bytes of the three coordinate fields of `count` placed atoms.
+std::uint64_t coordinatebytes(const float* p, std::int64_t count) {
   std::uint64_t total = 0;
-  for (; value != stop; value += 3)
-    total += fixed + fieldlength(offset + value[0]) + fieldlength(value[1]) +
-             fieldlength(value[2]);
+  for (std::int64_t k = 0; k < 3 * count; k += 3)
+    total += fieldformat::coordinatelength(p[k]) +
+             fieldformat::coordinatelength(p[k + 1]) +
+             fieldformat::coordinatelength(p[k + 2]);
+  return total;
+}
+
+// The bytes of the lines of grid atoms `first` to `last` of the tube.
+std::uint64_t atombytes(const frame::tube& tube, std::int64_t first,
+                        std::int64_t last) {
+  const std::uint64_t fixed = 3 + fieldformat::filelineend.size();
+  // Sublattice 1 holds the odd grid atoms of a two-atom site.
+  const std::int64_t odd =
+      tube.lattice->xyz.atoms == 2 ? (last / 2) - (first / 2) : 0;
+  const std::int64_t even = (last - first) - odd;
+  std::uint64_t total = static_cast<std::uint64_t>(even) *
+                            (fixed + tube.sublattices[0].symbol.size()) +
+                        static_cast<std::uint64_t>(odd) *
+                            (fixed + tube.sublattices[1].symbol.size());
+  if (!tube.where.rotated) {
+    const float* value = tube.lattice->xyz.data.get() + 3 * first;
+    const std::array<float, 3>& shift = tube.where.shift;
+    for (const float* const stop = value + 3 * (last - first); value != stop;
+         value += 3)
+      total += fieldformat::coordinatelength(shift[0] + value[0]) +
+               fieldformat::coordinatelength(shift[1] + value[1]) +
+               fieldformat::coordinatelength(shift[2] + value[2]);
+    return total;
+  }
+  float placed[3 * batchatoms];
+  for (std::int64_t a = first; a < last; a += batchatoms) {
+    const std::int64_t count = std::min<std::int64_t>(batchatoms, last - a);
+    frame::placelattice(tube, a, count, placed);
+    total += coordinatebytes(placed, count);
+  }
+  return total;
+}
+
+std::uint64_t extrabytes(const frame::tube& tube) {
+  if (tube.extra == nullptr) return 0;
+  std::vector<float> at(tube.extra->xyz.size());
+  frame::placeextra(tube, at.data());
+  std::uint64_t total = coordinatebytes(
+      at.data(), static_cast<std::int64_t>(tube.extra->kinds.size()));
+  for (const frame::species& kind : tube.extra->kinds)
+    total += kind.symbol.size() + 3 + fieldformat::filelineend.size();
   return total;
 }
 
@@ -325,54 +414,57 @@ std::uint64_t layerbytes(const class_nanotube::xyzarray& xyz,
 constexpr std::int64_t sampledlayers = 1024;
 
 // The bytes of the atom lines, read from every coordinate or, with
-// `sampled`, from the sampled layers of each longer tube.
-std::uint64_t linesize(std::span<const nanotubecontainer* const> tubes,
-                       std::span<const float> offsets, bool sampled) {
+// `sampled`, from sampled layers of each longer run of atoms.
+std::uint64_t linesize(const frame::scene& scene, bool sampled) {
   std::uint64_t total = 0;
   std::uint64_t draw = 0x9e3779b97f4a7c15u;
-  for (std::size_t t = 0; t < tubes.size(); ++t) {
-    const auto& xyz = tubes[t]->xyz;
+  for (const frame::tube& tube : scene.tubes) {
+    total += extrabytes(tube);
+    const auto& xyz = tube.lattice->xyz;
     if (xyz.empty()) continue;
-    const std::uint64_t symbol =
-        class_nanotube::elementsymbol(tubes[t]->tube).size();
-    const std::int64_t layers = xyz.layers;
-    if (!sampled || layers <= 2 * sampledlayers) {
-      total += layerbytes(xyz, symbol, offsets[t], 0, layers);
-      continue;
+    const std::int64_t perlayer = xyz.atoms * xyz.positions;
+    for (const frame::run& r : runsof(tube)) {
+      const std::int64_t layers = (r.second - r.first) / perlayer;
+      if (!sampled || layers <= 2 * sampledlayers) {
+        total += atombytes(tube, r.first, r.second);
+        continue;
+      }
+      // The atoms past the last whole layer of the run, read whole.
+      const std::int64_t whole = r.first + layers * perlayer;
+      total += atombytes(tube, whole, r.second);
+      double read = 0.0;
+      for (std::int64_t k = 0; k < sampledlayers; ++k) {
+        const std::int64_t from = layers * k / sampledlayers;
+        const std::int64_t to = layers * (k + 1) / sampledlayers;
+        draw = (draw * 6364136223846793005u) + 1442695040888963407u;
+        const std::int64_t layer =
+            from + static_cast<std::int64_t>(
+                       (draw >> 33) % static_cast<std::uint64_t>(to - from));
+        const std::int64_t at = r.first + layer * perlayer;
+        // Each drawn layer stands for its run.
+        read += static_cast<double>(atombytes(tube, at, at + perlayer)) *
+                static_cast<double>(to - from);
+      }
+      total += static_cast<std::uint64_t>(read);
     }
-    double read = 0.0;
-    for (std::int64_t k = 0; k < sampledlayers; ++k) {
-      const std::int64_t from = layers * k / sampledlayers;
-      const std::int64_t to = layers * (k + 1) / sampledlayers;
-      draw = (draw * 6364136223846793005u) + 1442695040888963407u;
-      const std::int64_t layer =
-          from + static_cast<std::int64_t>(
-                     (draw >> 33) % static_cast<std::uint64_t>(to - from));
-      // Each drawn layer stands for its run.
-      read += static_cast<double>(
-                  layerbytes(xyz, symbol, offsets[t], layer, layer + 1)) *
-              static_cast<double>(to - from);
-    }
-    total += static_cast<std::uint64_t>(read);
   }
   return total;
 }
 
 }  // namespace
 
-void write(bufferedfile::outputfile& file, const nanotubecontainer& tube,
-           float offset) {
-  tubelines(file, tube, offset).writeall();
+void write(bufferedfile::outputfile& file, const frame::tube& tube) {
+  tubelines lines(file, tube);
+  for (const frame::run& r : runsof(tube)) lines.writerun(r.first, r.second);
+  writeextra(file, tube);
 }
 
-std::uint64_t bytes(std::span<const nanotubecontainer* const> tubes,
-                    std::span<const float> offsets) {
-  return linesize(tubes, offsets, false);
+std::uint64_t bytes(const frame::scene& scene) {
+  return linesize(scene, false);
 }
 
-std::uint64_t estimate(std::span<const nanotubecontainer* const> tubes,
-                       std::span<const float> offsets) {
-  return linesize(tubes, offsets, true);
+std::uint64_t estimate(const frame::scene& scene) {
+  return linesize(scene, true);
 }
 
 }  // namespace zembrak::atomlines

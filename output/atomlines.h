@@ -7,31 +7,27 @@
 #define ZEMBRAK_OUTPUT_ATOMLINES_H_
 
 #include <cstdint>
-#include <span>
 
-#include "base/NanoTubeContainer.h"
 #include "output/bufferedfile.h"
+#include "scene/frame.h"
 
 namespace zembrak::atomlines {
 
-using class_nanotubecontainer::nanotubecontainer;
+// Writes one line per atom the files hold of the tube, placed where the
+// scene puts it: its kept lattice atoms in the order the grid holds them
+// (layer by layer and within a layer by position), each with the symbol of
+// its sublattice, then its extra atoms. Counts each atom in
+// file.atomsdone, a batch at a time, so that the count is right at every
+// hand-over.
+void write(bufferedfile::outputfile& file, const frame::tube& tube);
 
-// Writes one line per atom of the tube, in the order its coordinates lie
-// (layer by layer and within a layer by position); x is written as
-// `offset` + x. Counts each atom in file.atomsdone, a batch at a time, so
-// that the count is right at every hand-over.
-void write(bufferedfile::outputfile& file, const nanotubecontainer& tube,
-           float offset);
-
-// Returns the bytes write() puts for the tubes, tube t shifted by
-// offsets[t], read from every coordinate.
-std::uint64_t bytes(std::span<const nanotubecontainer* const> tubes,
-                    std::span<const float> offsets);
+// Returns the bytes write() puts for the tubes of the scene, read from
+// every coordinate.
+std::uint64_t bytes(const frame::scene& scene);
 
 // Returns about those bytes, read from 1024 layers of each tube drawn at
 // random, one from each run of layers: within a few per cent, in no time.
-std::uint64_t estimate(std::span<const nanotubecontainer* const> tubes,
-                       std::span<const float> offsets);
+std::uint64_t estimate(const frame::scene& scene);
 
 }  // namespace zembrak::atomlines
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/buildcancel.h"
 
@@ -24,11 +25,13 @@ void writeout(outputfile& file, std::size_t bytes) {
 
 }  // namespace
 
-outputfile openoutputfile(const std::string& name,
-                          const zembrak::cancelcheck& cancel) {
+outputfile openoutputfile(const std::string& name) {
+  return wrapoutputfile(safefile::open(name));
+}
+
+outputfile wrapoutputfile(safefile::file opened) {
   outputfile file;
-  file.out = safefile::open(name, cancel);
-  file.cancel = cancel;
+  file.out = std::move(opened);
   file.buffer.reset(new char[buffersize + reservesize]);
   return file;
 }

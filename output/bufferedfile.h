@@ -40,17 +40,18 @@ struct outputfile {
   std::int64_t atomsdone = 0;      // atom lines put in the buffer so far
   std::int64_t atomstotal = 0;     // atom lines the file will hold
   progress report;                 // told at each hand-over
-  // Asked before each hand-over, and when a signal interrupts the file's
-  // open or a write (safefile); when it says stop, the write throws
-  // zembrak::error of kind cancelled and the file is abandoned.
+  // Asked before each hand-over, and when a signal interrupts a write
+  // (safefile::write); when it says stop, the write throws zembrak::error
+  // of kind cancelled and the file is abandoned.
   zembrak::cancelcheck cancel;
 };
 
-// Returns `name` opened for writing (safefile::open), `cancel` its cancel
-// check. Throws zembrak::error of kind file, naming the file and the
-// system's reason.
-outputfile openoutputfile(const std::string& name,
-                          const zembrak::cancelcheck& cancel = {});
+// Returns `name` opened for writing (safefile::open). Throws zembrak::error
+// of kind file, naming the file and the system's reason.
+outputfile openoutputfile(const std::string& name);
+
+// Returns the opened file `opened` with a buffer of its own.
+outputfile wrapoutputfile(safefile::file opened);
 
 // Returns room for `bytes` (at most reservesize) bytes after what is
 // buffered, writing the buffer out first when it has less room.

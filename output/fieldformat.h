@@ -5,6 +5,7 @@
 #ifndef ZEMBRAK_OUTPUT_FIELDFORMAT_H_
 #define ZEMBRAK_OUTPUT_FIELDFORMAT_H_
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,43 @@ constexpr int minimalfixedpointsize(int decimals) { return decimals + 25; }
 // minimalfixedpointsize(decimals) characters, and returns the end of it.
 // Bytes after the end, within that room, may be overwritten.
 char* minimalfixedpoint(char* out, float value, int decimals);
+
+// Returns the characters minimalfixedpoint(out, value, 6) writes, without
+// writing them: inline, as the size of a file is read from every
+// coordinate. Below 10^8 the field's length follows from |value| * 10^6 in
+// double against the rounding's thresholds (10^k - 1/2): the product is
+// within 2^-53 of its exact value, and no float lies that near a threshold
+// (the nearest is 5e-15 of it away, relatively, at 10^8). Larger, and not
+// a number, the field is formatted.
+inline std::uint64_t coordinatelength(float value) {
+  const double scaled = static_cast<double>(std::fabs(value)) * 1e6;
+  if (!(scaled < 1e14)) {
+    char text[minimalfixedpointsize(6)];
+    return static_cast<std::uint64_t>(minimalfixedpoint(text, value, 6) - text);
+  }
+  std::uint64_t length = 8 + (std::signbit(value) && scaled >= 0.5 ? 1 : 0);
+  for (double threshold = 1e7 - 0.5; scaled >= threshold;
+       threshold = (threshold * 10.0) + 4.5)
+    ++length;
+  return length;
+}
+
+// The room digits() needs: at most 20 digits and a byte after them.
+constexpr int digitssize = 21;
+
+// Writes the decimal digits of `value` at `out`, which has room for
+// digitssize characters, and returns their end; as minimalfixedpoint, it
+// may overwrite bytes after the end within that room. The integers of
+// every file (counts, ids, types) and the whole part of each coordinate are
+// written this one way.
+char* digits(char* out, std::uint64_t value);
+
+// Writes a blank and the digits of values[k] + add for each of the `count`
+// values (each sum at least 0), at `out`, which has room for count *
+// (digitssize + 1) characters, and returns the end: the atoms of a row of a
+// LAMMPS topology section, in one call rather than one a number.
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add);
 
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.

@@ -10,9 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "output/OutputBuilder.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
+#include "output/fileset.h"
 #include "zembrak/error.h"
 
 namespace zembrak::lammpsdata {
@@ -25,12 +25,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> stylenames = {
     "", "atomic", "bond", "angle", "molecular", "full"};
-
-// A material's standard atomic weight; 0 for a code without a material.
-double massof(int material) {
-  const zembrak::material* kind = zembrak::findmaterial(material);
-  return kind != nullptr ? kind->mass : 0.0;
-}
 
 // The sections the file holds.
 struct sections {
@@ -49,40 +43,16 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
-// The two digits of 0 to 99, for writing a number two digits at a time.
-constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
+// Writes the decimal digits of `value` at `out` and returns their end.
+char* digits(char* out, std::uint64_t value) {
+  return fieldformat::digits(out, value);
+}
 
 // Returns the number of decimal digits of `value`.
 int digitcount(std::uint64_t value) {
   int count = 1;
   for (; value >= 10000; value /= 10000) count += 4;
   return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
-// Writes the decimal digits of `value` at `out` and returns their end.
-char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 // The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
@@ -111,9 +81,33 @@ class rowid {
   int length = 1;
 };
 
+// A row's fields that stay the same for a whole tube (its molecule, its
+// type), written once as text and copied into each row.
+struct fixedfields {
+  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
+  char text[room] = {};
+  std::size_t length = 0;
+  void add(std::string_view field) {
+    std::copy(field.begin(), field.end(), text + length);
+    length += field.size();
+  }
+  void add(std::uint64_t number) {
+    text[length++] = ' ';
+    length = static_cast<std::size_t>(digits(text + length, number) - text);
+  }
+  // Copies the text at `out`, which has the whole room, as 16 bytes (the
+  // text of any of the first million tubes) or the room, and returns its
+  // end.
+  char* put(char* out) const {
+    std::memcpy(out, text, 16);
+    if (length > 16) std::memcpy(out, text, room);
+    return out + length;
+  }
+};
+
 // Room for one line of the Atoms section or of a topology section.
-constexpr std::size_t linesize =
-    5 * 21 + 3 * fieldformat::minimalfixedpointsize(6) + 16;
+constexpr std::size_t linesize = 5 * fieldformat::digitssize +
+                                 3 * fieldformat::minimalfixedpointsize(6) + 16;
 
 // The box along one axis: the printed coordinates, which are the values
 // rounded to six decimals, lie within [lo, hi].
@@ -125,28 +119,73 @@ struct extent {
 double floor6(double v) { return std::floor(v * 1e6) / 1e6; }
 double ceil6(double v) { return std::ceil(v * 1e6) / 1e6; }
 
-// The material numbered k + 1 in the file, for each k; and the type of
-// each tube.
+// The atom types (one per species, by symbol) and the topology types (one
+// per material), each numbered from 1 in the order they first appear.
 struct typetable {
-  std::vector<int> materials;
-  std::vector<std::string_view> symbols;
+  std::vector<frame::species> species;  // atom type k + 1
+  std::vector<int> materials;           // topology type k + 1
+  // Of each tube: the atom types of its two sublattices and of its extra
+  // atoms, and its topology type.
+  std::vector<std::array<int, 2>> sites;
+  std::vector<std::vector<int>> extra;
   std::vector<int> tubetype;
 };
 
-typetable gettypes(std::span<const nanotubecontainer* const> tubes) {
+int speciestype(typetable& t, const frame::species& kind) {
+  for (std::size_t k = 0; k < t.species.size(); ++k)
+    if (t.species[k].symbol == kind.symbol) return static_cast<int>(k) + 1;
+  t.species.push_back(kind);
+  return static_cast<int>(t.species.size());
+}
+
+typetable gettypes(const frame::scene& scene) {
   typetable t;
-  for (const nanotubecontainer* c : tubes) {
+  for (const frame::tube& tube : scene.tubes) {
+    const int material = tube.lattice->tube.material;
     int type = 0;
     for (std::size_t k = 0; k < t.materials.size(); ++k)
-      if (t.materials[k] == c->tube.material) type = static_cast<int>(k) + 1;
+      if (t.materials[k] == material) type = static_cast<int>(k) + 1;
     if (type == 0) {
-      t.materials.push_back(c->tube.material);
-      t.symbols.push_back(class_nanotube::elementsymbol(c->tube));
+      t.materials.push_back(material);
       type = static_cast<int>(t.materials.size());
     }
     t.tubetype.push_back(type);
+    std::array<int, 2> sites{};
+    sites[0] = speciestype(t, tube.sublattices[0]);
+    sites[1] = tube.lattice->xyz.atoms == 2
+                   ? speciestype(t, tube.sublattices[1])
+                   : sites[0];
+    t.sites.push_back(sites);
+    std::vector<int> extra;
+    if (tube.extra != nullptr)
+      for (const frame::species& kind : tube.extra->kinds)
+        extra.push_back(speciestype(t, kind));
+    t.extra.push_back(std::move(extra));
   }
   return t;
+}
+
+// The decimal digits of every number from 1 to `count`.
+std::uint64_t iddigits(std::uint64_t count) {
+  std::uint64_t total = 0;
+  for (std::uint64_t low = 1, digits = 1; low <= count; low *= 10, ++digits)
+    total += (std::min(count, low * 10 - 1) - low + 1) * digits;
+  return total;
+}
+
+// The bytes of a topology section written by writeentries: its title, and
+// each entry's id, type and `per` atom numbers with their blanks and line
+// end.
+std::uint64_t entrybytes(std::string_view title,
+                         const std::vector<std::int64_t>& atoms,
+                         std::size_t per, std::uint64_t typedigits) {
+  const std::uint64_t count = atoms.size() / per;
+  std::uint64_t total = 1 + title.size() + 2 + iddigits(count) +
+                        count * (1 + typedigits + per + 1);
+  for (const std::int64_t a : atoms)
+    total += static_cast<std::uint64_t>(
+        digitcount(static_cast<std::uint64_t>(a) + 1));
+  return total;
 }
 
 // Writes a topology section: each entry's id, its type (the type of the
@@ -159,6 +198,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   bufferedfile::put(file, title);
   bufferedfile::put(file, "\n\n");
   std::size_t tube = 0;
+  const auto typeof = [&](std::size_t t) {
+    fixedfields type;
+    type.add(static_cast<std::uint64_t>(types.tubetype[t]));
+    return type;
+  };
+  fixedfields type = typeof(0);
   rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
@@ -167,14 +212,12 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
     char* out = bufferedfile::reserve(file, batch * linesize);
     const std::size_t last = std::min(atoms.size(), k + batch * per);
     for (; k < last; k += per) {
-      while (atoms[k] >= tubestart[tube + 1]) ++tube;
-      out = id.next(out);
-      *out++ = ' ';
-      out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
-      for (std::size_t a = 0; a < per; ++a) {
-        *out++ = ' ';
-        out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+      if (atoms[k] >= tubestart[tube + 1]) {
+        while (atoms[k] >= tubestart[tube + 1]) ++tube;
+        type = typeof(tube);
       }
+      out = type.put(id.next(out));
+      out = fieldformat::blankdigits(out, &atoms[k], static_cast<int>(per), 1);
       *out++ = '\n';
     }
     bufferedfile::filled(file, out);
@@ -188,12 +231,11 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
 // LAMMPS lays out its processors ("Bad grid of processors"). `atoms` are
 // the extents of the coordinates as written, `period` a periodic tube's
 // (every height then written within [0, period)).
-void checkroom(const std::array<extent, 3>& atoms,
-               const std::array<double, 3>& lo, const std::array<double, 3>& hi,
-               double period) {
+void checkroom(const frame::extents& atoms, const std::array<double, 3>& lo,
+               const std::array<double, 3>& hi, double period) {
   const char* axes[3] = {"x", "y", "z"};
   for (std::size_t c = 0; c < 3; ++c) {
-    for (const double v : {atoms[c].lo, atoms[c].hi}) {
+    for (const double v : {atoms.lo[c], atoms.hi[c]}) {
       if (c == 2 && period > 0.0) break;
       std::string field;
       fieldformat::minimalfixedpoint(field, static_cast<float>(v), 6);
@@ -232,8 +274,7 @@ int getstyle(std::string_view name) {
   return 0;
 }
 
-void check(std::span<const nanotubecontainer* const> tubes,
-           std::span<const double> periods, const options& how) {
+void check(const frame::scene& scene, const options& how) {
   if (how.style < atomic || how.style > full)
     refuse("the atom style must be atomic, bond, angle, molecular or full");
   const sections s = sectionsof(how);
@@ -249,11 +290,14 @@ void check(std::span<const nanotubecontainer* const> tubes,
   if (!(how.vacuum >= 0.0) || !std::isfinite(how.vacuum))
     refuse("the vacuum must be a finite number of angstrom, at least 0, not " +
            shortest(how.vacuum));
-  if (tubes.empty()) refuse("a LAMMPS data file needs at least one tube");
+  if (scene.tubes.empty()) refuse("a LAMMPS data file needs at least one tube");
+  std::vector<double> periods;
+  for (const frame::tube& t : scene.tubes)
+    periods.push_back(static_cast<double>(t.cells) * t.period);
   std::size_t periodic = 0;
   for (const double c : periods) periodic += c > 0.0 ? 1 : 0;
   if (periodic == 0) return;
-  if (periodic != tubes.size())
+  if (periodic != scene.tubes.size())
     refuse("periodic tubes and tubes built by length cannot share one box");
   const double c = periods[0];
   for (const double other : periods)
@@ -262,8 +306,9 @@ void check(std::span<const nanotubecontainer* const> tubes,
              shortest(c) + " and " + shortest(other) + " angstrom");
   // Two bonds from the vertex atom of a dihedral, one for the others.
   const double reach = s.dihedrals ? 2.0 : 1.0;
-  for (const nanotubecontainer* t : tubes) {
-    const double needed = 2.0 * reach * static_cast<double>(t->tube.bondlength);
+  for (const frame::tube& t : scene.tubes) {
+    const double needed =
+        2.0 * reach * static_cast<double>(t.lattice->tube.bondlength);
     if (!(c > needed))
       refuse("a period of " + shortest(c) +
              " angstrom is too short for LAMMPS to find each bond's image: "
@@ -272,40 +317,113 @@ void check(std::span<const nanotubecontainer* const> tubes,
   }
 }
 
-void write(std::span<const nanotubecontainer* const> tubes,
-           std::span<const double> periods, const topologyref& topo,
+namespace {
+
+// Where a periodic tube's atoms are written along z: inside [0, c), an
+// atom below 0, or whose printed height would reach the top of the box,
+// where its image inside the box is, its height in double (near the top a
+// float is coarser than the six decimals). Within half a millionth of 0 it
+// prints as 0, never as -0.
+struct wrapping {
+  double period;  // 0: no wrapping
+  double top;
+
+  explicit wrapping(double c) : period(c), top(c - 0.5e-6) {}
+  bool inside(float z) const {
+    const double height = static_cast<double>(z);
+    return period <= 0.0 || (height >= 0.0 && height < top);
+  }
+  double wrapped(float value) const {
+    double z = static_cast<double>(value);
+    if (z < 0.0) z += period;
+    if (z >= top) z -= period;
+    return z < 0.0 ? 0.0 : z;
+  }
+};
+
+// The bytes of the Atoms section's coordinates, for placed atoms.
+std::uint64_t coordinatebytes(const float* p, std::int64_t count,
+                              const wrapping& wrap) {
+  std::uint64_t total = 0;
+  for (std::int64_t k = 0; k < 3 * count; k += 3) {
+    total += fieldformat::coordinatelength(p[k]) +
+             fieldformat::coordinatelength(p[k + 1]);
+    if (wrap.inside(p[k + 2])) {
+      total += fieldformat::coordinatelength(p[k + 2]);
+    } else {
+      char text[32];
+      total += static_cast<std::uint64_t>(
+          std::snprintf(text, sizeof text, "%.6f", wrap.wrapped(p[k + 2])));
+    }
+  }
+  return total;
+}
+
+// The atoms of the scene, placed, a batch at a time: visit(tube, placed,
+// count, types) with the atom type of each atom of the batch, at most as
+// many as the lines bufferedfile::reserve gives room for at once.
+template <class Visit>
+void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
+  // A batch of lines fits the room the buffer gives at once.
+  constexpr auto batch =
+      static_cast<std::int64_t>(bufferedfile::reservesize / linesize);
+  float placed[3 * batch];
+  int kinds[batch];
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const frame::tube& tube = scene.tubes[t];
+    const std::vector<frame::run> runs =
+        tube.kept.empty()
+            ? std::vector<frame::run>{{0, static_cast<std::int64_t>(
+                                              tube.lattice->xyz.size() / 3)}}
+            : tube.kept;
+    const bool two = tube.lattice->xyz.atoms == 2;
+    for (const frame::run& r : runs)
+      for (std::int64_t a = r.first; a < r.second; a += batch) {
+        const std::int64_t count = std::min(batch, r.second - a);
+        frame::placelattice(tube, a, count, placed);
+        for (std::int64_t k = 0; k < count; ++k)
+          kinds[k] =
+              types.sites[t][two ? static_cast<std::size_t>((a + k) % 2) : 0];
+        visit(t, placed, count, kinds);
+      }
+    if (tube.extra != nullptr && !tube.extra->kinds.empty()) {
+      std::vector<float> extra(tube.extra->xyz.size());
+      frame::placeextra(tube, extra.data());
+      const std::vector<int>& extratypes = types.extra[t];
+      for (std::size_t a = 0; a < extratypes.size();
+           a += static_cast<std::size_t>(batch)) {
+        const auto count = static_cast<std::int64_t>(std::min<std::size_t>(
+            static_cast<std::size_t>(batch), extratypes.size() - a));
+        for (std::int64_t k = 0; k < count; ++k)
+          kinds[k] = extratypes[a + static_cast<std::size_t>(k)];
+        visit(t, extra.data() + 3 * a, count, kinds);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void write(const frame::scene& scene, const topologyref& topo,
            const std::string& path, const options& how,
            const zembrak::cancelcheck& cancel) {
   const sections s = sectionsof(how);
-  const typetable types = gettypes(tubes);
-  const std::vector<float> offsets = OutputBuilder::relocationoffsets(tubes);
-  const double period = periods.empty() ? 0.0 : periods[0];
+  const typetable types = gettypes(scene);
+  const double period =
+      scene.tubes.empty()
+          ? 0.0
+          : static_cast<double>(scene.tubes[0].cells) * scene.tubes[0].period;
+  const wrapping wrap(period);
 
-  std::vector<std::int64_t> tubestart(tubes.size() + 1, 0);
-  std::array<extent, 3> box;
-  for (std::size_t t = 0; t < tubes.size(); ++t) {
-    const class_nanotube::xyzarray& xyz = tubes[t]->xyz;
-    const std::size_t floats = xyz.size();
-    const float* p = xyz.data.get();
-    for (std::size_t k = 0; k < floats; k += 3) {
-      const float x = offsets[t] + p[k];
-      const float v[3] = {x, p[k + 1], p[k + 2]};
-      for (int c = 0; c < 3; ++c) {
-        box[static_cast<std::size_t>(c)].lo = std::min(
-            box[static_cast<std::size_t>(c)].lo, static_cast<double>(v[c]));
-        box[static_cast<std::size_t>(c)].hi = std::max(
-            box[static_cast<std::size_t>(c)].hi, static_cast<double>(v[c]));
-      }
-    }
-    tubestart[t + 1] = tubestart[t] + static_cast<std::int64_t>(floats / 3);
-  }
+  const std::vector<std::int64_t> tubestart = frame::firstatoms(scene);
   const std::int64_t atoms = tubestart.back();
+  const frame::extents box = frame::getextents(scene);
   std::array<double, 3> lo{}, hi{};
   // LAMMPS's box holds [lo, hi): the top lies at least a millionth (one
   // step of the printed coordinates) beyond the highest, vacuum or not.
   for (std::size_t c = 0; c < 3; ++c) {
-    lo[c] = floor6(box[c].lo) - how.vacuum;
-    hi[c] = ceil6(box[c].hi) + std::max(how.vacuum, 1e-6);
+    lo[c] = floor6(box.lo[c]) - how.vacuum;
+    hi[c] = ceil6(box.hi[c]) + std::max(how.vacuum, 1e-6);
   }
   if (period > 0.0) {
     lo[2] = 0.0;
@@ -313,15 +431,14 @@ void write(std::span<const nanotubecontainer* const> tubes,
   }
   checkroom(box, lo, hi, period);
 
-  bufferedfile::outputfile file = bufferedfile::openoutputfile(path, cancel);
   std::string head = "LAMMPS data file of ";
-  for (std::size_t t = 0; t < tubes.size(); ++t) {
-    const auto& record = tubes[t]->tube;
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const auto& record = scene.tubes[t].lattice->tube;
     head += (t ? ", " : "") +
             std::string(class_nanotube::elementsymbol(record)) + " (" +
             std::to_string(record.n) + "," + std::to_string(record.m) + ")";
   }
-  head += tubes.size() == 1 ? " tube" : " tubes";
+  head += scene.tubes.size() == 1 ? " tube" : " tubes";
   head += period > 0.0 ? ", periodic along z" : "";
   head += ", written by zembrak\n\n";
   head += std::to_string(atoms) + " atoms\n";
@@ -330,7 +447,9 @@ void write(std::span<const nanotubecontainer* const> tubes,
   if (s.dihedrals)
     head += std::to_string(topo.dihedrals.count()) + " dihedrals\n";
   const std::string ntypes = std::to_string(types.materials.size());
-  head += "\n" + ntypes + " atom types\n";
+  head += "\n";
+  head += std::to_string(types.species.size());
+  head += " atom types\n";
   if (s.bonds) head += ntypes + " bond types\n";
   if (s.angles) head += ntypes + " angle types\n";
   if (s.dihedrals) head += ntypes + " dihedral types\n";
@@ -340,74 +459,101 @@ void write(std::span<const nanotubecontainer* const> tubes,
     head += shortest(lo[c]) + " " + shortest(hi[c]) + " " + axes[c] + "lo " +
             axes[c] + "hi\n";
   head += "\nMasses\n\n";
-  for (std::size_t k = 0; k < types.materials.size(); ++k) {
-    head += std::to_string(k + 1) + " " + shortest(massof(types.materials[k])) +
-            "  # " + std::string(types.symbols[k]) + "\n";
+  for (std::size_t k = 0; k < types.species.size(); ++k) {
+    head += std::to_string(k + 1) + " " + shortest(types.species[k].mass) +
+            "  # " + std::string(types.species[k].symbol) + "\n";
   }
   head += "\nAtoms  # ";
   head += stylenames[static_cast<std::size_t>(how.style)];
   head += "\n\n";
-  bufferedfile::put(file, head);
 
   const bool molecule = how.style != atomic;
   const bool charge = how.style == full;
-  // A periodic tube's atom below 0, or whose printed height would reach the
-  // top of the box, is written where its image inside the box is, its
-  // height in double: near the top a float is coarser than the six decimals.
-  const double top = period - 0.5e-6;
-  const auto inside = [&](float z) {
-    const double height = static_cast<double>(z);
-    return period <= 0.0 || (height >= 0.0 && height < top);
-  };
-  rowid id;
-  for (std::size_t t = 0; t < tubes.size(); ++t) {
-    const class_nanotube::xyzarray& xyz = tubes[t]->xyz;
-    const std::size_t floats = xyz.size();
-    const float* p = xyz.data.get();
-    const auto type = static_cast<std::uint64_t>(types.tubetype[t]);
-    constexpr std::size_t batch = bufferedfile::reservesize / linesize;
-    for (std::size_t k = 0; k < floats;) {
-      char* out = bufferedfile::reserve(file, batch * linesize);
-      const std::size_t last = std::min(floats, k + 3 * batch);
-      for (; k < last; k += 3) {
-        out = id.next(out);
-        *out++ = ' ';
-        if (molecule) {
-          out = digits(out, t + 1);
-          *out++ = ' ';
-        }
-        out = digits(out, type);
-        if (charge) {
-          *out++ = ' ';
-          *out++ = '0';
-        }
-        *out++ = ' ';
-        out = fieldformat::minimalfixedpoint(out, offsets[t] + p[k], 6);
-        *out++ = ' ';
-        out = fieldformat::minimalfixedpoint(out, p[k + 1], 6);
-        *out++ = ' ';
-        if (inside(p[k + 2])) {
-          out = fieldformat::minimalfixedpoint(out, p[k + 2], 6);
-        } else {
-          double z = static_cast<double>(p[k + 2]);
-          if (z < 0.0) z += period;
-          if (z >= top) z -= period;
-          // Within half a millionth of 0 it prints as 0, never as -0.
-          if (z < 0.0) z = 0.0;
-          out += std::snprintf(out, 32, "%.6f", z);
-        }
-        *out++ = '\n';
-      }
-      bufferedfile::filled(file, out);
+
+  // The bytes each part of the file takes: the head, the Atoms section's
+  // fixed fields and coordinates, the topology sections.
+  const auto bound = [&] {
+    std::uint64_t total =
+        head.size() + iddigits(static_cast<std::uint64_t>(atoms));
+    for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+      const auto count =
+          static_cast<std::uint64_t>(tubestart[t + 1] - tubestart[t]);
+      const std::uint64_t fixed =
+          1 +
+          (molecule ? static_cast<std::uint64_t>(digitcount(t + 1)) + 1 : 0) +
+          (charge ? 2 : 0) + 3 + 1;
+      total += count * fixed;
     }
-  }
-  if (s.bonds)
-    writeentries(file, "Bonds", topo.bonds.atoms, 2, tubestart, types);
-  if (s.angles)
-    writeentries(file, "Angles", topo.angles.atoms, 3, tubestart, types);
-  if (s.dihedrals)
-    writeentries(file, "Dihedrals", topo.dihedrals.atoms, 4, tubestart, types);
-  bufferedfile::closeoutputfile(file);
+    eachbatch(scene, types,
+              [&](std::size_t, const float* placed, std::int64_t count,
+                  const int* kinds) {
+                total += coordinatebytes(placed, count, wrap);
+                for (std::int64_t k = 0; k < count; ++k)
+                  total += static_cast<std::uint64_t>(
+                      digitcount(static_cast<std::uint64_t>(kinds[k])));
+              });
+    const auto typedigits =
+        static_cast<std::uint64_t>(digitcount(types.materials.size()));
+    if (s.bonds) total += entrybytes("Bonds", topo.bonds.atoms, 2, typedigits);
+    if (s.angles)
+      total += entrybytes("Angles", topo.angles.atoms, 3, typedigits);
+    if (s.dihedrals)
+      total += entrybytes("Dihedrals", topo.dihedrals.atoms, 4, typedigits);
+    return total;
+  };
+
+  fileset::part part;
+  part.name = path;
+  part.bound = bound;
+  part.write = [&](bufferedfile::outputfile& file) {
+    bufferedfile::put(file, head);
+    rowid id;
+    // The fields between a row's id and its coordinates, " molecule type
+    // charge ", of each atom type of the tube being written.
+    std::size_t current = scene.tubes.size();
+    std::vector<fixedfields> middles;
+    eachbatch(
+        scene, types,
+        [&](std::size_t t, const float* p, std::int64_t count,
+            const int* kinds) {
+          if (t != current) {
+            current = t;
+            middles.assign(types.species.size() + 1, fixedfields{});
+            for (std::size_t type = 1; type < middles.size(); ++type) {
+              fixedfields& middle = middles[type];
+              if (molecule) middle.add(t + 1);
+              middle.add(static_cast<std::uint64_t>(type));
+              if (charge) middle.add(" 0");
+              middle.add(" ");
+            }
+          }
+          char* out = bufferedfile::reserve(
+              file, static_cast<std::size_t>(count) * linesize);
+          for (std::int64_t k = 0; k < count; ++k) {
+            const float* at = p + 3 * k;
+            out = middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
+            out = fieldformat::minimalfixedpoint(out, at[0], 6);
+            *out++ = ' ';
+            out = fieldformat::minimalfixedpoint(out, at[1], 6);
+            *out++ = ' ';
+            if (wrap.inside(at[2]))
+              out = fieldformat::minimalfixedpoint(out, at[2], 6);
+            else
+              out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
+            *out++ = '\n';
+          }
+          bufferedfile::filled(file, out);
+        });
+    if (s.bonds)
+      writeentries(file, "Bonds", topo.bonds.atoms, 2, tubestart, types);
+    if (s.angles)
+      writeentries(file, "Angles", topo.angles.atoms, 3, tubestart, types);
+    if (s.dihedrals)
+      writeentries(file, "Dihedrals", topo.dihedrals.atoms, 4, tubestart,
+                   types);
+  };
+  fileset::part parts[] = {std::move(part)};
+  fileset::write(parts, {}, cancel);
 }
 
 }  // namespace zembrak::lammpsdata

@@ -1,15 +1,14 @@
-// output/lammpsdata.h: a LAMMPS data file (read_data) of one or more tubes,
-// with their bonds, angles and dihedrals, written through the same safe
-// replacement as the XYZ file: the name holds the older file or the whole
-// new one.
+// output/lammpsdata.h: a LAMMPS data file (read_data) of a scene, with its
+// bonds, angles and dihedrals, written through the same safe replacement as
+// the XYZ file: the name holds the older file or the whole new one.
 //
-// The tubes stand side by side along x as the XYZ file places them and the
-// atoms are numbered as it lists them, from 1. Each tube is one molecule
-// (its position in the list, from 1). Types are one per material: the
-// materials are numbered 1, 2, 3 in the order they first appear among the
-// tubes, and atom type k, bond type k, angle type k and dihedral type k all
-// belong to material k (a bond, angle or dihedral joins atoms of one tube);
-// the Masses section names each type's symbol in a comment.
+// The atoms stand where the scene places them and are numbered as the scene
+// numbers them (the XYZ file's order), from 1. Each tube is one molecule
+// (its position in the scene, from 1). Atom types are one per species, and
+// bond, angle and dihedral types one per material, each numbered 1, 2, 3 in
+// the order they first appear among the tubes (a bond, angle or dihedral
+// joins atoms of one tube and takes its material's type); the Masses section
+// names each atom type's symbol in a comment.
 //
 // Box: in x and y, `vacuum` angstrom beyond the outermost atoms (at the top
 // at least a millionth, for LAMMPS's box excludes its top); in z the
@@ -27,13 +26,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/NanoTubeContainer.h"
 #include "geometry/topology.h"
+#include "scene/frame.h"
 #include "zembrak/cancel.h"
 
 namespace zembrak::lammpsdata {
-
-using class_nanotubecontainer::nanotubecontainer;
 
 // The atom styles written, by their LAMMPS names: which sections each can
 // hold. The face's codes are these.
@@ -66,25 +63,23 @@ struct topologyref {
   const topology::dihedrallist& dihedrals;
 };
 
-// Checks that `how` can be written for the tubes, `periods[k]` being the
-// period of tube k in angstrom (0 for a tube built by length), before any
-// topology is built. Throws zembrak::error of kind invalid, with the
-// reason: an unknown style, a section the style cannot hold, a vacuum that
-// is negative or not finite, periodic tubes mixed with others or of
-// different periods, a period too short for the interactions asked for.
-void check(std::span<const nanotubecontainer* const> tubes,
-           std::span<const double> periods, const options& how);
+// Checks that `how` can be written for the scene before any topology is
+// built. Throws zembrak::error of kind invalid, with the reason: an unknown
+// style, a section the style cannot hold, a vacuum that is negative or not
+// finite, no tubes, periodic tubes mixed with others or of different
+// periods, a period too short for the interactions asked for.
+void check(const frame::scene& scene, const options& how);
 
-// Writes the data file `path` (taken as it stands) for the tubes, after
-// check(). The tubes are not changed. Throws zembrak::error of kind
-// invalid, before the file is opened, for a coordinate more than its field
-// holds (24 integer digits) and for a box LAMMPS cannot take (a bound,
-// length or surface that is not finite: a vacuum too large); of kind file
-// (naming the file and the system's reason), and of kind cancelled when
-// `cancel`, asked before each hand-over of the buffer, says stop; an older
-// file of the name then stays as it was.
-void write(std::span<const nanotubecontainer* const> tubes,
-           std::span<const double> periods, const topologyref& topo,
+// Writes the data file `path` (taken as it stands) for the scene, after
+// check(), through the file layer (output/fileset.h). The tubes are not
+// changed. Throws zembrak::error of kind invalid, before any file is
+// opened, for a coordinate more than its field holds (24 integer digits)
+// and for a box LAMMPS cannot take (a bound, length or surface that is not
+// finite: a vacuum too large); of kind file (naming the file and the
+// system's reason), and of kind cancelled when `cancel`, asked before each
+// hand-over of the buffer, says stop; an older file of the name then stays
+// as it was (but for one written in place and begun).
+void write(const frame::scene& scene, const topologyref& topo,
            const std::string& path, const options& how,
            const zembrak::cancelcheck& cancel = {});
 

@@ -494,6 +494,19 @@ bool appendonly(const std::string& directory) {
   return got && (flags & FS_APPEND_FL) != 0;
 }
 
+// Returns whether the regular file `name` may be neither rewritten nor
+// replaced (chattr +a or +i): writing it fails, and so does a rename over
+// it, which would come only once every other file of its set is written.
+bool unchangeable(const std::string& name) {
+  const int fd =
+      ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return got && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 }  // namespace
 
 file::file(file&& other) noexcept { *this = std::move(other); }
@@ -558,6 +571,7 @@ file open(const std::string& name, const zembrak::cancelcheck& cancel) {
     }
     // Renaming would succeed where writing the file itself is refused.
     if (::access(name.c_str(), W_OK) != 0) fail(f, "open", errno);
+    if (unchangeable(name)) fail(f, "open", EPERM);
     f.existed = true;
     f.older = info;
   } else if (errno != ENOENT) {
@@ -779,10 +793,10 @@ class namelocks {
       }
       held[count++] = {fd, info.st_dev, info.st_ino};
     }
-    if (count == 2 &&
-        (held[1].device != held[0].device ? held[1].device < held[0].device
-                                          : held[1].inode < held[0].inode))
-      std::swap(held[0], held[1]);
+    // In the order of device and inode, at most a few.
+    for (int k = 1; k < count; ++k)
+      for (int j = k; j > 0 && before(held[j], held[j - 1]); --j)
+        std::swap(held[j], held[j - 1]);
     for (int k = 0; k < count; ++k) lock(held[k].fd);
   }
   // Unlocked before closed: a child made by fork() may hold a copy of the
@@ -802,6 +816,9 @@ class namelocks {
     dev_t device;
     ino_t inode;
   };
+  static bool before(const directory& a, const directory& b) {
+    return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+  }
   // Waits at most ten seconds: a writer stopped (SIGSTOP) between its
   // renames must not hold every other writer of the directory for good.
   static void lock(int fd) {
@@ -812,7 +829,7 @@ class namelocks {
       ::nanosleep(&pause, nullptr);
     }
   }
-  static constexpr int maxdirectories = 2;
+  static constexpr int maxdirectories = 4;
   directory held[maxdirectories] = {};
   int count = 0;
 };
@@ -840,6 +857,8 @@ void commit(file& first, file& second) {
   file* const files[] = {&first, &second};
   commitall(files);
 }
+
+void commit(std::span<file* const> files) { commitall(files); }
 
 void abandon(file& f) noexcept {
   // Written in place: what was written, as far as it went.

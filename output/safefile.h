@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "zembrak/cancel.h"
@@ -96,6 +97,9 @@ void commit(file& f);
 // they were; only a failure of the second's rename, after the first's,
 // leaves the first new beside the second's older file.
 void commit(file& first, file& second);
+
+// Commits any number of files together, as the two above.
+void commit(std::span<file* const> files);
 
 // Closes the file and removes the new one; never throws.
 void abandon(file& f) noexcept;

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -241,12 +242,27 @@ std::vector<float> offsetsof(const py::sequence& sequence) {
   return zembrak::offsets(tubes.all());
 }
 
-void writetubes(const py::bytes& path, const py::sequence& sequence) {
+// Where each tube stands: (x, y, z) each, checked by the Python layer; none
+// given, side by side as the program places them.
+using shifts = std::optional<std::vector<std::array<float, 3>>>;
+
+zembrak::scene sceneof(const heldtubes& tubes, const shifts& placements) {
+  if (!placements) return zembrak::sidebyside(tubes.all());
+  zembrak::scene placed;
+  placed.tubes.assign(tubes.all().begin(), tubes.all().end());
+  for (const std::array<float, 3>& at : *placements)
+    placed.placements.push_back({at[0], at[1], at[2]});
+  return placed;
+}
+
+void writetubes(const py::bytes& path, const py::sequence& sequence,
+                const shifts& placements) {
   const std::string name = path;
   const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
-    zembrak::write(tubes.all(), name, cancel);
+    zembrak::write(placed, name, cancel);
   });
 }
 
@@ -343,8 +359,8 @@ std::uint64_t listbytes(std::span<const tube* const> tubes,
   std::uint64_t atoms = 0, bonds = 0, angles = 0, dihedrals = 0;
   for (const tube* t : tubes) {
     const auto n = static_cast<std::uint64_t>(t->atoms());
-    const auto d =
-        static_cast<std::uint64_t>(zembrak::neighbours(t->kind().sheet));
+    const auto d = static_cast<std::uint64_t>(
+        zembrak::factsof(t->kind().sheet).neighbours);
     atoms += n;
     bonds += n * d / 2;
     angles += n * d * (d - 1) / 2;
@@ -413,9 +429,10 @@ py::tuple topologyof(const py::sequence& sequence, listsasked asked) {
 
 void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
-                 bool dihedrals, double vacuum) {
+                 bool dihedrals, double vacuum, const shifts& placements) {
   std::string name = path;
   const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
   zembrak::lammpsoptions how;
   how.style = zembrak::lammpsstyle(style);
   how.bonds = bonds;
@@ -424,7 +441,7 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   how.vacuum = vacuum;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
-    zembrak::writelammps(tubes.all(), name, how, cancel);
+    zembrak::writelammps(placed, name, how, cancel);
   });
 }
 
@@ -444,10 +461,23 @@ PYBIND11_MODULE(_zembrak, module) {
     double shown = 0.0;
     std::from_chars(bond.data(), bond.data() + bond.size(), shown);
     entry["bond"] = shown;
-    entry["atoms_per_site"] = kind.atomspersite;
+    entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
-    entry["atomic_number"] = kind.atomicnumber;
-    entry["mass"] = kind.mass;
+    entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
+    py::list sublattices;
+    for (std::int32_t a = 0; a < zembrak::atomspersite(kind); ++a) {
+      const zembrak::species& on = kind.sublattice[static_cast<std::size_t>(a)];
+      py::dict species;
+      species["symbol"] = std::string(on.symbol);
+      species["atomic_number"] = on.atomicnumber;
+      species["mass"] = on.mass;
+      sublattices.append(species);
+    }
+    entry["species"] = py::tuple(sublattices);
+    // those of the first sublattice's species: the material's own, while
+    // every material is of one species
+    entry["atomic_number"] = kind.sublattice[0].atomicnumber;
+    entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
   }
   module.attr("MATERIALS") = py::tuple(materials);
@@ -527,8 +557,10 @@ PYBIND11_MODULE(_zembrak, module) {
              "The shift along x that write() gives each tube, so that they "
              "stand side by side. Use zembrak.to_atoms().");
   module.def("write", &writetubes, py::arg("path"), py::arg("tubes"),
-             "Writes the XYZ file at the encoded path and its .info table; "
-             "the GIL is released meanwhile. Use zembrak.write().");
+             py::arg("placements") = py::none(),
+             "Writes the XYZ file at the encoded path and its .info table, "
+             "the tubes side by side or at the (x, y, z) placements; the GIL "
+             "is released meanwhile. Use zembrak.write().");
 
   // Bonds, angles and dihedrals, and the LAMMPS data file.
   module.def(
@@ -545,6 +577,7 @@ PYBIND11_MODULE(_zembrak, module) {
   module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
+             py::arg("placements") = py::none(),
              "Writes a LAMMPS data file at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");

@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialog/CreateNanoTubeFromInput.h"
 #include "output/bufferedfile.h"
+#include "scene/frame.h"
 #include "tests/programtesting.h"
 #include "zembrak/error.h"
 
@@ -48,6 +50,11 @@ void writefile(const std::string& path, const std::string& bytes) {
 // The dialog hands the name over blank-padded to 200 characters.
 std::string padded(const std::string& name) {
   return name + std::string(200 - name.size(), ' ');
+}
+
+// The path the program writes for the typed `name`.
+std::string opened(const std::string& name) {
+  return zembrak::CreateNanoTubeFromInput::openedname(padded(name));
 }
 
 // A tube record with its array, every atom set to one of three triples
@@ -85,7 +92,7 @@ using OutputTest = programtesting::ScratchTest;
 TEST_F(OutputTest, OneCarbonTube) {
   std::vector<nanotubecontainer> tubes;
   tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("tubes.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("tubes.xyz")));
   EXPECT_EQ(
       "310\r\n"
       "#A (5,5) Tube material is: C    , radius is: 3.43 bond legth "
@@ -111,7 +118,7 @@ TEST_F(OutputTest, AtomsLayerByLayerThenPositionThenAtom) {
         xyz(a, j, i, 2) = static_cast<float>(j);
         xyz(a, j, i, 3) = static_cast<float>(a);
       }
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("t.xyz")));
   EXPECT_EQ(
       "8\r\n"
       "#A (3,2) Tube material is: C    , radius is: 0.00 bond legth used: "
@@ -131,7 +138,7 @@ TEST_F(OutputTest, TwoTubesSideBySide) {
   float* x = tubes[1].xyz.data.get();
   for (std::size_t k = 0; k < tubes[1].xyz.size(); k += 3)
     x[k] = k / 3 % 2 == 0 ? 1.0f : -2.25f;
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("two.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("two.xyz")));
   std::string silicon;
   static const char* const yz[3] = {"-0.717699 1.222920", "0.000000 0.000000",
                                     "-2.500000 123.456703"};
@@ -149,7 +156,7 @@ TEST_F(OutputTest, TwoTubesSideBySide) {
 
 TEST_F(OutputTest, EmptyListWritesCountsAndHeaderOnly) {
   std::vector<nanotubecontainer> tubes;
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("none.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("none.xyz")));
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("none.xyz")));
   EXPECT_EQ(header, readfile(path("none.xyz.info")));
@@ -165,7 +172,7 @@ TEST(Relocation, ShiftsByFourTimesTheEarlierRadii) {
   const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
                                                       &tubes[2]};
   EXPECT_EQ((std::vector<float>{0.0f, 8.0f, 20.0f}),
-            zembrak::OutputBuilder::relocationoffsets(list));
+            zembrak::frame::sidebyside(list));
   EXPECT_EQ(3 * 4 * 31, zembrak::OutputBuilder::countatomsinalltubes(tubes));
 }
 
@@ -207,7 +214,7 @@ TEST_F(OutputTest, ReplacesLongerFileAndKeepsItsMode) {
   ::chmod(path("t.xyz").c_str(), 0604);
   const mode_t old = ::umask(027);
   std::vector<nanotubecontainer> tubes;
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("t.xyz")));
   ::umask(old);
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("t.xyz")));
@@ -227,10 +234,10 @@ TEST_F(OutputTest, NameIsFirstHundredCharactersTrimmed) {
   const std::string stem(95 - name.size(), 'a');
   name += stem + "     " + "ignored";
   std::vector<nanotubecontainer> tubes;
-  zembrak::OutputBuilder::writetofile(tubes, padded(name));
+  zembrak::OutputBuilder::writetofile(tubes, opened(name));
   EXPECT_EQ((std::vector<std::string>{stem, stem + ".info"}), names());
   EXPECT_EQ("  " + dir + "/" + stem,
-            zembrak::OutputBuilder::xyzfilename(padded(name)));
+            zembrak::CreateNanoTubeFromInput::xyzfilename(padded(name)));
 }
 
 TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
@@ -251,8 +258,9 @@ TEST(CutFileName, SaysWhenTheNameIsCutAndWhatIsWritten) {
     SCOPED_TRACE(c.typed);
     const std::string dialog =
         c.typed.size() < 200 ? padded(c.typed) : c.typed.substr(0, 200);
-    EXPECT_EQ(c.written, zembrak::OutputBuilder::cutfilename(dialog));
-    EXPECT_EQ(c.written, zembrak::OutputBuilder::cutfilename(c.typed));
+    EXPECT_EQ(c.written, zembrak::CreateNanoTubeFromInput::cutfilename(dialog));
+    EXPECT_EQ(c.written,
+              zembrak::CreateNanoTubeFromInput::cutfilename(c.typed));
   }
 }
 
@@ -263,7 +271,7 @@ TEST_F(OutputTest, SymbolicLinkIsFollowed) {
   fs::create_symlink("real/new.xyz", path("dangling.xyz"));
   for (const char* name : {"link.xyz", "dangling.xyz"}) {
     std::vector<nanotubecontainer> tubes;
-    zembrak::OutputBuilder::writetofile(tubes, padded(path(name)));
+    zembrak::OutputBuilder::writetofile(tubes, opened(path(name)));
   }
   const std::string want =
       "0\r\n#multiple tubes in file total number of tubes is: 000\r\n";
@@ -307,7 +315,7 @@ TEST_F(OutputTest, FileInClosedDirectoryIsWrittenInPlace) {
     ~clearing() { setimmutable(dir, false); }
   } clear{path("closed")};
   std::vector<nanotubecontainer> tubes;
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("closed/t.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("closed/t.xyz")));
   EXPECT_EQ("0\r\n#multiple tubes in file total number of tubes is: 000\r\n",
             readfile(path("closed/t.xyz")));
   EXPECT_EQ(header, readfile(path("closed/t.xyz.info")));
@@ -359,7 +367,7 @@ TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
     tubes.push_back(tube(1, 5, 5, 30, 3.42725563f));
     expectfilefailure(failureof([&] {
                         zembrak::OutputBuilder::writetofile(tubes,
-                                                            padded(c.name));
+                                                            opened(c.name));
                       }),
                       c.reason, c.name, c.errnum);
     EXPECT_EQ(std::vector<std::string>{"plain"}, names());
@@ -395,7 +403,7 @@ TEST_F(OutputTest, FailedWriteKeepsTheOlderFile) {
   ASSERT_EQ(SIG_DFL, disposition(SIGPIPE));
   const zembrak::error e = failureof([&] {
     filesizelimit limit(100000);
-    zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+    zembrak::OutputBuilder::writetofile(tubes, opened(path("t.xyz")));
   });
   expectfilefailure(e, "cannot write \"" + path("t.xyz") + "\": File too large",
                     path("t.xyz"), EFBIG);
@@ -411,7 +419,7 @@ TEST_F(OutputTest, InfoFailureLeavesTheOlderXyzFile) {
   fs::create_directory(path("t.xyz.info"));
   std::vector<nanotubecontainer> tubes;
   const zembrak::error e = failureof([&] {
-    zembrak::OutputBuilder::writetofile(tubes, padded(path("t.xyz")));
+    zembrak::OutputBuilder::writetofile(tubes, opened(path("t.xyz")));
   });
   expectfilefailure(
       e, "cannot open \"" + path("t.xyz.info") + "\": Is a directory",
@@ -430,7 +438,7 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
   std::vector<std::vector<float>> before;
   for (const auto& c : tubes)
     before.emplace_back(c.xyz.data.get(), c.xyz.data.get() + c.xyz.size());
-  zembrak::OutputBuilder::writetofile(tubes, padded(path("a.xyz")));
+  zembrak::OutputBuilder::writetofile(tubes, opened(path("a.xyz")));
   const std::vector<const nanotubecontainer*> list = {&tubes[0], &tubes[1],
                                                       &tubes[2]};
   zembrak::OutputBuilder::writetubes(list, path("b.xyz"));
@@ -441,8 +449,7 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
 
   // The same bytes as the tubes moved first (x = offset + x), then written
   // without a shift; the first tube's x = -0 is 0.000000 either way.
-  const std::vector<float> offsets =
-      zembrak::OutputBuilder::relocationoffsets(list);
+  const std::vector<float> offsets = zembrak::frame::sidebyside(list);
   for (std::size_t t = 0; t < tubes.size(); ++t) {
     float* x = tubes[t].xyz.data.get();
     for (std::size_t k = 0; k < tubes[t].xyz.size(); k += 3)
@@ -453,7 +460,8 @@ TEST_F(OutputTest, WritingLeavesTheTubesAsTheyAre) {
     zembrak::bufferedfile::outputfile file =
         zembrak::bufferedfile::openoutputfile(path("c"));
     zembrak::bufferedfile::put(file, "72\r\n");
-    zembrak::OutputBuilder::printtubeinfoasremark(file, list);
+    zembrak::OutputBuilder::printtubeinfoasremark(
+        file, zembrak::frame::sidebysidescene(list));
     for (const auto& c : tubes)
       zembrak::OutputBuilder::writespecifictubetofile(file, c);
     zembrak::bufferedfile::closeoutputfile(file);
@@ -487,7 +495,7 @@ TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {
     zembrak::OutputBuilder::writetubes(some, path("t.xyz"));
     const std::uint64_t size = fs::file_size(path("t.xyz"));
     const std::uint64_t bound = zembrak::OutputBuilder::xyzfilebound(
-        some, zembrak::OutputBuilder::relocationoffsets(some));
+        zembrak::frame::sidebysidescene(some));
     EXPECT_LE(size, bound) << n;
   }
   // Coordinates of a few digits: within twice the size.
@@ -495,7 +503,8 @@ TEST_F(OutputTest, FileBoundHoldsTheFileWritten) {
   plain.push_back(tube(1, 5, 5, 30, 3.42725563f));
   const std::vector<const nanotubecontainer*> one = {&plain[0]};
   zembrak::OutputBuilder::writetubes(one, path("p.xyz"));
-  EXPECT_LE(zembrak::OutputBuilder::xyzfilebound(one, std::vector<float>{0.0f}),
+  EXPECT_LE(zembrak::OutputBuilder::xyzfilebound(
+                zembrak::frame::sidebysidescene(one)),
             2 * fs::file_size(path("p.xyz")));
 }
 

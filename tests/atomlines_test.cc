@@ -21,6 +21,7 @@
 #include "base/class_nanotube.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
+#include "scene/frame.h"
 #include "tests/programtesting.h"
 #include "tests/tubetesting.h"
 
@@ -32,11 +33,15 @@ using tubetesting::generated;
 using tubetesting::shape;
 
 // The atom lines of the tubes as the plain route writes them, every tube
-// after the first shifted along x by four times the radii before it.
+// after the first shifted along x where the side-by-side placement puts it.
 std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
   std::string lines;
-  float offset = 0.0f;
-  for (const auto& t : tubes) {
+  std::vector<const nanotubecontainer*> list;
+  for (const auto& t : tubes) list.push_back(&t);
+  const std::vector<float> offsets = zembrak::frame::sidebyside(list);
+  for (std::size_t n = 0; n < tubes.size(); ++n) {
+    const auto& t = tubes[n];
+    const float offset = offsets[n];
     const std::string symbol(zembrak::class_nanotube::elementsymbol(t.tube));
     const float* atom = t.xyz.data.get();
     for (std::size_t k = 0; k < t.xyz.size(); k += 3) {
@@ -49,7 +54,6 @@ std::string plainlines(const std::vector<nanotubecontainer>& tubes) {
       zembrak::fieldformat::minimalfixedpoint(lines, atom[k + 2], 6);
       zembrak::fieldformat::lineend(lines);
     }
-    offset = (t.tube.radius * 4.0f) + offset;
   }
   return lines;
 }
@@ -79,8 +83,7 @@ void expectplainlines(std::vector<nanotubecontainer>& tubes,
   std::vector<const nanotubecontainer*> list;
   for (const auto& t : tubes) list.push_back(&t);
   EXPECT_EQ(got.size(),
-            zembrak::atomlines::bytes(
-                list, zembrak::OutputBuilder::relocationoffsets(list)))
+            zembrak::atomlines::bytes(zembrak::frame::sidebysidescene(list)))
       << what;
   if (got == want) return;
   std::size_t at = 0, line = 0;

@@ -13,6 +13,7 @@
 #include "base/NanoTubeContainer.h"
 #include "output/OutputBuilder.h"
 #include "output/fieldformat.h"
+#include "scene/frame.h"
 #include "tests/programtesting.h"
 #include "tests/tubetesting.h"
 
@@ -25,8 +26,7 @@ using tubetesting::shape;
 
 // The bytes of the atom lines, every field formatted.
 std::uint64_t formattedbytes(std::span<const nanotubecontainer* const> tubes) {
-  const std::vector<float> offsets =
-      zembrak::OutputBuilder::relocationoffsets(tubes);
+  const std::vector<float> offsets = zembrak::frame::sidebyside(tubes);
   std::uint64_t bytes = 0;
   std::string field;
   for (std::size_t t = 0; t < tubes.size(); ++t) {
@@ -88,7 +88,7 @@ TEST_F(XyzFileSize, FromEveryCoordinateItIsTheFileSize) {
     value = awkward[k++ % awkward.size()];
   const std::vector<const nanotubecontainer*> list = pointers(tubes);
   const std::uint64_t bound = zembrak::OutputBuilder::xyzfilebound(
-      list, zembrak::OutputBuilder::relocationoffsets(list));
+      zembrak::frame::sidebysidescene(list));
   EXPECT_EQ(128 + formattedbytes(list), bound);
   // The count and remark lines, written, stay within the 128 bytes.
   zembrak::OutputBuilder::writetubes(list, path("t.xyz"));
@@ -131,12 +131,12 @@ TEST_F(XyzFileSize, FromSampledLayersWithinAFewPerCent) {
     tubes.push_back(generated(s));
     const std::vector<const nanotubecontainer*> both = pointers(tubes);
     for (auto list : {std::span(both).subspan(1), std::span(both)}) {
-      const std::vector<float> offsets =
-          zembrak::OutputBuilder::relocationoffsets(list);
-      const auto size = static_cast<double>(
-          zembrak::OutputBuilder::xyzfilebound(list, offsets));
-      const auto estimate = static_cast<double>(
-          zembrak::OutputBuilder::xyzfileestimate(list, offsets));
+      const auto size =
+          static_cast<double>(zembrak::OutputBuilder::xyzfilebound(
+              zembrak::frame::sidebysidescene(list)));
+      const auto estimate =
+          static_cast<double>(zembrak::OutputBuilder::xyzfileestimate(
+              zembrak::frame::sidebysidescene(list)));
       EXPECT_NEAR(size, estimate, 0.02 * size);
       worst = std::max(worst, std::fabs(estimate - size) / size);
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/memorylimit.h"
+#include "dialog/CreateNanoTubeFromInput.h"
 #include "dialog/listinput.h"
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
@@ -393,7 +394,8 @@ TEST_F(LibraryTest, WritesTheProgramsBytesWithoutChangingTheTubes) {
   // The program's route: the dialog's name, the list the dialog built.
   std::string typed = dir + "/program.xyz";
   typed.resize(zembrak::listinput::textlength, ' ');
-  zembrak::OutputBuilder::writetofile(list, typed);
+  zembrak::OutputBuilder::writetofile(
+      list, zembrak::CreateNanoTubeFromInput::openedname(typed));
 
   EXPECT_EQ(programtesting::readfile(dir + "/program.xyz"),
             programtesting::readfile(longpath));

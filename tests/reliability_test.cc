@@ -490,7 +490,8 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
     ASSERT_EQ(0, stat(log.c_str(), &old));
     const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
     // The info file's name designates nothing, and is refused in /dev as it
-    // is for every user but root: the run never adds a file to /dev.
+    // is for every user but root: the run never adds a file to /dev. The
+    // pair is refused before a byte goes through the descriptor.
     result r = finish(start(
         "\n\n\n\n\n" + std::string(name) + "\n",
         [] {
@@ -505,7 +506,11 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
     std::ofstream(log, std::ios::app) << "after\n";
     const std::string text = readfile(log);
     EXPECT_TRUE(text.starts_with("before\n" + programtesting::banner));
-    EXPECT_TRUE(text.ends_with(programtesting::fileprompt + xyz + "after\n"))
+    EXPECT_TRUE(text.ends_with(programtesting::fileprompt + "after\n"))
+        << r.err;
+    EXPECT_EQ(127, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("cannot create \"") + name + ".info\""))
         << r.err;
     struct stat now;
     ASSERT_EQ(0, stat(log.c_str(), &now));
@@ -513,7 +518,8 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
     EXPECT_TRUE(files().empty());
   }
 
-  // A descriptor of a file removed from its directory.
+  // A descriptor of a file removed from its directory: its info file's name
+  // designates nothing, so nothing goes through it.
   const int scratch = open(path("scratch").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_LE(0, scratch);
   unlink(path("scratch").c_str());
@@ -523,7 +529,8 @@ TEST_F(Reliability, NameOfAnOpenDescriptorWritesThroughIt) {
   const ssize_t n = pread(scratch, written.data(), written.size(), 0);
   close(scratch);
   written.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-  EXPECT_EQ(xyz, written) << r.err;
+  EXPECT_EQ("", written) << r.err;
+  EXPECT_EQ(127, r.status);
   EXPECT_TRUE(files().empty());
 }
 

@@ -86,6 +86,34 @@ TEST(Topology, BondsAreTheLatticeNeighbours) {
   }
 }
 
+// Sublattice a of a honeycomb is atom a of every site in each scheme's
+// array: the zigzag rings, the helices where m divides n, the lattice map
+// where it does not (m above n among them) and the periodic tubes. Every
+// bond joins the two, so a two-species sheet has each bond between them.
+TEST(Topology, HoneycombBondsJoinTheTwoSublattices) {
+  static const struct {
+    int n, m;
+    std::int64_t cells;  // 0: built by length
+  } cases[] = {
+      {10, 0, 0}, {3, 0, 0}, {5, 5, 0},  {6, 3, 0},   {7, 2, 0}, {13, 7, 0},
+      {3, 5, 0},  {6, 5, 1}, {10, 0, 2}, {10, 10, 1}, {8, 3, 2}, {4, 7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.n << "," << c.m << ") cells " << c.cells);
+    const zembrak::tube t =
+        c.cells == 0
+            ? zembrak::buildtube(carbon, c.n, c.m, {}, 6)
+            : zembrak::buildperiodictube(carbon, c.n, c.m, {}, c.cells);
+    ASSERT_EQ(2, zembrak::atomspersite(t.kind()));
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
+    ASSERT_GT(bonds.count(), 0);
+    for (std::size_t k = 0; k < bonds.atoms.size(); k += 2)
+      ASSERT_EQ(1, (bonds.atoms[k] + bonds.atoms[k + 1]) % 2)
+          << "bond " << bonds.atoms[k] << "-" << bonds.atoms[k + 1];
+  }
+}
+
 // The tubes whose lattice neighbourhood does not fit their circumference.
 TEST(Topology, RefusesTubesWithoutAKnownBondGraph) {
   static const struct {

@@ -132,34 +132,68 @@ tube buildperiodictube(int material, int n, int m,
 // Returns the number of atoms of the tube, built.atoms().
 std::int64_t atomcount(const tube& built);
 
+// Where a tube stands in the files: its own coordinates (its axis the z
+// axis, its first layer at z = 0) moved by (x, y, z) angstrom, each added
+// in single precision to the coordinate, as the program moves its tubes.
+struct placement {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+// Tubes and where each stands, as the files hold them: the atoms of each
+// tube follow those of the tubes before it. It holds pointers: the tubes
+// must outlive its use.
+struct scene {
+  std::vector<const tube*> tubes;
+  std::vector<placement> placements;  // one a tube
+};
+
 // Returns the shift along +x that write() gives each tube, so that they
-// stand side by side: 0 for the first, then four times the sum of the radii
-// before it, summed in single precision in list order. A tube's atom k
-// stands in the files at (positions()[3k] + shift, positions()[3k + 1],
+// stand side by side: 0 for the first; then tube k stands 4 r(k-1) beyond
+// tube k-1 (r the radius), the program's spacing, wherever the two tubes
+// then stand apart (4 r(k-1) >= r(k-1) + r(k) + d, d the larger bond
+// length of the two), else r(k) + 3 r(k-1) beyond it, the walls 2 r(k-1)
+// apart; summed in single precision in list order. A tube's atom k stands
+// in the files at (positions()[3k] + shift, positions()[3k + 1],
 // positions()[3k + 2]). Throws error::kind::invalid for a null tube.
 std::vector<float> offsets(std::span<const tube* const> tubes);
 std::vector<float> offsets(std::initializer_list<const tube*> tubes);
 
+// Returns the tubes standing side by side as write() places them: at
+// (offsets()[k], 0, 0). Throws as offsets() does.
+scene sidebyside(std::span<const tube* const> tubes);
+scene sidebyside(std::initializer_list<const tube*> tubes);
+
+// Returns the tubes on one axis, the z axis, each where it was built.
+// Throws as offsets() does.
+scene concentric(std::span<const tube* const> tubes);
+scene concentric(std::initializer_list<const tube*> tubes);
+
 // Writes the XYZ file `path`, taken as it stands, and its info table
-// `path` + ".info": the bytes the program writes for the same tubes, placed
-// side by side along x as the program places them (offsets()), with the
-// program's rules for numbers: one too wide for its field as asterisks, a
-// coordinate beyond the largest float as Inf. The tubes
-// are not changed. Throws error::kind::file (with errno and the file's name)
-// when a file cannot be written; older files of both names then stay as they
-// were (both new files are complete before either takes its name). A file
-// written in place (other hard links, a directory that takes no new file)
-// has its room checked and reserved before its first byte: only a failure
-// midway that cannot be foreseen, an I/O error, leaves it part written.
-// Throws error::kind::invalid, writing nothing, for no tubes or a null one,
-// and for a path that designates an open descriptor (/dev/stdout,
-// /dev/fd/N), beside which there is no place for the table.
-// `cancel` is asked at every mebibyte of the XYZ file and whenever a signal
-// interrupts a wait for a file (a pipe or FIFO that takes nothing, the open
-// of a FIFO no one reads; zembrak/cancel.h): when it says stop,
-// error::kind::cancelled, the new file removed and an older one as it was (but
-// for a file written in place, which then holds what was written before the
-// stop).
+// `path` + ".info" for the scene: the bytes the program writes for the
+// same tubes where the scene places them, with the program's rules for
+// numbers (one too wide for its field as asterisks, a coordinate beyond
+// the largest float as Inf); write(tubes, path) places them side by side
+// as the program does (sidebyside()). The tubes are not changed. Throws
+// error::kind::file (with errno and the file's name) when a file cannot be
+// written: both names are opened, and the room of a file written in place
+// (other hard links, a directory that takes no new file) reserved, before
+// anything is written, and both new files are complete before either takes its
+// name, so that the older files of both names then stay as they were; a file
+// written in place is rewritten after the other, and only a failure midway that
+// cannot be foreseen, an I/O error, leaves it part written. Throws
+// error::kind::invalid, writing nothing, for no tubes, a null one, placements
+// that are not one a tube or not finite, and a path that designates an open
+// descriptor (/dev/stdout, /dev/fd/N), beside which there is no place for the
+// table. `cancel` is asked at every mebibyte of either file and whenever a
+// signal interrupts a wait for a file (a pipe or FIFO that takes nothing, the
+// open of a FIFO no one reads; zembrak/cancel.h): when it says stop,
+// error::kind::cancelled, the new files removed and the older ones as they were
+// (but for a file written in place and begun, which then holds what was written
+// before the stop).
+void write(const scene& placed, const std::string& path,
+           const cancelcheck& cancel = {});
 void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
@@ -218,16 +252,18 @@ struct lammpsoptions {
 // lammpsoptions), 0 for a style not written.
 int lammpsstyle(std::string_view name);
 
-// Writes the LAMMPS data file `path` (read_data) for the tubes, side by side
-// as write() places them, each tube one molecule, one atom type per
-// material in the order the materials first appear; the box `how.vacuum`
-// beyond the atoms, and along z for periodic tubes exactly their period.
-// Throws error::kind::invalid for options the tubes or the style cannot
-// have (periodic tubes mixed with others or of different periods, a period
-// too short for LAMMPS to find the image of each interaction), before
-// anything is built or written, and error::kind::file and
-// error::kind::cancelled (`cancel` is asked as bonds() and write() ask it)
-// as write() does.
+// Writes the LAMMPS data file `path` (read_data) for the scene, or for the
+// tubes side by side as write() places them: each tube one molecule, one
+// atom type per species and one bond, angle and dihedral type per material,
+// each in the order they first appear; the box `how.vacuum` beyond the
+// atoms, and along z for periodic tubes exactly their period. Throws
+// error::kind::invalid for options the tubes or the style cannot have
+// (periodic tubes mixed with others or of different periods, a period too
+// short for LAMMPS to find the image of each interaction), before anything
+// is built or written, and error::kind::file and error::kind::cancelled
+// (`cancel` is asked as bonds() and write() ask it) as write() does.
+void writelammps(const scene& placed, const std::string& path,
+                 const lammpsoptions& how = {}, const cancelcheck& cancel = {});
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
                  const lammpsoptions& how = {}, const cancelcheck& cancel = {});
 void writelammps(std::initializer_list<const tube*> tubes,

@@ -29,8 +29,8 @@ from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
-__all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube", "to_atoms",
-           "write"]
+__all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
+           "offsets", "to_atoms", "write"]
 __all__ += ["Topology", "topology", "write_lammps"]
 
 # A material by its symbol or its name, in lower case.
@@ -161,31 +161,79 @@ def _tubes(tube_or_tubes):
     return tubes
 
 
-def write(path, tubes):
+def _placements(tubes, placement):
+    """Returns the (x, y, z) of each tube for `placement`, or None for the
+    program's side-by-side placement."""
+    if placement is None or (isinstance(placement, str)
+                             and placement == "side-by-side"):
+        return None
+    if isinstance(placement, str):
+        if placement == "concentric":
+            return [(0.0, 0.0, 0.0)] * len(tubes)
+        raise ValueError(
+            'placement must be "side-by-side", "concentric" or a sequence of '
+            f"(x, y) or (x, y, z) in angstrom, one a tube, not {placement!r}")
+    places = []
+    for at in placement:
+        if isinstance(at, (str, bytes)):
+            raise TypeError(f"a placement is (x, y) or (x, y, z), not {at!r}")
+        point = [float(value) for value in at]
+        if len(point) not in (2, 3):
+            raise ValueError(
+                f"a placement is (x, y) or (x, y, z) in angstrom, not {at!r}")
+        if not all(math.isfinite(value) for value in point):
+            raise ValueError(
+                f"a placement must be finite numbers of angstrom, not {at!r}")
+        with np.errstate(over="ignore"):
+            shift = np.float32(point + [0.0] * (3 - len(point)))
+        if not np.all(np.isfinite(shift)):
+            raise ValueError(
+                f"a placement must fit single precision, not {at!r}")
+        places.append(tuple(float(value) for value in shift))
+    if len(places) != len(tubes):
+        raise ValueError(
+            f"{len(places)} placements for {len(tubes)} tubes: give one a tube")
+    return places
+
+
+def write(path, tubes, *, placement=None):
     """Writes the program's two files for a Tube or a sequence of Tubes.
 
-    path  -- the XYZ file's name (str, bytes or os.PathLike), taken as it
-             stands; the info table goes to the same name + ".info".
-    tubes -- a Tube or a sequence of Tubes, placed side by side along x as
-             the program places them (each moved by four times the radius
-             of the one before it); the Tubes themselves are not changed.
+    path      -- the XYZ file's name (str, bytes or os.PathLike), taken as
+                 it stands; the info table goes to the same name + ".info".
+    tubes     -- a Tube or a sequence of Tubes; the Tubes themselves are not
+                 changed.
+    placement -- where the tubes stand: None (or "side-by-side") side by
+                 side along x as the program places them (see offsets),
+                 "concentric" all on the z axis, or one (x, y) or (x, y, z)
+                 a tube, in angstrom, added to its coordinates in single
+                 precision.
 
     The bytes are the program's for the same tubes, CR LF line ends
     included, and so are its rules for numbers: one too wide for its field
     is written as asterisks (a radius of 10 angstrom or more in the remark
     line), and a coordinate beyond the largest float as Inf, where
     write_lammps and to_atoms refuse. Raises OSError, with errno and filename, for a file that
-    cannot be written; an older file of that name then stays as it was.
-    Raises ValueError for no tubes. Ctrl-C stops the write with
-    KeyboardInterrupt, leaving no new file and the older files as they were
-    (but for a file written in place, one with other hard links for
-    instance, which is left incomplete).
+    cannot be written; both older files of the names then stay as they
+    were, as both names are opened before either is written. Raises
+    ValueError for no tubes. Ctrl-C stops the write with KeyboardInterrupt,
+    leaving no new file and the older files as they were (but for a file
+    written in place, one with other hard links for instance, which is
+    left incomplete when it has begun).
     """
     tubes = _tubes(tubes)
     name = os.fsencode(path)
     if b"\0" in name:
         raise ValueError("embedded null byte")
-    _write(name, tubes)
+    _write(name, tubes, _placements(tubes, placement))
+
+
+def offsets(tubes):
+    """Returns the shift along x of each Tube of a sequence standing side by
+    side as the program places them: 0 for the first; then each 4 r beyond
+    the one before it (r that one's radius), or r' + 3 r (r' its own
+    radius) where 4 r would not leave the walls a bond apart."""
+    return list(_offsets(_tubes(tubes)))
 
 
 def _period(tube):
@@ -197,14 +245,12 @@ def _period(tube):
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
     if m != 0 and m != n:
-        # nanotube() refuses cells= for a chiral tube of the triangular
-        # lattice
         material = MATERIALS[tube.material - 1]
         instead = (
             f"nor has a chiral {material['name']} tube whole periods by "
-            "cells=, as its triangular lattice cannot keep all three bond "
-            "directions at the bond length without a twist"
-            if material["lattice"] == "triangular" else
+            f"cells=, as its {material['lattice']} lattice cannot keep all "
+            "its bond directions at the bond length without a twist"
+            if not material["chiral_periodic"] else
             "build it with cells= "
             f'(zembrak.nanotube("{tube.symbol}", {n}, {m}, cells=1)) for '
             "whole periods")
@@ -222,20 +268,21 @@ def _period(tube):
 
 def _check_room(positions, vacuum):
     """Raises ValueError for atoms or a cell that are not finite numbers:
-    tubes placed side by side beyond the largest single-precision number
-    along x, or a vacuum whose cell (the tubes' extent and twice the
-    vacuum) ASE cannot measure: it takes a cell's lengths from their
-    squares, which must be finite, or its atoms are centred at NaN."""
+    tubes placed beyond the largest single-precision number, or a vacuum
+    whose cell (the tubes' extent and twice the vacuum, across them) ASE
+    cannot measure: it takes a cell's lengths from their squares, which
+    must be finite, or its atoms are centred at NaN."""
     if not len(positions):
         return
-    for axis, name in ((0, "x"), (1, "y")):
+    for axis, name in ((0, "x"), (1, "y"), (2, "z")):
         low = float(positions[:, axis].min())
         high = float(positions[:, axis].max())
         if not (math.isfinite(low) and math.isfinite(high)):
             raise ValueError(
-                f"the tubes side by side reach {max(abs(low), abs(high))} "
+                f"the tubes as placed reach {max(abs(low), abs(high))} "
                 f"angstrom along {name}: not a finite number")
-        width = high - low + 2 * vacuum if vacuum is not None else 0.0
+        width = high - low + 2 * vacuum if vacuum is not None and axis < 2 \
+            else 0.0
         if not math.isfinite(width * width):
             raise ValueError(
                 f"vacuum={vacuum} makes a cell {width} angstrom wide along "
@@ -243,9 +290,10 @@ def _check_room(positions, vacuum):
                 "width is no finite number): give a smaller vacuum")
 
 
-def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
+def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
     """Returns an ase.Atoms of a Tube, or of a sequence of Tubes placed side
-    by side as zembrak.write() places them.
+    by side as zembrak.write() places them (or where `placement` says, as
+    for zembrak.write()).
 
     The positions are float64 copies of the float32 ones. `info` holds
     "chiral_vector" (n, m), "radius", "bond" (angstrom), "length" and
@@ -264,7 +312,7 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
                 number; the atoms are centred in the cell, as
                 ase.build.nanotube(vacuum=...) does. One so large that the
                 cell's width is no finite number raises ValueError, as do
-                tubes placed beyond the largest float along x.
+                tubes placed beyond the largest float.
 
     Needs ASE (Debian: python3-ase); raises ImportError without it.
     """
@@ -298,17 +346,21 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None):
     total = sum(tube.natoms for tube in tubes)
     positions = np.empty((total, 3))
     numbers = np.empty(total, dtype=int)
-    # The program's placement: each tube moved along x by the shift the
-    # writer gives it, added in single precision, so that the atoms sit
-    # where the XYZ file puts them.
+    # Each tube moved by the shift the writer gives it, added in single
+    # precision, so that the atoms sit where the XYZ file puts them.
+    places = _placements(tubes, placement)
+    if places is None:
+        places = [(offset, 0.0, 0.0) for offset in _offsets(tubes)]
     start = 0
-    for tube, offset in zip(tubes, _offsets(tubes)):
+    for tube, place in zip(tubes, places):
         block = positions[start:start + tube.natoms]
         block[:] = tube.positions
-        if offset != 0:
-            # beyond the largest float: infinite, refused below
-            with np.errstate(over="ignore"):
-                block[:, 0] = tube.positions[:, 0] + np.float32(offset)
+        for axis, shift in enumerate(place):
+            if shift != 0:
+                # beyond the largest float: infinite, refused below
+                with np.errstate(over="ignore"):
+                    block[:, axis] = (tube.positions[:, axis]
+                                      + np.float32(shift))
         numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
         start += tube.natoms
 
@@ -405,9 +457,10 @@ angles).""")
 
 
 def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
-                 dihedrals=False, vacuum=10.0):
+                 dihedrals=False, vacuum=10.0, placement=None):
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
-    Tubes, side by side along x as zembrak.write() places them.
+    Tubes, side by side along x as zembrak.write() places them (or where
+    `placement` says, as for zembrak.write()).
 
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
@@ -449,4 +502,5 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
     if angles is None:
         angles = atom_style in ("angle", "molecular", "full")
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
-                  bool(dihedrals), float(vacuum))
+                  bool(dihedrals), float(vacuum),
+                  _placements(tubes, placement))

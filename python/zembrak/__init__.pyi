@@ -9,8 +9,13 @@ import numpy.typing as npt
 __version__: str
 MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
-# default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
-MATERIALS: tuple[dict[str, int | float | str], ...]
+# default bond length), "atoms_per_site", "lattice", "chiral_periodic"
+# (whether its chiral tubes have a periodic form by cells=), "species" (for
+# each atom of a site, a dict of "symbol", "atomic_number" and "mass"), and
+# the "atomic_number" and "mass" of the first.
+_Species = dict[str, int | float | str]
+MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
+                 ...]
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
@@ -87,11 +92,20 @@ def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
              length: int | None = ..., cells: int | None = ...) -> Tube:
     """Builds a single-walled nanotube: by length, or whole periods."""
 
-def write(path: _Path, tubes: Tube | Sequence[Tube]) -> None:
+_Placement = (Literal["side-by-side", "concentric"]
+              | Sequence[tuple[float, float] | tuple[float, float, float]]
+              | None)
+
+def write(path: _Path, tubes: Tube | Sequence[Tube], *,
+          placement: _Placement = ...) -> None:
     """Writes the XYZ file and its .info table."""
 
+def offsets(tubes: Tube | Sequence[Tube]) -> list[float]:
+    """The shift along x of each tube standing side by side."""
+
 def to_atoms(tube_or_tubes: Tube | Sequence[Tube], *, periodic: bool = ...,
-             vacuum: float | None = ...) -> ase.Atoms:
+             vacuum: float | None = ...,
+             placement: _Placement = ...) -> ase.Atoms:
     """Returns the tube or tubes as an ase.Atoms."""
 
 # Bonds, angles and dihedrals, and the LAMMPS data file.
@@ -115,5 +129,6 @@ def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
                  bonds: bool = ..., angles: bool | None = ...,
-                 dihedrals: bool = ..., vacuum: float = ...) -> None:
+                 dihedrals: bool = ..., vacuum: float = ...,
+                 placement: _Placement = ...) -> None:
     """Writes a LAMMPS data file of the tubes."""

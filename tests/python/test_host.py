@@ -161,7 +161,8 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
                                  lambda run: openfiles(run.pid, tmp_path))
     words = out.splitlines()[0].split() if out else []
     assert words[:1] == ["interrupted"], out + err
-    assert words[2:] == ["write", "_write(name,tubes)"], out
+    assert words[2:] == ["write",
+                         "_write(name,tubes,_placements(tubes,placement))"], out
     assert float(words[1]) - sent < 0.2
     assert path.read_bytes() == b"OLD XYZ\r\n"
     assert (tmp_path / "t.xyz.info").read_bytes() == b"OLD INFO\r\n"
@@ -195,7 +196,7 @@ def test_ctrl_c_while_listing_bonds_gives_the_memory_back(tmp_path):
 
 
 @pytest.mark.parametrize("what, call", [
-    ("write", "_write(name,tubes)"),
+    ("write", "_write(name,tubes"),
     ("write_lammps", "_write_lammps(name,tubes,atom_style,bool(bonds),"),
 ])
 def test_ctrl_c_while_a_fifo_takes_nothing(tmp_path, what, call):
@@ -224,7 +225,7 @@ def test_ctrl_c_while_a_fifo_has_no_reader(tmp_path):
     out, err, sent = interrupted(path, "write", 0.3, 60)
     words = out.splitlines()[0].split() if out else []
     assert words[:1] == ["interrupted"], out + err
-    assert words[2:] == ["write", "_write(name,tubes)"], out
+    assert words[2] == "write" and words[3].startswith("_write(name,tubes")
     assert float(words[1]) - sent < 0.2
     assert os.listdir(tmp_path) == ["fifo"]
 

@@ -121,6 +121,19 @@ def test_tubes_without_a_periodic_form_are_refused(material, n, m, says):
         zembrak.nanotube(material, n, m, cells=1)
 
 
+def test_materials_say_whose_chiral_tubes_have_cells():
+    """MATERIALS' "chiral_periodic" is what cells= does with a chiral tube
+    of the material: it builds, or it is refused for want of a period."""
+    for entry in zembrak.MATERIALS:
+        try:
+            zembrak.nanotube(entry["symbol"], 7, 2, cells=1)
+            built = True
+        except ValueError as refused:
+            assert "has no periodic form" in str(refused)
+            built = False
+        assert built == entry["chiral_periodic"], entry["name"]
+
+
 def test_length_and_cells_arguments():
     """length and cells exclude each other; cells is a whole number from
     1; neither gives the 30 layers of old."""

@@ -227,7 +227,8 @@ def test_ase_reads_the_file_back(tmp_path, style):
     # periodic tubes take such a bond: 2.8e24 angstrom along z, 25 digits
     ([("C", 6, 5, {"cells": 1, "bond": 1e23})], {}, "fields hold"),
     # side by side beyond the largest float
-    ([("C", 5, 5, {"cells": 2, "bond": 1e36})] * 40, {}, "fields hold"),
+    ([("C", 5, 5, {"cells": 2, "bond": 1e36})] * 40, {},
+     "placement of tube 37 is not a finite"),
 ], ids=["infinite box", "infinite surface", "asterisks", "infinite x"])
 def test_a_file_lammps_cannot_read_is_refused(tmp_path, tubes, options,
                                               says):

@@ -64,6 +64,20 @@ def test_materials_describe_the_tubes_built_of_them():
             assert tube.natoms == entry["atoms_per_site"] * 5 * 3
 
 
+def test_materials_name_a_species_for_each_atom_of_a_site():
+    """One species a sublattice, named and weighed as ASE has the element;
+    the material's own atomic number and mass are its first's."""
+    data = pytest.importorskip("ase.data", reason="needs ASE (python3-ase)")
+    for entry in zembrak.MATERIALS:
+        assert len(entry["species"]) == entry["atoms_per_site"]
+        for species in entry["species"]:
+            number = data.atomic_numbers[species["symbol"]]
+            assert species["atomic_number"] == number
+            assert species["mass"] == data.atomic_masses[number]
+        assert entry["atomic_number"] == entry["species"][0]["atomic_number"]
+        assert entry["mass"] == entry["species"][0]["mass"]
+
+
 def test_positions_view_the_tubes_storage():
     """No copy: every view shares one block, read-only, based on the Tube."""
     tube = zembrak.nanotube("C", 10, 10, length=3)

@@ -1,0 +1,240 @@
+#include "scene/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/PeriodicStructure.h"
+#include "geometry/topology.h"
+
+namespace zembrak::frame {
+
+std::array<species, 2> sitespecies(const zembrak::material& kind) {
+  const species& first = kind.sublattice[0];
+  return {first, zembrak::atomspersite(kind) > 1 ? kind.sublattice[1] : first};
+}
+
+tube maketube(const nanotubecontainer& container, const placement& where) {
+  tube t;
+  t.lattice = &container;
+  if (const zembrak::material* kind =
+          zembrak::findmaterial(container.tube.material))
+    t.sublattices = sitespecies(*kind);
+  t.where = where;
+  return t;
+}
+
+std::int64_t latticeatoms(const tube& t) {
+  const auto grid = static_cast<std::int64_t>(t.lattice->xyz.size() / 3);
+  if (t.kept.empty()) return grid;
+  std::int64_t count = 0;
+  for (const run& r : t.kept) count += r.second - r.first;
+  return count;
+}
+
+std::int64_t atoms(const tube& t) {
+  const std::int64_t extra =
+      t.extra != nullptr ? static_cast<std::int64_t>(t.extra->kinds.size()) : 0;
+  return latticeatoms(t) + extra;
+}
+
+std::vector<std::int64_t> firstatoms(const scene& s) {
+  std::vector<std::int64_t> first;
+  first.reserve(s.tubes.size() + 1);
+  std::int64_t next = 0;
+  for (const tube& t : s.tubes) {
+    first.push_back(next);
+    next += atoms(t);
+  }
+  first.push_back(next);
+  return first;
+}
+
+std::int64_t atomcount(const scene& s) { return firstatoms(s).back(); }
+
+namespace {
+
+bool sound(float radius) { return std::isfinite(radius) && radius > 0.0f; }
+
+}  // namespace
+
+// The spacing of tubes of one radius r is 4r, a gap of 2r between their
+// walls, and it is kept wherever it keeps the walls at least a bond apart.
+// The condition and the mended spacing compare sums of a few floats, which
+// double holds exactly.
+std::vector<float> sidebyside(std::span<const nanotubecontainer* const> tubes) {
+  std::vector<float> offsets;
+  offsets.reserve(tubes.size());
+  float offset = 0.0f;
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    if (k > 0) {
+      const auto& before = tubes[k - 1]->tube;
+      const auto& here = tubes[k]->tube;
+      const double r0 = before.radius, r1 = here.radius;
+      const double bond = std::max(before.bondlength, here.bondlength);
+      if (sound(before.radius) && sound(here.radius) &&
+          4.0 * r0 < r0 + r1 + bond)
+        offset = (here.radius + (before.radius * 3.0f)) + offset;
+      else
+        offset = (before.radius * 4.0f) + offset;
+    }
+    offsets.push_back(offset);
+  }
+  return offsets;
+}
+
+scene sidebysidescene(std::span<const nanotubecontainer* const> tubes) {
+  const std::vector<float> offsets = sidebyside(tubes);
+  scene s;
+  s.tubes.reserve(tubes.size());
+  for (std::size_t k = 0; k < tubes.size(); ++k) {
+    placement where;
+    where.shift[0] = offsets[k];
+    s.tubes.push_back(maketube(*tubes[k], where));
+  }
+  return s;
+}
+
+namespace {
+
+// Places `count` atoms of `in` at `out`.
+void place(const placement& where, const float* in, std::int64_t count,
+           float* out) {
+  const std::array<float, 3>& shift = where.shift;
+  if (!where.rotated) {
+    for (std::int64_t k = 0; k < 3 * count; k += 3) {
+      out[k] = shift[0] + in[k];
+      out[k + 1] = shift[1] + in[k + 1];
+      out[k + 2] = shift[2] + in[k + 2];
+    }
+    return;
+  }
+  const std::array<double, 9>& r = where.rotation;
+  for (std::int64_t k = 0; k < 3 * count; k += 3) {
+    const double x = in[k], y = in[k + 1], z = in[k + 2];
+    for (int c = 0; c < 3; ++c)
+      out[k + c] = shift[static_cast<std::size_t>(c)] +
+                   static_cast<float>(r[3 * c] * x + r[3 * c + 1] * y +
+                                      r[3 * c + 2] * z);
+  }
+}
+
+}  // namespace
+
+void placelattice(const tube& t, std::int64_t first, std::int64_t count,
+                  float* out) {
+  place(t.where, t.lattice->xyz.data.get() + 3 * first, count, out);
+}
+
+void placeextra(const tube& t, float* out) {
+  if (t.extra == nullptr) return;
+  place(t.where, t.extra->xyz.data(),
+        static_cast<std::int64_t>(t.extra->kinds.size()), out);
+}
+
+extents getextents(const scene& s) {
+  extents e;
+  e.lo.fill(std::numeric_limits<double>::infinity());
+  e.hi.fill(-std::numeric_limits<double>::infinity());
+  const auto take = [&](const float* p, std::int64_t count) {
+    for (std::int64_t k = 0; k < 3 * count; k += 3)
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double v = p[k + static_cast<std::int64_t>(c)];
+        e.lo[c] = std::min(e.lo[c], v);
+        e.hi[c] = std::max(e.hi[c], v);
+      }
+  };
+  // A batch at a time, so that the placed coordinates are never held whole.
+  constexpr std::int64_t batch = 4096;
+  float placed[3 * batch];
+  for (const tube& t : s.tubes) {
+    const std::vector<run> runs =
+        t.kept.empty() ? std::vector<run>{{0, static_cast<std::int64_t>(
+                                                  t.lattice->xyz.size() / 3)}}
+                       : t.kept;
+    for (const run& r : runs)
+      for (std::int64_t a = r.first; a < r.second; a += batch) {
+        const std::int64_t count = std::min(batch, r.second - a);
+        placelattice(t, a, count, placed);
+        take(placed, count);
+      }
+    if (t.extra != nullptr) {
+      std::vector<float> extra(t.extra->xyz.size());
+      placeextra(t, extra.data());
+      take(extra.data(), static_cast<std::int64_t>(t.extra->kinds.size()));
+    }
+  }
+  return e;
+}
+
+namespace {
+
+topology::lattice latticeof(const tube& t) {
+  const class_nanotube::nanotube& record = t.lattice->tube;
+  if (t.cells == 0) return topology::getlattice(record);
+  return topology::getperiodiclattice(
+      PeriodicStructure::getperiodictube(
+          record.material, record.n, record.m,
+          static_cast<double>(record.bondlength)),
+      t.cells);
+}
+
+// Renumbers the bonds from `from` on of a tube whose lattice atoms are not
+// all kept, its first atom `first`: each atom moves down by the atoms not
+// kept before it, and a bond of an atom not kept goes.
+void keeponly(const tube& t, std::int64_t first, std::size_t from,
+              bondlist& list) {
+  // The grid atom that starts each kept run, and the number it gets.
+  std::vector<std::int64_t> starts, numbers;
+  std::int64_t next = 0;
+  for (const run& r : t.kept) {
+    starts.push_back(r.first);
+    numbers.push_back(next);
+    next += r.second - r.first;
+  }
+  const auto renumber = [&](std::int64_t atom) -> std::int64_t {
+    const std::int64_t grid = atom - first;
+    const auto at = std::upper_bound(starts.begin(), starts.end(), grid);
+    if (at == starts.begin()) return -1;
+    const auto k = static_cast<std::size_t>(at - starts.begin() - 1);
+    if (grid >= t.kept[k].second) return -1;
+    return first + numbers[k] + (grid - t.kept[k].first);
+  };
+  std::size_t to = from;
+  for (std::size_t k = from; k < list.images.size(); ++k) {
+    const std::int64_t a = renumber(list.atoms[2 * k]);
+    const std::int64_t b = renumber(list.atoms[2 * k + 1]);
+    if (a < 0 || b < 0) continue;
+    list.atoms[2 * to] = a;
+    list.atoms[2 * to + 1] = b;
+    list.images[to] = list.images[k];
+    ++to;
+  }
+  list.atoms.resize(2 * to);
+  list.images.resize(to);
+}
+
+}  // namespace
+
+bondlist bonds(const scene& s) {
+  std::vector<topology::lattice> lattices;
+  lattices.reserve(s.tubes.size());
+  for (const tube& t : s.tubes) lattices.push_back(latticeof(t));
+  const std::vector<std::int64_t> first = firstatoms(s);
+  bondlist list;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k) {
+    const tube& t = s.tubes[k];
+    const std::size_t from = list.images.size();
+    topology::appendbonds(lattices[k], first[k], list);
+    if (!t.kept.empty()) keeponly(t, first[k], from, list);
+    if (t.extra == nullptr) continue;
+    for (std::size_t b = 0; b + 1 < t.extra->bonds.size(); b += 2) {
+      list.atoms.push_back(first[k] + t.extra->bonds[b]);
+      list.atoms.push_back(first[k] + t.extra->bonds[b + 1]);
+      list.images.push_back(0);
+    }
+  }
+  return list;
+}
+
+}  // namespace zembrak::frame
