@@ -2,17 +2,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
+#include <new>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 
 #include "base/buildcancel.h"
+#include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
+#include "output/safefile.h"
 #include "scene/frame.h"
 
 namespace zembrak {
@@ -83,6 +88,29 @@ using state = tubeaccess::state;
   throw error(error::kind::invalid, reason);
 }
 
+// The handler of every call of the face, so that a host catches
+// zembrak::error alone: a block the system refuses, or a list longer than
+// a vector can hold, is the memory failure; any other failure of the
+// standard library is a call the library cannot carry out. What a host's
+// own cancel check throws passes as it is.
+[[noreturn]] void rethrowasfailure() {
+  try {
+    throw;
+  } catch (const error&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw error(error::kind::memory,
+                "out of memory: the system refused a block");
+  } catch (const std::length_error&) {
+    throw error(error::kind::memory,
+                "out of memory: a list longer than the system can hold");
+  } catch (const std::exception& failure) {
+    throw error(
+        error::kind::invalid,
+        std::string("the call cannot be carried out: ") + failure.what());
+  }
+}
+
 // "1 (carbon), 2 (silicon) or 3 (boron)"
 std::string materialcodes() {
   std::string text;
@@ -130,7 +158,7 @@ void checkgeometry(state& built) {
 }  // namespace
 
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length, const cancelcheck& cancel) {
+               int length, const cancelcheck& cancel) try {
   checktube(material, n, m, bondlength);
   if (length < 1)
     refuse("the length must be at least 1 layer, not " +
@@ -151,11 +179,13 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->turn = result.turn;
   checkgeometry(*built);
   return tubeaccess::make(std::move(built));
+} catch (...) {
+  rethrowasfailure();
 }
 
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
-                       const cancelcheck& cancel) {
+                       const cancelcheck& cancel) try {
   checktube(material, n, m, bondlength);
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
@@ -206,6 +236,8 @@ tube buildperiodictube(int material, int n, int m,
                          static_cast<double>(screw.w));
   checkgeometry(*built);
   return tubeaccess::make(std::move(built));
+} catch (...) {
+  rethrowasfailure();
 }
 
 std::int64_t atomcount(const tube& built) { return built.atoms(); }
@@ -278,8 +310,10 @@ std::span<const tube* const> listof(std::initializer_list<const tube*> tubes) {
 
 }  // namespace
 
-std::vector<float> offsets(std::span<const tube* const> tubes) {
+std::vector<float> offsets(std::span<const tube* const> tubes) try {
   return frame::sidebyside(containersof(tubes, "place"));
+} catch (...) {
+  rethrowasfailure();
 }
 
 namespace {
@@ -296,17 +330,21 @@ std::vector<float> offsets(std::initializer_list<const tube*> tubes) {
   return offsets(listof(tubes));
 }
 
-scene sidebyside(std::span<const tube* const> tubes) {
+scene sidebyside(std::span<const tube* const> tubes) try {
   return sidebysidefor(tubes, "place");
+} catch (...) {
+  rethrowasfailure();
 }
 
 scene sidebyside(std::initializer_list<const tube*> tubes) {
   return sidebyside(listof(tubes));
 }
 
-scene concentric(std::span<const tube* const> tubes) {
+scene concentric(std::span<const tube* const> tubes) try {
   checkheld(tubes, "place");
   return placedat(tubes, {});
+} catch (...) {
+  rethrowasfailure();
 }
 
 scene concentric(std::initializer_list<const tube*> tubes) {
@@ -314,15 +352,26 @@ scene concentric(std::initializer_list<const tube*> tubes) {
 }
 
 void write(const scene& placed, const std::string& path,
-           const cancelcheck& cancel) {
+           const cancelcheck& cancel) try {
   if (placed.tubes.empty()) refuse("write needs at least one tube");
+  // Its table would go to a name beside the descriptor's, /dev/stdout.info,
+  // which is no file anyone means (or none that can be made at all).
+  if (safefile::designatesdescriptor(path))
+    refuse("\"" + safefile::shown(path) +
+           "\" is an open descriptor, and write makes two files, the XYZ "
+           "file and its table \"" +
+           safefile::shown(path) + ".info\": give the name of a file");
   OutputBuilder::writescene(toframe(placed, "write"), path, {}, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void write(std::span<const tube* const> tubes, const std::string& path,
-           const cancelcheck& cancel) {
+           const cancelcheck& cancel) try {
   if (tubes.empty()) refuse("write needs at least one tube");
   write(sidebysidefor(tubes, "write"), path, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
@@ -332,10 +381,45 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 
-bondlist bonds(std::span<const tube* const> tubes, const cancelcheck& cancel) {
+namespace {
+
+// Refuses a bond list that is not one of `atoms` atoms: its two arrays of
+// different lengths (two atoms and one image a bond), a negative count, or
+// an atom number outside 0 to atoms - 1. The lists' loops index by these
+// numbers, so a host's list is read through once before them.
+void checkbondlist(const bondlist& bonds, std::int64_t atoms) {
+  if (atoms < 0)
+    refuse("the number of atoms must be at least 0, not " +
+           std::to_string(atoms));
+  if (bonds.atoms.size() / 2 != bonds.images.size() ||
+      bonds.atoms.size() % 2 != 0)
+    refuse("a bond list holds two atoms and one image a bond, not " +
+           std::to_string(bonds.atoms.size()) + " atoms and " +
+           std::to_string(bonds.images.size()) + " images");
+  constexpr std::size_t every = std::size_t{1} << 16;
+  for (std::size_t k = 0; k < bonds.atoms.size(); ++k) {
+    if (k % every == every - 1) stopbuildifcancelled();
+    const std::int64_t a = bonds.atoms[k];
+    if (a < 0 || a >= atoms)
+      refuse("bond " + std::to_string(k / 2) + " names atom " +
+             std::to_string(a) + ", " +
+             (atoms == 0
+                  ? std::string("but there are no atoms")
+                  : "outside the " + std::to_string(atoms) +
+                        " atoms numbered 0 to " + std::to_string(atoms - 1)));
+  }
+}
+
+}  // namespace
+
+bondlist bonds(std::span<const tube* const> tubes,
+               const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  if (tubes.empty()) refuse("the bonds need at least one tube");
   checkheld(tubes, "bond");
   return frame::bonds(toframe(placedat(tubes, {}), "bond"));
+} catch (...) {
+  rethrowasfailure();
 }
 
 bondlist bonds(std::initializer_list<const tube*> tubes,
@@ -344,21 +428,27 @@ bondlist bonds(std::initializer_list<const tube*> tubes,
 }
 
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
-                 const cancelcheck& cancel) {
+                 const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  checkbondlist(bonds, atoms);
   return topology::getangles(bonds, atoms);
+} catch (...) {
+  rethrowasfailure();
 }
 
 dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
-                       const cancelcheck& cancel) {
+                       const cancelcheck& cancel) try {
   const buildcancelscope asked(cancel);
+  checkbondlist(bonds, atoms);
   return topology::getdihedrals(bonds, atoms);
+} catch (...) {
+  rethrowasfailure();
 }
 
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
 void writelammps(const scene& placed, const std::string& path,
-                 const lammpsoptions& asked, const cancelcheck& cancel) {
+                 const lammpsoptions& asked, const cancelcheck& cancel) try {
   lammpsdata::options how;
   how.style = asked.style;
   how.bonds = asked.bonds;
@@ -381,17 +471,27 @@ void writelammps(const scene& placed, const std::string& path,
   if (hastopology && how.dihedrals)
     dihedrallist = topology::getdihedrals(bondlist, atoms);
   lammpsdata::write(s, {bondlist, anglelist, dihedrallist}, path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void writelammps(std::span<const tube* const> tubes, const std::string& path,
-                 const lammpsoptions& how, const cancelcheck& cancel) {
+                 const lammpsoptions& how, const cancelcheck& cancel) try {
   writelammps(sidebysidefor(tubes, "write"), path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
 }
 
 void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
   writelammps(listof(tubes), path, how, cancel);
+}
+
+void checkmemory(std::uint64_t bytes) try {
+  memorylimit::check(bytes);
+} catch (...) {
+  rethrowasfailure();
 }
 
 }  // namespace zembrak

@@ -76,10 +76,21 @@ struct adjacency {
                            "another within it; build more cells");
 }
 
+// count * each + more, or the largest 64-bit number where that does not
+// fit: a size the memory check then refuses rather than one wrapped round.
+std::uint64_t bytes(std::uint64_t count, std::uint64_t each,
+                    std::uint64_t more = 0) {
+  std::uint64_t product = 0, sum = 0;
+  if (__builtin_mul_overflow(count, each, &product) ||
+      __builtin_add_overflow(product, more, &sum))
+    return ~std::uint64_t{0};
+  return sum;
+}
+
 adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
-  memorylimit::check(
-      8 * (2 * static_cast<std::uint64_t>(atoms) + 1 + bonds.atoms.size()) +
-      bonds.atoms.size());
+  // start and next: 8 bytes an atom each; neighbours and images: 9 an end.
+  memorylimit::check(bytes(static_cast<std::uint64_t>(atoms), 16,
+                           bytes(bonds.atoms.size(), 9, 8)));
   adjacency adj;
   cancelpace pace;
   adj.start.assign(static_cast<std::size_t>(atoms) + 1, 0);
@@ -231,17 +242,19 @@ void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
 
 anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
-  checknamesonce(adj, "angle");
   cancelpace pace;
-  std::size_t total = 0;
+  // Counted, and their bytes checked, before anything that takes a time of
+  // the same order: an atom of k bonds is the vertex of k(k - 1)/2 angles.
+  std::uint64_t total = 0;
   for (std::int64_t b = 0; b < atoms; ++b) {
     pace.step();
     const auto k =
-        static_cast<std::size_t>(adj.start[static_cast<std::size_t>(b) + 1] -
-                                 adj.start[static_cast<std::size_t>(b)]);
-    total += k * (k - (k > 0 ? 1 : 0)) / 2;
+        static_cast<std::uint64_t>(adj.start[static_cast<std::size_t>(b) + 1] -
+                                   adj.start[static_cast<std::size_t>(b)]);
+    total = bytes(1, total, bytes(k, k - (k > 0 ? 1 : 0)) / 2);
   }
-  memorylimit::check(24 * static_cast<std::uint64_t>(total));
+  memorylimit::check(bytes(total, 24));
+  checknamesonce(adj, "angle");
   anglelist angles;
   // Reserved, not filled: a fill of gigabytes would be a stretch of work
   // the cancel check is not asked in.
@@ -261,7 +274,6 @@ anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
 
 dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
-  checknamesonce(adj, "dihedral");
   dihedrallist dihedrals;
   const auto around = [&](std::int64_t atom) {
     return std::pair(
@@ -274,14 +286,17 @@ dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
         adj.images[static_cast<std::size_t>(p - adj.neighbours.data())]);
   };
   cancelpace pace;
-  std::size_t total = 0;
+  // Counted and checked first, as the angles are.
+  std::uint64_t total = 0;
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
     pace.step();
     const auto [b0, b1] = around(bonds.atoms[k]);
     const auto [c0, c1] = around(bonds.atoms[k + 1]);
-    total += static_cast<std::size_t>((b1 - b0 - 1) * (c1 - c0 - 1));
+    total = bytes(static_cast<std::uint64_t>(b1 - b0 - 1),
+                  static_cast<std::uint64_t>(c1 - c0 - 1), total);
   }
-  memorylimit::check(32 * static_cast<std::uint64_t>(total));
+  memorylimit::check(bytes(total, 32));
+  checknamesonce(adj, "dihedral");
   dihedrals.atoms.reserve(4 * total);
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
     pace.step();

@@ -224,6 +224,48 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   }
 }
 
+// Refuses, before the file is opened, what its fields cannot hold: an atom
+// whose coordinate has more integer digits than its field (written as
+// asterisks), and a box that LAMMPS cannot take: a bound or a length that
+// is not finite, or a surface 2 (xy + yz + zx) that is not, by which
+// LAMMPS lays out its processors ("Bad grid of processors"). `atoms` are
+// the extents of the coordinates as written, `period` a periodic tube's
+// (every height then written within [0, period)).
+void checkroom(const frame::extents& atoms, const std::array<double, 3>& lo,
+               const std::array<double, 3>& hi, double period) {
+  const char* axes[3] = {"x", "y", "z"};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (const double v : {atoms.lo[c], atoms.hi[c]}) {
+      if (c == 2 && period > 0.0) break;
+      std::string field;
+      fieldformat::minimalfixedpoint(field, static_cast<float>(v), 6);
+      if (field.find('*') != std::string::npos || !std::isfinite(v))
+        refuse("the tubes reach " + shortest(v) + " angstrom along " + axes[c] +
+               ", more than the Atoms section's fields hold");
+    }
+  }
+  if (period > 0.0 && !(period < 1e23))
+    refuse("a period of " + shortest(period) +
+           " angstrom is more than the Atoms section's fields hold");
+  std::array<double, 3> length{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    length[c] = hi[c] - lo[c];
+    if (!std::isfinite(lo[c]) || !std::isfinite(hi[c]) ||
+        !std::isfinite(length[c]))
+      refuse("the box would be " + shortest(length[c]) + " angstrom along " +
+             axes[c] + " (from " + shortest(lo[c]) + " to " + shortest(hi[c]) +
+             "), not a finite length: give a smaller vacuum");
+  }
+  const double surface =
+      2.0 * ((length[0] * length[1]) + (length[1] * length[2]) +
+             (length[2] * length[0]));
+  if (!std::isfinite(surface))
+    refuse("the box would be " + shortest(length[0]) + " by " +
+           shortest(length[1]) + " by " + shortest(length[2]) +
+           " angstrom, whose surface is not a finite number, as LAMMPS needs "
+           "it: give a smaller vacuum");
+}
+
 }  // namespace
 
 int getstyle(std::string_view name) {
@@ -387,6 +429,7 @@ void write(const frame::scene& scene, const topologyref& topo,
     lo[2] = 0.0;
     hi[2] = period;
   }
+  checkroom(box, lo, hi, period);
 
   std::string head = "LAMMPS data file of ";
   for (std::size_t t = 0; t < scene.tubes.size(); ++t) {

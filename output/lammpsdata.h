@@ -72,7 +72,10 @@ void check(const frame::scene& scene, const options& how);
 
 // Writes the data file `path` (taken as it stands) for the scene, after
 // check(), through the file layer (output/fileset.h). The tubes are not
-// changed. Throws zembrak::error of kind file (naming the file and the
+// changed. Throws zembrak::error of kind invalid, before any file is
+// opened, for a coordinate more than its field holds (24 integer digits)
+// and for a box LAMMPS cannot take (a bound, length or surface that is not
+// finite: a vacuum too large); of kind file (naming the file and the
 // system's reason), and of kind cancelled when `cancel`, asked before each
 // hand-over of the buffer, says stop; an older file of the name then stays
 // as it was (but for one written in place and begun).

@@ -118,7 +118,7 @@ class signalwatch {
 
   zembrak::cancelcheck check() {
     if (!mainthread) return {};
-    return {&asked, this};
+    return {&asked, this, &interrupted};
   }
 
   // Runs `work(check())` with the lock released; when a handler's exception
@@ -141,9 +141,20 @@ class signalwatch {
     const auto now = std::chrono::steady_clock::now();
     if (now < self.next) return false;
     self.next = now + interval;
+    return self.handlersraised();
+  }
+
+  // After a signal interrupted a wait for a file: the handler's C part has
+  // run, and the work may wait again for good, so its Python part runs now,
+  // however soon after the last.
+  static bool interrupted(void* context) {
+    return static_cast<signalwatch*>(context)->handlersraised();
+  }
+
+  bool handlersraised() {
     py::gil_scoped_acquire locked;
     if (PyErr_CheckSignals() == 0) return false;
-    self.raised.emplace();  // takes the handler's exception
+    raised.emplace();  // takes the handler's exception
     return true;
   }
 
@@ -309,35 +320,111 @@ py::array_t<std::int64_t> arrayof(std::vector<std::int64_t>&& values,
                                    held->data(), owner);
 }
 
-// The images of the bonds as (M, 3) integers: 0, 0 and the periods along z.
-py::array_t<std::int64_t> imagesof(const std::vector<std::int8_t>& images) {
-  std::vector<std::int64_t> rows(3 * images.size(), 0);
-  for (std::size_t k = 0; k < images.size(); ++k) rows[3 * k + 2] = images[k];
-  return arrayof(std::move(rows), 3);
+// The images of the bonds as (M, 3) integers, 0, 0 and the periods along z,
+// made with the lock released: a fill of gigabytes, asked about every 64
+// thousand rows, its bytes checked against the machine first.
+// The rows' block is not cleared first: each row is written once.
+std::unique_ptr<std::int64_t[]> imagerows(
+    const std::vector<std::int8_t>& images,
+    const zembrak::cancelcheck& cancel) {
+  zembrak::checkmemory(24 * static_cast<std::uint64_t>(images.size()));
+  std::unique_ptr<std::int64_t[]> rows(new std::int64_t[3 * images.size()]);
+  constexpr std::size_t every = std::size_t{1} << 16;
+  for (std::size_t first = 0; first < images.size(); first += every) {
+    if (cancel.fn != nullptr && cancel.fn(cancel.context))
+      throw zembrak::error(zembrak::error::kind::cancelled, "cancelled");
+    const std::size_t last = std::min(images.size(), first + every);
+    for (std::size_t k = first; k < last; ++k) {
+      rows[3 * k] = 0;
+      rows[3 * k + 1] = 0;
+      rows[3 * k + 2] = images[k];
+    }
+  }
+  return rows;
+}
+
+// The lists a call asks for: the bonds are made for any of them and kept
+// only when asked.
+struct listsasked {
+  bool bonds, images, angles, dihedrals;
+};
+
+// The most bytes the lists asked for can take together, from the most bonds
+// an atom has on its lattice: the lists (the bonds with their int8 images),
+// and the adjacency the angles and dihedrals are made from, one at a time.
+// Exact for periodic tubes; for tubes built by length a little over, by the
+// bonds their open ends lack.
+std::uint64_t listbytes(std::span<const tube* const> tubes,
+                        const listsasked& asked) {
+  std::uint64_t atoms = 0, bonds = 0, angles = 0, dihedrals = 0;
+  for (const tube* t : tubes) {
+    const auto n = static_cast<std::uint64_t>(t->atoms());
+    const auto d = static_cast<std::uint64_t>(
+        zembrak::factsof(t->kind().sheet).neighbours);
+    atoms += n;
+    bonds += n * d / 2;
+    angles += n * d * (d - 1) / 2;
+    dihedrals += n * d / 2 * (d - 1) * (d - 1);
+  }
+  std::uint64_t total = 17 * bonds + (asked.images ? 24 * bonds : 0);
+  if (asked.angles) total += 24 * angles;
+  if (asked.dihedrals) total += 32 * dihedrals;
+  if (asked.angles || asked.dihedrals) total += 16 * atoms + 18 * bonds;
+  return total;
 }
 
 // (bonds, images, angles, dihedrals) of the tubes together, numbered as the
-// files list their atoms; angles and dihedrals only when asked (else None).
-py::tuple topologyof(const py::sequence& sequence, bool withangles,
-                     bool withdihedrals) {
+// files list their atoms; each only when asked (else None). Their bytes are
+// checked against the machine before any is made. Every list is
+// made, and every one not returned freed, with the lock released, so that a
+// failure or a stop gives its memory back there too.
+py::tuple topologyof(const py::sequence& sequence, listsasked asked) {
   const heldtubes tubes(sequence);
-  zembrak::bondlist bonds;
-  zembrak::anglelist angles;
-  zembrak::dihedrallist dihedrals;
+  struct made {
+    zembrak::bondlist bonds;
+    std::unique_ptr<std::int64_t[]> images;  // count rows of 3
+    std::int64_t count = 0;
+    zembrak::anglelist angles;
+    zembrak::dihedrallist dihedrals;
+  } lists;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
-    bonds = zembrak::bonds(tubes.all(), cancel);
-    std::int64_t atoms = 0;
-    for (const tube* t : tubes.all()) atoms += t->atoms();
-    if (withangles) angles = zembrak::angles(bonds, atoms, cancel);
-    if (withdihedrals) dihedrals = zembrak::dihedrals(bonds, atoms, cancel);
+    try {
+      zembrak::checkmemory(listbytes(tubes.all(), asked));
+      lists.bonds = zembrak::bonds(tubes.all(), cancel);
+      std::int64_t atoms = 0;
+      for (const tube* t : tubes.all()) atoms += t->atoms();
+      if (asked.angles)
+        lists.angles = zembrak::angles(lists.bonds, atoms, cancel);
+      if (asked.dihedrals)
+        lists.dihedrals = zembrak::dihedrals(lists.bonds, atoms, cancel);
+      if (asked.images) lists.images = imagerows(lists.bonds.images, cancel);
+      lists.count = lists.bonds.count();
+      std::vector<std::int8_t>().swap(lists.bonds.images);
+      if (!asked.bonds) std::vector<std::int64_t>().swap(lists.bonds.atoms);
+    } catch (...) {
+      lists = made{};
+      throw;
+    }
   });
-  py::object anglearray = py::none(), dihedralarray = py::none();
-  if (withangles) anglearray = arrayof(std::move(angles.atoms), 3);
-  if (withdihedrals) dihedralarray = arrayof(std::move(dihedrals.atoms), 4);
-  py::array_t<std::int64_t> images = imagesof(bonds.images);
-  return py::make_tuple(arrayof(std::move(bonds.atoms), 2), images, anglearray,
-                        dihedralarray);
+  const auto arrayif = [](bool wanted, std::vector<std::int64_t>& values,
+                          py::ssize_t columns) -> py::object {
+    if (!wanted) return py::none();
+    return arrayof(std::move(values), columns);
+  };
+  py::object images = py::none();
+  if (asked.images) {
+    const auto rows = static_cast<py::ssize_t>(lists.count);
+    std::int64_t* const block = lists.images.release();
+    py::capsule owner(block,
+                      [](void* p) { delete[] static_cast<std::int64_t*>(p); });
+    const auto size = static_cast<py::ssize_t>(sizeof(std::int64_t));
+    images = py::array_t<std::int64_t>({rows, py::ssize_t{3}}, {3 * size, size},
+                                       block, owner);
+  }
+  return py::make_tuple(arrayif(asked.bonds, lists.bonds.atoms, 2), images,
+                        arrayif(asked.angles, lists.angles.atoms, 3),
+                        arrayif(asked.dihedrals, lists.dihedrals.atoms, 4));
 }
 
 void writelammps(const py::bytes& path, const py::sequence& sequence,
@@ -476,11 +563,17 @@ PYBIND11_MODULE(_zembrak, module) {
              "is released meanwhile. Use zembrak.write().");
 
   // Bonds, angles and dihedrals, and the LAMMPS data file.
-  module.def("topology", &topologyof, py::arg("tubes"), py::arg("angles"),
-             py::arg("dihedrals"),
-             "Returns (bonds, images, angles, dihedrals) of the tubes "
-             "together; the GIL is released meanwhile, Ctrl-C stops it. Use "
-             "zembrak.topology().");
+  module.def(
+      "topology",
+      [](const py::sequence& tubes, bool angles, bool dihedrals, bool bonds,
+         bool images) {
+        return topologyof(tubes, {bonds, images, angles, dihedrals});
+      },
+      py::arg("tubes"), py::arg("angles"), py::arg("dihedrals"),
+      py::arg("bonds") = true, py::arg("images") = true,
+      "Returns (bonds, images, angles, dihedrals) of the tubes together, "
+      "None for each not asked; the GIL is released meanwhile, Ctrl-C stops "
+      "it. Use zembrak.topology().");
   module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -303,6 +304,46 @@ TEST(Topology, PeriodsTooShortToNameAnglesAndDihedralsAreRefused) {
     };
     expect(c.angles, [&] { return zembrak::angles(bonds, atoms); });
     expect(c.dihedrals, [&] { return zembrak::dihedrals(bonds, atoms); });
+  }
+}
+
+// The list calls index by the numbers of the list they are given: a list
+// that does not match itself or its count of atoms is refused before any
+// of that, and a count beyond any machine is the memory failure, never an
+// exception of the standard library or a read out of bounds.
+TEST(Topology, ListCallsRefuseAListThatIsNotOfItsAtoms) {
+  const zembrak::tube t = zembrak::buildtube(carbon, 5, 5, {}, 2);
+  const zembrak::topology::bondlist sound = zembrak::bonds({&t});
+  ASSERT_EQ(30, zembrak::atomcount(t));
+  using edit = void (*)(zembrak::topology::bondlist&);
+  static const struct {
+    const char* what;
+    edit change;
+    std::int64_t atoms;
+    const char* failure;  // its start
+  } cases[] = {
+      {"fewer atoms than the bonds name", nullptr, 3,
+       "invalid: bond 1 names atom 3, outside the 3 atoms numbered 0 to 2"},
+      {"no atoms", nullptr, 0, "invalid: bond 0 names atom 0, but there are"},
+      {"a negative count", nullptr, -1,
+       "invalid: the number of atoms must be at least 0, not -1"},
+      {"a count no machine holds", nullptr,
+       std::numeric_limits<std::int64_t>::max(), "memory: out of memory: "},
+      {"an image short", [](auto& b) { b.images.pop_back(); }, 30,
+       "invalid: a bond list holds two atoms and one image a bond"},
+      {"an odd atom", [](auto& b) { b.atoms.push_back(0); }, 30,
+       "invalid: a bond list holds two atoms and one image a bond"},
+      {"a negative atom", [](auto& b) { b.atoms[7] = -1; }, 30,
+       "invalid: bond 3 names atom -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zembrak::topology::bondlist bonds = sound;
+    if (c.change != nullptr) c.change(bonds);
+    for (const std::string& failure :
+         {programtesting::failure([&] { zembrak::angles(bonds, c.atoms); }),
+          programtesting::failure([&] { zembrak::dihedrals(bonds, c.atoms); })})
+      EXPECT_EQ(0u, failure.rfind(c.failure, 0)) << failure;
   }
 }
 

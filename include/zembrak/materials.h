@@ -32,15 +32,18 @@ struct latticefacts {
   // one length only without a twist, so only its armchair and zigzag tubes
   // have one.
   bool chiralperiodic;
+  // The atoms each atom is bonded to on the sheet rolled into a tube (fewer
+  // at the open ends of one built by length).
+  std::int32_t neighbours;
 };
 
 constexpr std::int32_t maxatomspersite = 2;
 
 // Every lattice, by its enumerator: sheets[k].sheet == lattice(k).
 inline constexpr std::array<latticefacts, 3> sheets = {{
-    {lattice::honeycomb, "honeycomb", 2, true},
-    {lattice::square, "square", 1, true},
-    {lattice::triangular, "triangular", 1, false},
+    {lattice::honeycomb, "honeycomb", 2, true, 3},
+    {lattice::square, "square", 1, true, 4},
+    {lattice::triangular, "triangular", 1, false, 6},
 }};
 
 // Returns the facts of `sheet`.

@@ -1,7 +1,9 @@
 // zembrak/zembrak.h: the library's face for a host process (a program of its
 // own, a test, a Python interpreter). It checks what it is given, reports
-// every failure as a zembrak::error and never prints, exits or aborts. This
-// header and the vocabulary it includes are all a host sees of the library:
+// every failure as a zembrak::error (a block the system refuses too: no
+// other exception of the library leaves a call) and never prints, exits or
+// aborts. This header and the vocabulary it includes are all a host sees of the
+// library:
 //
 //   #include <zembrak/zembrak.h>
 //   zembrak::tube t = zembrak::buildtube(zembrak::carbon, 10, 10, {}, 30);
@@ -170,21 +172,26 @@ scene concentric(std::initializer_list<const tube*> tubes);
 
 // Writes the XYZ file `path`, taken as it stands, and its info table
 // `path` + ".info" for the scene: the bytes the program writes for the
-// same tubes where the scene places them; write(tubes, path) places them
-// side by side as the program does (sidebyside()). The tubes are not
-// changed. Throws error::kind::file (with errno and the file's name) when a
-// file cannot be written: both names are opened, and the room of a file
-// written in place (other hard links, a directory that takes no new file)
-// reserved, before anything is written, and both new files are complete
-// before either takes its name, so that the older files of both names then
-// stay as they were; a file written in place is rewritten after the other,
-// and only a failure midway that cannot be foreseen, an I/O error, leaves it
-// part written. Throws error::kind::invalid, writing nothing, for no tubes,
-// a null one, placements that are not one a tube or not finite.
-// `cancel` is asked at every mebibyte of either file (zembrak/cancel.h):
-// when it says stop, error::kind::cancelled, the new files removed and the
-// older ones as they were (but for a file written in place and begun,
-// which then holds what was written before the stop).
+// same tubes where the scene places them, with the program's rules for
+// numbers (one too wide for its field as asterisks, a coordinate beyond
+// the largest float as Inf); write(tubes, path) places them side by side
+// as the program does (sidebyside()). The tubes are not changed. Throws
+// error::kind::file (with errno and the file's name) when a file cannot be
+// written: both names are opened, and the room of a file written in place
+// (other hard links, a directory that takes no new file) reserved, before
+// anything is written, and both new files are complete before either takes its
+// name, so that the older files of both names then stay as they were; a file
+// written in place is rewritten after the other, and only a failure midway that
+// cannot be foreseen, an I/O error, leaves it part written. Throws
+// error::kind::invalid, writing nothing, for no tubes, a null one, placements
+// that are not one a tube or not finite, and a path that designates an open
+// descriptor (/dev/stdout, /dev/fd/N), beside which there is no place for the
+// table. `cancel` is asked at every mebibyte of either file and whenever a
+// signal interrupts a wait for a file (a pipe or FIFO that takes nothing, the
+// open of a FIFO no one reads; zembrak/cancel.h): when it says stop,
+// error::kind::cancelled, the new files removed and the older ones as they were
+// (but for a file written in place and begun, which then holds what was written
+// before the stop).
 void write(const scene& placed, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::span<const tube* const> tubes, const std::string& path,
@@ -197,13 +204,13 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 // The bonds come from the lattice each tube is built on (carbon 3
 // neighbours, silicon 4, boron 6), never from distances. The atoms of the
 // tubes are numbered as write() lists them: those of each tube after those
-// of the tubes before it. Throws error::kind::invalid for a tube whose
-// bonds are not known (one too thin for its sheet's neighbourhood, an atom
-// its own neighbour or two atoms bonded twice: silicon and boron (1,0),
-// (2,0), (1,1), carbon (1,0)) and, like angles() and dihedrals(),
-// error::kind::memory for a list the machine cannot hold. `cancel` is asked
-// about every 16 thousand bonds or atoms of the lists' loops: when it says
-// stop, error::kind::cancelled, the lists freed.
+// of the tubes before it. Throws error::kind::invalid for no tubes, a null
+// one or one moved from, for a tube whose bonds are not known (one too thin for
+// its sheet's neighbourhood, an atom its own neighbour or two atoms bonded
+// twice: silicon and boron (1,0), (2,0), (1,1), carbon (1,0)) and, like
+// angles() and dihedrals(), error::kind::memory for a list the machine cannot
+// hold. `cancel` is asked about every 16 thousand bonds or atoms of the lists'
+// loops: when it says stop, error::kind::cancelled, the lists freed.
 bondlist bonds(std::span<const tube* const> tubes,
                const cancelcheck& cancel = {});
 bondlist bonds(std::initializer_list<const tube*> tubes,
@@ -211,9 +218,12 @@ bondlist bonds(std::initializer_list<const tube*> tubes,
 
 // Returns the angles and the dihedrals of `bonds` among `atoms` atoms (the
 // atoms of the tubes the bonds were made of), each once. Throws
-// error::kind::invalid for a periodic tube too short to name each by its
-// atoms (an atom bonded to two images of another or to an image of itself,
-// a path of three bonds that ends at another image of its first atom).
+// error::kind::invalid, before any work, for a list that is not one of
+// `atoms` atoms (a negative count, arrays of other lengths than two atoms
+// and one image a bond, an atom number outside 0 to atoms - 1), and for a
+// periodic tube too short to name each by its atoms (an atom bonded to two
+// images of another or to an image of itself, a path of three bonds that
+// ends at another image of its first atom).
 anglelist angles(const bondlist& bonds, std::int64_t atoms,
                  const cancelcheck& cancel = {});
 dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
@@ -259,6 +269,13 @@ void writelammps(std::span<const tube* const> tubes, const std::string& path,
 void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how = {},
                  const cancelcheck& cancel = {});
+
+// Throws error::kind::memory ("out of memory: N bytes requested") unless
+// `bytes` more can be held now, checked as the library checks its own
+// blocks (the machine's memory, the control group's limit, RLIMIT_AS and
+// RLIMIT_DATA): for a host that makes a large block of its own from what
+// the library returns.
+void checkmemory(std::uint64_t bytes);
 
 }  // namespace zembrak
 

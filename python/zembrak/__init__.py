@@ -47,10 +47,19 @@ _ATOMIC_NUMBERS = {entry["code"]: entry["atomic_number"]
 _INT_MAX = 2**31 - 1
 
 
+def _number(name, value, kinds=(str, bytes, bool)):
+    """Refuses a value that Python would take as a number but no caller
+    means as one: True and False (an int to Python) and, by default, text;
+    returns it as it is."""
+    if isinstance(value, kinds):
+        raise TypeError(f"{name} must be a number, not {value!r}")
+    return value
+
+
 def _whole(name, value, low, high):
     """Returns `value` as an int; one beyond the library's integer range is
     refused here, with the range the library would name."""
-    value = operator.index(value)
+    value = operator.index(_number(name, value, bool))
     if not -_INT_MAX - 1 <= value <= _INT_MAX:
         raise ValueError(
             f"{name} must be between {low} and {high}, not {value}")
@@ -118,12 +127,12 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
     if bond is not None:
-        if isinstance(bond, (str, bytes)):
+        if isinstance(bond, (str, bytes, bool)):
             raise TypeError(
                 f"bond must be a number of angstrom or None, not {bond!r}")
         bond = float(bond)
     if cells is not None:
-        cells = operator.index(cells)
+        cells = operator.index(_number("cells", cells, bool))
         if cells < 1:
             raise ValueError(f"cells must be at least 1, not {cells}")
         if cells > _INT64_MAX:
@@ -201,7 +210,10 @@ def write(path, tubes, *, placement=None):
                  precision.
 
     The bytes are the program's for the same tubes, CR LF line ends
-    included. Raises OSError, with errno and filename, for a file that
+    included, and so are its rules for numbers: one too wide for its field
+    is written as asterisks (a radius of 10 angstrom or more in the remark
+    line), and a coordinate beyond the largest float as Inf, where
+    write_lammps and to_atoms refuse. Raises OSError, with errno and filename, for a file that
     cannot be written; both older files of the names then stay as they
     were, as both names are opened before either is written. Raises
     ValueError for no tubes. Ctrl-C stops the write with KeyboardInterrupt,
@@ -254,6 +266,30 @@ def _period(tube):
     return layers * tube.layer_step
 
 
+def _check_room(positions, vacuum):
+    """Raises ValueError for atoms or a cell that are not finite numbers:
+    tubes placed beyond the largest single-precision number, or a vacuum
+    whose cell (the tubes' extent and twice the vacuum, across them) ASE
+    cannot measure: it takes a cell's lengths from their squares, which
+    must be finite, or its atoms are centred at NaN."""
+    if not len(positions):
+        return
+    for axis, name in ((0, "x"), (1, "y"), (2, "z")):
+        low = float(positions[:, axis].min())
+        high = float(positions[:, axis].max())
+        if not (math.isfinite(low) and math.isfinite(high)):
+            raise ValueError(
+                f"the tubes as placed reach {max(abs(low), abs(high))} "
+                f"angstrom along {name}: not a finite number")
+        width = high - low + 2 * vacuum if vacuum is not None and axis < 2 \
+            else 0.0
+        if not math.isfinite(width * width):
+            raise ValueError(
+                f"vacuum={vacuum} makes a cell {width} angstrom wide along "
+                f"{name}, too wide for ASE to measure (the square of its "
+                "width is no finite number): give a smaller vacuum")
+
+
 def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
     """Returns an ase.Atoms of a Tube, or of a sequence of Tubes placed side
     by side as zembrak.write() places them (or where `placement` says, as
@@ -274,7 +310,9 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
                 (cells= for a chiral tube); several tubes must share c.
     vacuum   -- room in angstrom around the tubes in x and y, a finite
                 number; the atoms are centred in the cell, as
-                ase.build.nanotube(vacuum=...) does.
+                ase.build.nanotube(vacuum=...) does. One so large that the
+                cell's width is no finite number raises ValueError, as do
+                tubes placed beyond the largest float.
 
     Needs ASE (Debian: python3-ase); raises ImportError without it.
     """
@@ -288,6 +326,8 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
     tubes = _tubes(tube_or_tubes)
     if not tubes:
         raise ValueError("to_atoms needs at least one tube")
+    if vacuum is not None:
+        _number("vacuum", vacuum)
     if vacuum is not None and not (vacuum >= 0 and math.isfinite(vacuum)):
         raise ValueError(
             "vacuum must be a finite non-negative number of angstrom, not "
@@ -317,11 +357,14 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
         block[:] = tube.positions
         for axis, shift in enumerate(place):
             if shift != 0:
-                block[:, axis] = (tube.positions[:, axis]
-                                  + np.float32(shift))
+                # beyond the largest float: infinite, refused below
+                with np.errstate(over="ignore"):
+                    block[:, axis] = (tube.positions[:, axis]
+                                      + np.float32(shift))
         numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
         start += tube.natoms
 
+    _check_room(positions, vacuum)
     atoms = ase.Atoms(cell=cell, pbc=(False, False, bool(periodic)))
     # Handed over as they are: Atoms(positions=...) would copy them again.
     atoms.arrays["numbers"] = numbers
@@ -380,20 +423,22 @@ def topology(tubes, *, angles=True, dihedrals=True):
     return Topology(*_topology(_tubes(tubes), bool(angles), bool(dihedrals)))
 
 
+# Each property makes its own list alone (and the bonds it needs, freed
+# before it returns).
 def _tubebonds(tube):
-    return _topology([tube], False, False)[0]
+    return _topology([tube], False, False, images=False)[0]
 
 
 def _tubeimages(tube):
-    return _topology([tube], False, False)[1]
+    return _topology([tube], False, False, bonds=False)[1]
 
 
 def _tubeangles(tube):
-    return _topology([tube], True, False)[2]
+    return _topology([tube], True, False, bonds=False, images=False)[2]
 
 
 def _tubedihedrals(tube):
-    return _topology([tube], False, True)[3]
+    return _topology([tube], False, True, bonds=False, images=False)[3]
 
 
 Tube.bonds = property(_tubebonds, doc="""int64 (M, 2): the atoms of each
@@ -411,7 +456,7 @@ of each dihedral about the bond b-c, each once (ValueError as for
 angles).""")
 
 
-def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
+def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
                  dihedrals=False, vacuum=10.0, placement=None):
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
     Tubes, side by side along x as zembrak.write() places them (or where
@@ -420,7 +465,11 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
                   three flags below are then ignored).
-    bonds, angles, dihedrals -- which topology sections to write.
+    bonds, angles, dihedrals -- which topology sections to write; angles
+                  None (the default) writes them where the style holds
+                  them (angle, molecular, full), so atom_style="bond"
+                  alone writes the bonds. A section asked for by True
+                  that the style cannot hold is refused.
     vacuum     -- angstrom between the outermost atoms and the box faces in
                   x and y, and in z for tubes built by length; a periodic
                   tube's box is exactly its period along z.
@@ -448,8 +497,10 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
         raise ValueError(
             f"atom_style must be one of {', '.join(styles)}, "
             f"not {atom_style!r}")
-    if isinstance(vacuum, (str, bytes)):
+    if isinstance(vacuum, (str, bytes, bool)):
         raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    if angles is None:
+        angles = atom_style in ("angle", "molecular", "full")
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
                   bool(dihedrals), float(vacuum),
                   _placements(tubes, placement))

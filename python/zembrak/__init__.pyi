@@ -128,6 +128,7 @@ def topology(tubes: Tube | Sequence[Tube], *, angles: bool = ...,
 def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
-                 bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
-                 vacuum: float = ..., placement: _Placement = ...) -> None:
+                 bonds: bool = ..., angles: bool | None = ...,
+                 dihedrals: bool = ..., vacuum: float = ...,
+                 placement: _Placement = ...) -> None:
     """Writes a LAMMPS data file of the tubes."""

@@ -10,20 +10,27 @@ without a dialog.
 import argparse
 import errno
 import os
+import signal
 import stat
 import sys
 import tempfile
+import threading
 
 import zembrak
 
 _LAMMPS_SUFFIXES = (".data", ".lmp", ".lammps")
+# ASE's writers of fixed columns, which let a number too wide for its
+# columns run into the next: a coordinate's columns and decimals, and the
+# unit they are written in, in angstrom.
+_COLUMNS = {"proteindatabank": (8, 3, 1.0, "angstrom"),
+            "gromacs": (8, 3, 0.1, "nm")}
 _STYLES = ("full", "molecular", "angle", "bond", "atomic")
 
 _EPILOG = """\
 tubes:
-  Each tube is MATERIAL N M: {materials} and the
-  chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give several to place them side
-  by side along x, as the program does. --length, --cells and --bond given
+  Each tube is MATERIAL N M: {materials} (or its
+  code, {codes}) and the chiral vector, 1 <= N <= 999, 0 <= M <= 999.
+  Give several to place them side by side along x, as the program does. --length, --cells and --bond given
   once hold for every tube; given once per tube they hold for each in turn.
 
 output formats (from the name's extension, or --format):
@@ -35,7 +42,9 @@ output formats (from the name's extension, or --format):
 
 exit status:
   0 written, 1 the file or memory failed, 2 a usage error (an option or a
-  tube that cannot be built; nothing is written).
+  tube that cannot be built, or tubes a format cannot hold; nothing is
+  written). Ended by SIGINT (Ctrl-C), SIGTERM or SIGHUP, it removes what it
+  had begun to write and ends by that signal, an older file as it was.
 
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
@@ -48,6 +57,19 @@ class _UsageError(Exception):
     pass
 
 
+class _Terminated(BaseException):
+    """SIGTERM or SIGHUP, raised where the run stands, so that the files it
+    began are removed on the way out as for Ctrl-C."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _terminated(signum, frame):
+    raise _Terminated(signum)
+
+
 def _parser():
     parser = argparse.ArgumentParser(
         prog="python3 -m zembrak",
@@ -56,7 +78,9 @@ def _parser():
         " nanotubes with an exact curved geometry and writes them to a file.",
         epilog=_EPILOG.replace("{materials}", zembrak._listed(
             [f"{entry['symbol']} ({entry['name']})"
-             for entry in zembrak.MATERIALS])),
+             for entry in zembrak.MATERIALS])).replace(
+                 "{codes}", zembrak._listed(
+                     [str(entry["code"]) for entry in zembrak.MATERIALS])),
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument(
         "tubes", nargs="+", metavar="MATERIAL N M",
@@ -93,7 +117,8 @@ def _parser():
     lammps.add_argument("--no-bonds", action="store_true",
                         help="write no Bonds section")
     lammps.add_argument("--no-angles", action="store_true",
-                        help="write no Angles section")
+                        help="write no Angles section (the styles bond and "
+                        "atomic write none anyway)")
     lammps.add_argument("--dihedrals", action="store_true",
                         help="write the Dihedrals section too")
     return parser
@@ -126,6 +151,9 @@ def _tubes(args):
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
+        # a material's code, as the library takes it
+        if material.isdecimal():
+            material = int(material)
         try:
             n, m = int(n), int(m)
         except ValueError:
@@ -182,7 +210,10 @@ def _write(args, tubes, fmt):
     if fmt == "xyz":
         if args.periodic:
             raise _UsageError("--periodic: the XYZ file holds no cell")
-        zembrak.write(args.output, tubes)
+        try:
+            zembrak.write(args.output, tubes)
+        except ValueError as refused:
+            raise _UsageError(str(refused)) from None
         return
     if fmt == "lammps-data":
         if args.periodic and not all(periodic):
@@ -193,7 +224,8 @@ def _write(args, tubes, fmt):
         try:
             zembrak.write_lammps(
                 args.output, tubes, atom_style=args.atom_style,
-                bonds=not args.no_bonds, angles=not args.no_angles,
+                bonds=not args.no_bonds,
+                angles=False if args.no_angles else None,
                 dihedrals=args.dihedrals, vacuum=vacuum)
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
@@ -204,10 +236,26 @@ def _write(args, tubes, fmt):
             vacuum=args.vacuum)
     except ValueError as refused:
         raise _UsageError(str(refused)) from None
+    _check_columns(atoms, fmt)
     hint = ""
     if 0 < atoms.cell.rank < 3:
         hint = " (give --vacuum for a cell across the tubes too)"
     _write_ase(args.output, atoms, fmt, hint)
+
+
+def _check_columns(atoms, fmt):
+    """Refuses coordinates wider than the columns a format gives them."""
+    if fmt not in _COLUMNS or not len(atoms):
+        return
+    width, decimals, scale, unit = _COLUMNS[fmt]
+    for value in (atoms.positions.min(), atoms.positions.max()):
+        if len(f"{value * scale:.{decimals}f}") > width:
+            low = -(10 ** (width - decimals - 2)) + 10 ** -decimals
+            high = 10 ** (width - decimals - 1) - 10 ** -decimals
+            raise _UsageError(
+                f"a {fmt} file holds each coordinate in {width} columns, "
+                f"{low:.{decimals}f} to {high:.{decimals}f} {unit}, and the "
+                f"tubes reach {value:g} angstrom: write them as extxyz, say")
 
 
 def _write_ase(path, atoms, fmt, hint):
@@ -220,10 +268,12 @@ def _write_ase(path, atoms, fmt, hint):
     def write(name):
         try:
             ase.io.write(name, atoms, format=fmt)
-        except (ValueError, RuntimeError, TypeError,
-                NotImplementedError) as refused:
+        except (OSError, MemoryError):
+            raise
+        except Exception as refused:  # ASE's refusal, whatever its kind
+            reason = str(refused) or type(refused).__name__
             raise _UsageError(
-                f"ASE cannot write the tubes as {fmt}: {refused}{hint}"
+                f"ASE cannot write the tubes as {fmt}: {reason}{hint}"
             ) from None
 
     try:
@@ -258,9 +308,23 @@ def _write_ase(path, atoms, fmt, hint):
             os.unlink(temporary)
 
 
+def _end_by(signum):
+    """Ends the process by `signum`, as it would have ended it, now that
+    what the run began is removed."""
+    sys.stdout.flush()
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+    return 128 + signum  # when the signal is blocked
+
+
 def main(argv=None):
     parser = _parser()
     args = parser.parse_intermixed_args(argv)
+    # A signal the process ignores (nohup) stays ignored.
+    if threading.current_thread() is threading.main_thread():
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            if signal.getsignal(signum) is signal.SIG_DFL:
+                signal.signal(signum, _terminated)
     try:
         fmt = _format(args)
         tubes = _tubes(args)
@@ -272,6 +336,10 @@ def main(argv=None):
     except (OSError, MemoryError) as failure:
         print(f"{parser.prog}: {failure}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        return _end_by(signal.SIGINT)
+    except _Terminated as ended:
+        return _end_by(ended.signum)
     return 0
 
 

@@ -11,7 +11,7 @@ import textwrap
 
 import pytest
 
-pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
 import zembrak  # noqa: E402
 
 # Runs `call`, then builds and writes a tube to show the interpreter still
@@ -177,3 +177,14 @@ def test_vacuum_must_be_finite():
     for vacuum in (float("inf"), float("nan"), -1.0):
         with pytest.raises(ValueError, match="finite non-negative"):
             zembrak.to_atoms(tube, vacuum=vacuum)
+    # finite, but a cell whose atoms ASE would centre at NaN
+    for vacuum in (1e308, 1e200):
+        with pytest.raises(ValueError, match="too wide for ASE"):
+            zembrak.to_atoms(tube, vacuum=vacuum)
+    atoms = zembrak.to_atoms(tube, vacuum=1e150)
+    assert np.isfinite(atoms.positions).all()
+    assert np.isfinite(atoms.cell.lengths()).all()
+    # tubes side by side beyond the largest float along x
+    wide = zembrak.nanotube("C", 5, 5, bond=1e36, cells=1)
+    with pytest.raises(ValueError, match="not a finite number"):
+        zembrak.to_atoms([wide] * 40)

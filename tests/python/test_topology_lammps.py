@@ -251,3 +251,37 @@ def test_ase_reads_the_file_back(tmp_path, style):
                 found.add(tuple(sorted((atom, int(entry.split("(")[0])))))
     want = {tuple(sorted(b)) for b in zembrak.topology(tubes).bonds.tolist()}
     assert found == want
+
+
+@pytest.mark.parametrize("tubes, options, says", [
+    # a box of 3.4e308 angstrom, which LAMMPS cannot lay out
+    ([("C", 5, 5, {"length": 3})], {"vacuum": 1.7e308}, "not a finite length"),
+    # its surface beyond a double: "Bad grid of processors"
+    ([("C", 5, 5, {"length": 3})], {"vacuum": 4e153}, "surface"),
+    # periodic tubes take such a bond: 2.8e24 angstrom along z, 25 digits
+    ([("C", 6, 5, {"cells": 1, "bond": 1e23})], {}, "fields hold"),
+    # side by side beyond the largest float
+    ([("C", 5, 5, {"cells": 2, "bond": 1e36})] * 40, {},
+     "placement of tube 37 is not a finite"),
+], ids=["infinite box", "infinite surface", "asterisks", "infinite x"])
+def test_a_file_lammps_cannot_read_is_refused(tmp_path, tubes, options,
+                                              says):
+    """Refused before the first byte, an older file kept."""
+    built = [zembrak.nanotube(material, n, m, **keywords)
+             for material, n, m, keywords in tubes]
+    (tmp_path / "t.data").write_text("older\n")
+    with pytest.raises(ValueError, match=says):
+        zembrak.write_lammps(tmp_path / "t.data", built, angles=False,
+                             **options)
+    assert (tmp_path / "t.data").read_text() == "older\n"
+    assert os.listdir(tmp_path) == ["t.data"]
+
+
+@needs_lammps
+def test_lammps_reads_the_largest_box_written(tmp_path):
+    """The box at the edge of the refusal above: LAMMPS reads and runs it."""
+    zembrak.write_lammps(tmp_path / "wide.data",
+                         zembrak.nanotube("C", 5, 5, length=3), vacuum=1e153)
+    printed = lammps(tmp_path, "units metal\natom_style full\n"
+                     "boundary f f f\nread_data wide.data\nrun 0\n")
+    assert read_counts(printed)["atoms"] == 40
