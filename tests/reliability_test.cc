@@ -317,6 +317,9 @@ TEST_F(Reliability, BinaryAndLongAnswersThatAreRead) {
 
 TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
   writefile(path("plain"), "a regular file\n");
+  // A device that refuses every write, under a name whose info file can be
+  // made: the XYZ file's own failure, for every user.
+  ASSERT_EQ(0, symlink("/dev/full", path("full").c_str()));
   const std::string nul(1, '\0');
   const struct {
     std::string typed;  // the answer to the file name question
@@ -325,7 +328,7 @@ TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
   } cases[] = {
       {"missing/t.xyz", "missing/t.xyz", "No such file or directory"},
       {"plain/t.xyz", "plain/t.xyz", "Not a directory"},
-      {"/dev/full", "/dev/full", "No space left on device"},
+      {"full", "full", "No space left on device"},
       {"ab" + nul + "cd.xyz", "ab\\0cd.xyz", "Invalid argument"},
   };
   for (const auto& c : cases) {
@@ -335,7 +338,7 @@ TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
     EXPECT_TRUE(r.err.starts_with("zembrak: ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("\"" + c.shown + "\"")) << r.err;
     EXPECT_TRUE(endswith(r.err, ": " + c.reason + "\n")) << r.err;
-    EXPECT_EQ(std::vector<std::string>{"plain"}, files());
+    EXPECT_EQ((std::vector<std::string>{"full", "plain"}), files());
     EXPECT_EQ("a regular file\n", readfile(path("plain")));
   }
   struct stat info;

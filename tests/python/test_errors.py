@@ -43,13 +43,16 @@ CHILD = textwrap.dedent("""
 
 def runchild(tmp_path, call):
     """Runs `call` in a fresh interpreter, {here} standing for a directory
-    that must stay empty and {plain} for a regular file; returns the
-    child's report."""
+    that must stay empty, {plain} for a regular file and {full} for a name
+    of /dev/full (whose info file can be made beside it, for every user);
+    returns the child's report."""
     here = tmp_path / "here"
     here.mkdir()
     (tmp_path / "plain").write_text("")
+    (tmp_path / "full").symlink_to("/dev/full")
     report = tmp_path / "report.json"
-    call = call.format(here=here, plain=tmp_path / "plain")
+    call = call.format(here=here, plain=tmp_path / "plain",
+                       full=tmp_path / "full")
     done = subprocess.run(
         [sys.executable, "-c", CHILD, call, str(report), str(here)],
         capture_output=True, timeout=120)
@@ -77,8 +80,8 @@ FAILURES = [
     ("not a directory", f"zembrak.write('{{plain}}/x.xyz', {TUBE})",
      "NotADirectoryError", "Not a directory", errno.ENOTDIR,
      "{plain}/x.xyz"),
-    ("full disk", f"zembrak.write('/dev/full', {TUBE})",
-     "OSError", "No space", errno.ENOSPC, "/dev/full"),
+    ("full disk", f"zembrak.write('{{full}}', {TUBE})",
+     "OSError", "No space", errno.ENOSPC, "{full}"),
 ]
 
 
@@ -95,7 +98,8 @@ def test_failure_is_an_exception_and_the_interpreter_goes_on(
         assert "OSError" in caught["bases"]
         assert caught["errno"] == number
         assert caught["filename"] == name.format(here=tmp_path / "here",
-                                                 plain=tmp_path / "plain")
+                                                 plain=tmp_path / "plain",
+                                                 full=tmp_path / "full")
 
 
 def test_root_finder_messages_are_returned_not_printed(tmp_path,
