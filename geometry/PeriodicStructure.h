@@ -21,9 +21,11 @@
 // with the integers p, q of the record (p m / N - q n / N = 1). The atoms of
 // the array follow layer s, then k, then the atom of the site: index
 //     ((s N) + k) * atomspersite + a.
-// Carbon has two atoms a site: a = 0 the A atom at the lattice point, a = 1
-// the B atom, turned by `batom.angle` and raised by `batom.height` from it;
-// silicon and boron have a = 0 only. Lattice point (i, j) + t, t being the
+// Carbon has two atoms a site: a = 0 the A atom, a = 1 the B atom, turned
+// by `batom.angle` and raised by `batom.height` from it; the tube places
+// them half that either side of the lattice point, so that the x axis is a
+// two-fold axis of the tube. Silicon and boron have a = 0 only, at the
+// lattice point. Lattice point (i, j) + t, t being the
 // record's `periodvector`, lies straight above (i, j) by `period`, and
 // (i, j) + (n, m) is (i, j) itself; so in a tube of `cells` periods, made
 // periodic along z, (i, j) + cells t is the atom (i, j), and getsiteindex
@@ -90,7 +92,8 @@ std::int64_t getsiteindex(const periodictube& tube, std::int64_t cells,
 // cells * layersperperiod) here; throws the memory failure of
 // sizexyzarray. Atom (s, k, a) of the order above lands at xyz(a + 1,
 // k + 1, s + 1): the three floats x = R cos(azimuth), y = R sin(azimuth)
-// and z = height, each rounded once from double.
+// and z = height, each rounded once from double. The half turn about the x
+// axis, (x, y, z) to (x, -y, -z), maps the tube onto itself.
 void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
                          class_nanotube::xyzarray& xyz);
 

@@ -116,13 +116,14 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 // bond has the bond length, also from the top of the last period to the
 // bottom of the first, so a box of cells * period along z closes the tube
 // onto itself. Its length is its number of layers less one, its atoms in
-// the order of the layers of its screw map. Throws what buildtube throws for
-// its arguments, and error::kind::invalid for cells below 1 or above what
-// 2^31 layers hold, for a bond length below the smallest normal float (whose
-// coordinates would lose digits), and for a tube that has no periodic form,
-// saying why: too thin for its lattice (carbon (1,0), (2,0), (1,1)), or
-// chiral boron, whose three bond directions cannot all keep their length
-// without a twist. `cancel` as for buildtube.
+// the order of the layers of its screw map, and the x axis is one of its
+// two-fold axes: the half turn (x, y, z) to (x, -y, -z) maps it onto itself.
+// Throws what buildtube throws for its arguments, and error::kind::invalid for
+// cells below 1 or above what 2^31 layers hold, for a bond length below the
+// smallest normal float (whose coordinates would lose digits), and for a tube
+// that has no periodic form, saying why: too thin for its lattice (carbon
+// (1,0), (2,0), (1,1)), or chiral boron, whose three bond directions cannot all
+// keep their length without a twist. `cancel` as for buildtube.
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
                        const cancelcheck& cancel = {});

@@ -197,3 +197,28 @@ def test_lammps_reads_the_cell_and_counts_three_neighbours(tmp_path):
     header = next(k for k, line in enumerate(lines)
                   if line.split()[:2] == ["Step", "Atoms"])
     assert lines[header + 1].split() == ["0", str(tube.natoms), "3", "3"]
+
+
+# material, n, m, the group spglib finds: chiral tubes with one site a
+# layer have the screw 2_1 along the axis and two-fold axes across it; the
+# (8,4), four sites a layer, a four-fold axis along it.
+GROUPS = [("C", 6, 5, "P222_1"), ("C", 8, 3, "P222_1"),
+          ("C", 13, 7, "P222_1"), ("C", 5, 9, "P222_1"),
+          ("C", 8, 4, "P422"), ("Si", 7, 3, "P222_1")]
+HALF_TURN_ABOUT_X = [[1, 0, 0], [0, -1, 0], [0, 0, -1]]
+
+
+@pytest.mark.parametrize("material, n, m, group", GROUPS,
+                         ids=[f"{g[0]}({g[1]},{g[2]})" for g in GROUPS])
+def test_the_cell_has_its_two_fold_axis_along_x(material, n, m, group):
+    """spglib, at a tolerance of 1e-5 angstrom, finds the tube's full group
+    in its cell: the x axis is one of its two-fold axes."""
+    spglib = pytest.importorskip(
+        "spglib", reason="the symmetry search needs spglib (python3-spglib)")
+    atoms = zembrak.to_atoms(zembrak.nanotube(material, n, m, cells=1),
+                             periodic=True, vacuum=8)
+    cell = (atoms.cell[:], atoms.get_scaled_positions(wrap=False),
+            atoms.numbers)
+    assert spglib.get_spacegroup(cell, symprec=1e-5).split()[0] == group
+    rotations = spglib.get_symmetry(cell, symprec=1e-5)["rotations"]
+    assert any((r == HALF_TURN_ABOUT_X).all() for r in rotations)
