@@ -25,6 +25,7 @@ struct tube::state {
   std::vector<std::string> warnings;
   double period = 0.0;
   std::int64_t cells = 0;
+  double strain = 0.0;
   float layerstep = 0.0f;
   float turn = 0.0f;
 };
@@ -60,6 +61,7 @@ const std::vector<std::string>& tube::warnings() const {
   return held->warnings;
 }
 double tube::period() const { return held->period; }
+double tube::strain() const { return held->strain; }
 std::int64_t tube::cells() const { return held->cells; }
 float tube::layerstep() const { return held->layerstep; }
 float tube::turn() const { return held->turn; }
@@ -153,10 +155,46 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   return tubeaccess::make(std::move(built));
 }
 
-tube buildperiodictube(int material, int n, int m,
-                       std::optional<float> bondlength, std::int64_t cells,
-                       const cancelcheck& cancel) {
+namespace {
+
+// A tube's name in sentences: "carbon (6,5)".
+std::string tubename(const class_nanotube::nanotube& record) {
+  return std::string(findmaterial(record.material)->name) + " (" +
+         std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+}
+
+// A number of angstrom or a share in sentences, to `digits` decimals.
+std::string decimals(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+// The sentence that states the strain of a tube scaled along its axis.
+std::string strainsentence(const class_nanotube::nanotube& record,
+                           std::int64_t cells, double exact, double cell,
+                           double strain) {
+  return tubename(record) + ": " + std::to_string(cells) +
+         (cells == 1 ? " period of " : " periods of ") + decimals(exact, 6) +
+         " angstrom scaled along the axis to a cell of " + decimals(cell, 6) +
+         " angstrom, a strain of " + (strain >= 0.0 ? "+" : "") +
+         decimals(100.0 * strain, 4) +
+         " %: every bond that rises along the axis is " +
+         (strain >= 0.0 ? "longer" : "shorter") +
+         " than the bond length, by at most that share";
+}
+
+// `cells` periods of the tube; with `cell`, scaled along the axis so that
+// together they span that many angstrom.
+tube buildperiodic(int material, int n, int m, std::optional<float> bondlength,
+                   std::int64_t cells, std::optional<double> cell,
+                   const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
+  if (cell && !(*cell > 0.0 && std::isfinite(*cell)))
+    refuse(
+        "the cell length must be a positive finite number of angstrom, "
+        "not " +
+        decimals(*cell, 6));
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
@@ -173,9 +211,9 @@ tube buildperiodictube(int material, int n, int m,
                   static_cast<double>(record.bondlength));
     refuse(text);
   }
-  const PeriodicStructure::periodictube screw =
-      PeriodicStructure::getperiodictube(
-          material, n, m, static_cast<double>(record.bondlength));
+  PeriodicStructure::periodictube screw = PeriodicStructure::getperiodictube(
+      material, n, m, static_cast<double>(record.bondlength));
+  const double exact = screw.period;
   // The record's length counts layers past the first in 32 bits.
   constexpr std::int64_t layers =
       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
@@ -186,6 +224,17 @@ tube buildperiodictube(int material, int n, int m,
   class_nanotube::setlength(
       record, static_cast<std::int32_t>(cells * screw.layersperperiod - 1));
   record.radius = static_cast<float>(screw.radius);
+  // A scale along the axis is a scale of every height: of the unit of
+  // height, of the B atom's rise and of the period, all in double, so that
+  // each coordinate is still rounded once.
+  double strain = 0.0;
+  if (cell) {
+    const double scale = *cell / (static_cast<double>(cells) * exact);
+    screw.lambda *= scale;
+    screw.batom.height *= scale;
+    screw.period = *cell / static_cast<double>(cells);
+    strain = scale - 1.0;
+  }
 
   const buildcancelscope asked(cancel);
   auto built = std::make_unique<state>();
@@ -205,7 +254,25 @@ tube buildperiodictube(int material, int n, int m,
       static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(units) /
                          static_cast<double>(screw.w));
   checkgeometry(*built);
+  built->strain = strain;
+  if (cell)
+    built->warnings.push_back(
+        strainsentence(record, cells, exact, *cell, strain));
   return tubeaccess::make(std::move(built));
+}
+
+}  // namespace
+
+tube buildperiodictube(int material, int n, int m,
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel) {
+  return buildperiodic(material, n, m, bondlength, cells, {}, cancel);
+}
+
+tube buildscaledtube(int material, int n, int m,
+                     std::optional<float> bondlength, std::int64_t cells,
+                     double cell, const cancelcheck& cancel) {
+  return buildperiodic(material, n, m, bondlength, cells, cell, cancel);
 }
 
 std::int64_t atomcount(const tube& built) { return built.atoms(); }

@@ -171,6 +171,14 @@ tube buildperiodic(int material, int n, int m, std::optional<float> bond,
   });
 }
 
+tube buildscaled(int material, int n, int m, std::optional<float> bond,
+                 std::int64_t cells, double cell) {
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildscaledtube(material, n, m, bond, cells, cell, cancel);
+  });
+}
+
 void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
   tubeclass
       .def_property_readonly(
@@ -190,14 +198,25 @@ void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
           "The number of periods of a tube built with cells=; None for a "
           "tube built by length.")
       .def_property_readonly(
+          "strain", [](const tube& t) { return t.strain(); },
+          "The scale along the axis less 1 of a tube built with period=: "
+          "its cell's length against that of its exact periods; 0.0 for "
+          "every other tube.")
+      .def_property_readonly(
           "warnings", [](const tube& t) { return t.warnings(); },
           "What the program would warn of for this tube (atoms at one "
-          "place), each a sentence; usually empty.");
+          "place) and the strain of one built with period=, each a "
+          "sentence; usually empty.");
   module.def("build_periodic", &buildperiodic, py::arg("material"),
              py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("cells"),
              "Builds whole periods of a tube from checked integer arguments; "
              "the GIL is released meanwhile, Ctrl-C stops it. Use "
              "zembrak.nanotube(cells=).");
+  module.def("build_scaled", &buildscaled, py::arg("material"), py::arg("n"),
+             py::arg("m"), py::arg("bond"), py::arg("cells"), py::arg("cell"),
+             "Builds whole periods of a tube scaled along its axis to a cell "
+             "of the given length; the GIL is released meanwhile, Ctrl-C "
+             "stops it. Use zembrak.nanotube(cells=, period=).");
 }
 
 // The Tubes of a caller's sequence, held in a tuple of the call's own for

@@ -71,8 +71,9 @@ class tube {
   // The length in atom layers past the first: length() + 1 layers.
   int length() const;
   // The root finder's messages for the tube, in the order they arose, and
-  // what the program would warn of for it (atoms at one place), each a
-  // sentence naming the tube; usually both empty.
+  // what the program would warn of for it (atoms at one place) and, for a
+  // tube scaled along its axis, its strain, each a sentence naming the
+  // tube; usually both empty.
   const std::vector<std::string>& messages() const;
   const std::vector<std::string>& warnings() const;
   // Of a tube built by buildperiodictube: the length in angstrom by which it
@@ -80,6 +81,10 @@ class tube {
   // built by length.
   double period() const;
   std::int64_t cells() const;
+  // Of a tube built by buildscaledtube: its scale along the axis less 1,
+  // the cell's length against that of its exact periods (+0.002 for a
+  // cell 0.2 % longer). 0 for every other tube.
+  double strain() const;
   // How each layer follows from the one below, atom for atom: raised by
   // layerstep() angstrom along z and turned by turn() radians about the
   // axis (counted as atan2(y, x) counts azimuths). As the generator has
@@ -127,6 +132,17 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
                        const cancelcheck& cancel = {});
+
+// Returns `cells` periods of the periodic tube of buildperiodictube, scaled
+// along its axis so that together they span `cell` angstrom (the length of
+// the box along z): every height is scaled, each coordinate still rounded
+// once, and period() is cell / cells. The strain, strain(), is stated as
+// the last of warnings(). Throws what buildperiodictube throws, and
+// error::kind::invalid for a cell length that is not a positive finite
+// number.
+tube buildscaledtube(int material, int n, int m,
+                     std::optional<float> bondlength, std::int64_t cells,
+                     double cell, const cancelcheck& cancel = {});
 
 // Returns the number of atoms of the tube, built.atoms().
 std::int64_t atomcount(const tube& built);

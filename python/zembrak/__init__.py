@@ -26,6 +26,7 @@ import numpy as np
 from ._zembrak import MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
+from ._zembrak import build_scaled as _build_scaled
 from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
@@ -80,7 +81,8 @@ def _material(material):
     return _whole("material", material, 1, len(MATERIALS))
 
 
-def nanotube(material, n, m, *, bond=None, length=None, cells=None):
+def nanotube(material, n, m, *, bond=None, length=None, cells=None,
+             period=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
     material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
@@ -101,8 +103,16 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
                 zigzag tubes, as a chiral one cannot keep all three bond
                 directions without a twist. Others raise ValueError saying
                 why.
+    period   -- with cells: the length in angstrom of the cell the cells
+                periods fill together, the box's length along z. The tube
+                is scaled along its axis to it (every height, in double,
+                each coordinate rounded once), `Tube.period` becomes
+                period / cells, and `Tube.strain` and the last sentence of
+                `Tube.warnings` give the strain. For a cell relaxed along
+                its axis (see the README on periodic cells).
 
-    Raises TypeError when both length and cells are given; ValueError,
+    Raises TypeError when both length and cells are given, or period
+    without cells; ValueError,
     naming the allowed range, for an argument outside it, and for a tube
     that is no tube at all (its radius not a positive finite number, or
     coordinates that are not finite) with the program's warning for it;
@@ -114,6 +124,10 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     """
     if length is not None and cells is not None:
         raise TypeError("nanotube() takes length or cells, not both")
+    if period is not None and cells is None:
+        raise TypeError(
+            "period= is the length of the cell that cells= periods fill: "
+            "give cells= too")
     code = _material(material)
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
@@ -129,7 +143,13 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
         if cells > _INT64_MAX:
             raise ValueError(
                 f"cells={cells} is more periods than a tube can hold")
-        tube = _build_periodic(code, n, m, bond, cells)
+        if period is None:
+            tube = _build_periodic(code, n, m, bond, cells)
+        else:
+            if isinstance(period, (str, bytes)):
+                raise TypeError(
+                    f"period must be a number of angstrom, not {period!r}")
+            tube = _build_scaled(code, n, m, bond, cells, float(period))
     else:
         length = _whole("length", 30 if length is None else length, 1,
                         _INT_MAX)

@@ -75,6 +75,10 @@ def _parser():
         "--cells", type=int, action="append", metavar="K",
         help="build K exact periods of a tube that repeats along its axis")
     parser.add_argument(
+        "--period", type=float, action="append", metavar="ANGSTROM",
+        help="with --cells: scale the tube along its axis to a cell of this "
+        "length (the strain is said on standard error)")
+    parser.add_argument(
         "--bond", type=float, action="append", metavar="ANGSTROM",
         help="the bond length (default: " + ", ".join(
             f"{entry['bond']} {entry['symbol']}"
@@ -123,6 +127,7 @@ def _tubes(args):
     lengths = _spread("length", args.length, count)
     cells = _spread("cells", args.cells, count)
     bonds = _spread("bond", args.bond, count)
+    periods = _spread("period", args.period, count)
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
@@ -135,9 +140,13 @@ def _tubes(args):
         if lengths[k] is not None and cells[k] is not None:
             raise _UsageError(
                 f"tube {k + 1}: give --length or --cells, not both")
+        if periods[k] is not None and cells[k] is None:
+            raise _UsageError(f"tube {k + 1}: --period needs --cells")
         options = {"bond": bonds[k]}
         if cells[k] is not None:
             options["cells"] = cells[k]
+            if periods[k] is not None:
+                options["period"] = periods[k]
         elif lengths[k] is not None:
             options["length"] = lengths[k]
         try:
