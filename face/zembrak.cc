@@ -1,5 +1,6 @@
 #include "zembrak/zembrak.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -131,8 +132,12 @@ void checkgeometry(state& built) {
 
 }  // namespace
 
-tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length, const cancelcheck& cancel) {
+namespace {
+
+// The tube of buildtube, as the library keeps it.
+std::unique_ptr<state> buildbylength(int material, int n, int m,
+                                     std::optional<float> bondlength,
+                                     int length, const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
   if (length < 1)
     refuse("the length must be at least 1 layer, not " +
@@ -152,7 +157,15 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->layerstep = result.layerstep;
   built->turn = result.turn;
   checkgeometry(*built);
-  return tubeaccess::make(std::move(built));
+  return built;
+}
+
+}  // namespace
+
+tube buildtube(int material, int n, int m, std::optional<float> bondlength,
+               int length, const cancelcheck& cancel) {
+  return tubeaccess::make(
+      buildbylength(material, n, m, bondlength, length, cancel));
 }
 
 namespace {
@@ -168,6 +181,13 @@ std::string decimals(double value, int digits) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", digits, value);
   return text;
+}
+
+// A number as typed: the shortest decimal that reads back as it.
+std::string shortest(double value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
 }
 
 // The sentence that states the strain of a tube scaled along its axis.
@@ -194,7 +214,7 @@ tube buildperiodic(int material, int n, int m, std::optional<float> bondlength,
     refuse(
         "the cell length must be a positive finite number of angstrom, "
         "not " +
-        decimals(*cell, 6));
+        shortest(*cell));
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
@@ -261,7 +281,54 @@ tube buildperiodic(int material, int n, int m, std::optional<float> bondlength,
   return tubeaccess::make(std::move(built));
 }
 
+// The span along the axis of the atoms of a tube, highest less lowest.
+double spanof(const state& built) {
+  const class_nanotube::xyzarray& xyz = built.container.xyz;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (std::size_t k = 2; k < xyz.size(); k += 3) {
+    const double z = xyz.data[k];
+    lo = std::min(lo, z);
+    hi = std::max(hi, z);
+  }
+  return hi - lo;
+}
+
 }  // namespace
+
+// Each layer is the one below raised by the layer step, so a tube of L
+// layers past the first spans L steps and the spread of one layer's atoms,
+// which a tube of one layer past the first shows.
+tube buildtubespanning(int material, int n, int m,
+                       std::optional<float> bondlength, double angstrom,
+                       const cancelcheck& cancel) {
+  checktube(material, n, m, bondlength);
+  if (!(angstrom > 0.0 && std::isfinite(angstrom)))
+    refuse("the length must be a positive finite number of angstrom, not " +
+           shortest(angstrom));
+  const std::unique_ptr<state> probe =
+      buildbylength(material, n, m, bondlength, 1, cancel);
+  const double step = probe->layerstep;
+  const double spread = spanof(*probe) - step;
+  if (!(step > 0.0) || !std::isfinite(spread))
+    refuse(tubename(probe->container.tube) +
+           " has no layer step to measure a length by");
+  const double layers = std::round((angstrom - spread) / step);
+  if (layers > std::numeric_limits<std::int32_t>::max())
+    refuse("a length of " + shortest(angstrom) +
+           " angstrom is more layers than a tube can hold");
+  const int length = layers < 1.0 ? 1 : static_cast<int>(layers);
+  std::unique_ptr<state> built =
+      buildbylength(material, n, m, bondlength, length, cancel);
+  const double span = static_cast<double>(length) * step + spread;
+  if (std::fabs(span - angstrom) > step)
+    built->warnings.push_back(
+        tubename(built->container.tube) +
+        ": the shortest tube built by length, one layer past the first, "
+        "spans " +
+        decimals(span, 6) + " angstrom along its axis, not the " +
+        shortest(angstrom) + " asked");
+  return tubeaccess::make(std::move(built));
+}
 
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,

@@ -161,6 +161,14 @@ tube buildtube(int material, int n, int m, std::optional<float> bond,
   });
 }
 
+tube buildspanning(int material, int n, int m, std::optional<float> bond,
+                   double angstrom) {
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildtubespanning(material, n, m, bond, angstrom, cancel);
+  });
+}
+
 // Periodic tubes: whole periods of a screw map that repeats by a pure
 // translation, and what the Tube tells of them.
 tube buildperiodic(int material, int n, int m, std::optional<float> bond,
@@ -472,6 +480,11 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("m"), py::arg("bond"), py::arg("length"),
              "Builds a tube from checked integer arguments; the GIL is "
              "released meanwhile. Use zembrak.nanotube().");
+  module.def("build_spanning", &buildspanning, py::arg("material"),
+             py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("angstrom"),
+             "Builds a tube by length whose atoms span about that many "
+             "angstrom; the GIL is released meanwhile. Use "
+             "zembrak.nanotube(length_A=).");
   module.def("offsets", &offsetsof, py::arg("tubes"),
              "The shift along x that write() gives each tube, so that they "
              "stand side by side. Use zembrak.to_atoms().");

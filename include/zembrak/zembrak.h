@@ -116,6 +116,16 @@ class tube {
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
                int length, const cancelcheck& cancel = {});
 
+// Returns the tube of buildtube whose atoms span about `angstrom` along its
+// axis (highest less lowest): the whole number of layers that brings the
+// span nearest to it, within half a layer step, at least one layer past
+// the first. A length shorter than that tube is said in warnings(). Throws
+// what buildtube throws, and error::kind::invalid for a length that is not
+// a positive finite number or more layers than a tube holds.
+tube buildtubespanning(int material, int n, int m,
+                       std::optional<float> bondlength, double angstrom,
+                       const cancelcheck& cancel = {});
+
 // Returns `cells` whole periods of the (n, m) tube of `material`, built so
 // that it repeats by a pure translation of `period` angstrom along z: every
 // bond has the bond length, also from the top of the last period to the

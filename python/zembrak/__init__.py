@@ -27,6 +27,7 @@ from ._zembrak import MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import build_scaled as _build_scaled
+from ._zembrak import build_spanning as _build_spanning
 from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
@@ -81,8 +82,25 @@ def _material(material):
     return _whole("material", material, 1, len(MATERIALS))
 
 
+def _angstrom(length):
+    """Returns the angstrom of a length given with its unit, "45A",
+    "45 Å" or "45 angstrom", or None for any other value."""
+    if not isinstance(length, str):
+        return None
+    text = length.strip()
+    for unit in ("angstrom", "Å", "A"):
+        if text.endswith(unit):
+            try:
+                return float(text[:-len(unit)])
+            except ValueError:
+                break
+    raise ValueError(
+        "a length with its unit is a number of angstrom such as \"45A\", "
+        f"\"45 Å\" or \"45 angstrom\", not {length!r}")
+
+
 def nanotube(material, n, m, *, bond=None, length=None, cells=None,
-             period=None):
+             period=None, length_A=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
     material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
@@ -93,7 +111,13 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
                 (1.42, 2.35, 1.67). It is used in single precision.
     length   -- the length in atom layers past the first, at least 1; the
                 tube has length + 1 layers. 30 when neither length nor
-                cells is given.
+                cells is given. A string with a unit, "45A" (or "45 Å",
+                "45 angstrom"), is length_A.
+    length_A -- instead of length: a length in angstrom, the span of the
+                atoms along the axis (highest less lowest). The tube gets
+                the whole number of layers that brings it nearest, within
+                half a layer step; one shorter than a tube of one layer
+                past the first is said in `Tube.warnings`.
     cells    -- instead of length: that many whole periods of a tube that
                 repeats by a pure translation, `Tube.period` angstrom along
                 z, every bond at the bond length also from the last period
@@ -122,6 +146,13 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
     lock is released while the atoms are placed; Ctrl-C stops the build
     with KeyboardInterrupt and gives its memory back.
     """
+    if _angstrom(length) is not None:
+        if length_A is not None:
+            raise TypeError("nanotube() takes length or length_A, not both")
+        length, length_A = None, _angstrom(length)
+    if length_A is not None and (length is not None or cells is not None):
+        raise TypeError(
+            "nanotube() takes length_A or length or cells, not two of them")
     if length is not None and cells is not None:
         raise TypeError("nanotube() takes length or cells, not both")
     if period is not None and cells is None:
@@ -150,6 +181,11 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
                 raise TypeError(
                     f"period must be a number of angstrom, not {period!r}")
             tube = _build_scaled(code, n, m, bond, cells, float(period))
+    elif length_A is not None:
+        if isinstance(length_A, (str, bytes)):
+            raise TypeError(
+                f"length_A must be a number of angstrom, not {length_A!r}")
+        tube = _build_spanning(code, n, m, bond, float(length_A))
     else:
         length = _whole("length", 30 if length is None else length, 1,
                         _INT_MAX)

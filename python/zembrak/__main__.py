@@ -23,8 +23,11 @@ _EPILOG = """\
 tubes:
   Each tube is MATERIAL N M: {materials} and the
   chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give several to place them side
-  by side along x, as the program does. --length, --cells and --bond given
-  once hold for every tube; given once per tube they hold for each in turn.
+  by side along x, as the program does. --length, --cells, --period and --bond
+  given once hold for every tube; given once per tube they hold for each in
+  turn. --length counts layers past the first (30), or is a length in
+  angstrom with its unit (45A); --period scales a tube of --cells periods
+  along its axis to a cell of that many angstrom.
 
 output formats (from the name's extension, or --format):
   xyz           the program's XYZ file and its .info table (.xyz)
@@ -48,6 +51,22 @@ class _UsageError(Exception):
     pass
 
 
+def _length(text):
+    """Returns --length as a number of layers, or as the text of a length
+    in angstrom (45A) for zembrak.nanotube."""
+    try:
+        return int(text)
+    except ValueError:
+        pass
+    try:
+        zembrak._angstrom(text)
+    except ValueError as refused:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is neither a whole number of layers nor a length in "
+            "angstrom such as 45A") from refused
+    return text
+
+
 def _parser():
     parser = argparse.ArgumentParser(
         prog="python3 -m zembrak",
@@ -69,8 +88,9 @@ def _parser():
         help="xyz, lammps-data or a format ASE writes (default: from the "
         "file's extension)")
     parser.add_argument(
-        "--length", type=int, action="append", metavar="LAYERS",
-        help="layers past the first (default 30); not with --cells")
+        "--length", type=_length, action="append", metavar="LAYERS",
+        help="layers past the first (default 30), or a length in angstrom "
+        "with its unit, 45A; not with --cells")
     parser.add_argument(
         "--cells", type=int, action="append", metavar="K",
         help="build K exact periods of a tube that repeats along its axis")
