@@ -27,6 +27,7 @@ struct tube::state {
   double period = 0.0;
   std::int64_t cells = 0;
   double strain = 0.0;
+  std::string remark;  // what the files say of it beyond its row
   float layerstep = 0.0f;
   float turn = 0.0f;
 };
@@ -190,15 +191,19 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
+// "1 period", "4 periods".
+std::string periodcount(std::int64_t cells) {
+  return std::to_string(cells) + (cells == 1 ? " period" : " periods");
+}
+
 // The sentence that states the strain of a tube scaled along its axis.
 std::string strainsentence(const class_nanotube::nanotube& record,
                            std::int64_t cells, double exact, double cell,
                            double strain) {
-  return tubename(record) + ": " + std::to_string(cells) +
-         (cells == 1 ? " period of " : " periods of ") + decimals(exact, 6) +
-         " angstrom scaled along the axis to a cell of " + decimals(cell, 6) +
-         " angstrom, a strain of " + (strain >= 0.0 ? "+" : "") +
-         decimals(100.0 * strain, 4) +
+  return tubename(record) + ": " + periodcount(cells) + " of " +
+         decimals(exact, 6) + " angstrom scaled along the axis to a cell of " +
+         decimals(cell, 6) + " angstrom, a strain of " +
+         (strain >= 0.0 ? "+" : "") + decimals(100.0 * strain, 4) +
          " %: every bond that rises along the axis is " +
          (strain >= 0.0 ? "longer" : "shorter") +
          " than the bond length, by at most that share";
@@ -275,9 +280,14 @@ tube buildperiodic(int material, int n, int m, std::optional<float> bondlength,
                          static_cast<double>(screw.w));
   checkgeometry(*built);
   built->strain = strain;
-  if (cell)
+  if (cell) {
     built->warnings.push_back(
         strainsentence(record, cells, exact, *cell, strain));
+    built->remark = periodcount(cells) + " of " + decimals(exact, 6) +
+                    " angstrom scaled along z by " +
+                    (strain >= 0.0 ? "+" : "") + decimals(100.0 * strain, 4) +
+                    " %";
+  }
   return tubeaccess::make(std::move(built));
 }
 
@@ -370,6 +380,31 @@ std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
   return containers;
 }
 
+// The cell as the writers read it, after the checks of the face: finite
+// edges, a along x, b in the x-y plane, c along z, none of them pointing
+// backwards, and b only beside a.
+frame::box boxof(const cell& asked) {
+  const std::array<std::array<double, 3>, 3> edges = {asked.a, asked.b,
+                                                      asked.c};
+  for (const auto& edge : edges)
+    for (const double value : edge)
+      if (!std::isfinite(value))
+        refuse("the edges of a cell must be finite numbers of angstrom");
+  if (asked.a[1] != 0.0 || asked.a[2] != 0.0 || asked.a[0] < 0.0)
+    refuse("the edge a of a cell lies along +x");
+  if (asked.b[2] != 0.0 || asked.b[1] < 0.0 ||
+      (asked.b[1] == 0.0 && asked.b[0] != 0.0))
+    refuse("the edge b of a cell lies in the x-y plane, towards +y");
+  if (asked.c[0] != 0.0 || asked.c[1] != 0.0 || asked.c[2] < 0.0)
+    refuse("the edge c of a cell lies along +z");
+  if (asked.b[1] > 0.0 && !(asked.a[0] > 0.0))
+    refuse("a cell that repeats along b repeats along a too");
+  frame::box box;
+  box.edges = edges;
+  box.periodic = {asked.a[0] > 0.0, asked.b[1] > 0.0, asked.c[2] > 0.0};
+  return box;
+}
+
 // The scene as the writers read it, after the checks of the face: a tube
 // for each, held, and a finite placement for each.
 frame::scene toframe(const scene& placed, const char* what) {
@@ -391,8 +426,10 @@ frame::scene toframe(const scene& placed, const char* what) {
     frame::tube t = frame::maketube(held.container, where);
     t.cells = held.cells;
     t.period = held.period;
+    t.remark = held.remark;
     s.tubes.push_back(std::move(t));
   }
+  s.cell = boxof(placed.cell);
   return s;
 }
 

@@ -367,12 +367,21 @@ py::tuple topologyof(const py::sequence& sequence, bool withangles,
                         dihedralarray);
 }
 
+// The edges a, b, c of a scene's cell, nine numbers row by row; none: open
+// but for periodic tubes.
+using celledges = std::optional<std::array<double, 9>>;
+
 void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
-                 bool dihedrals, double vacuum, const shifts& placements) {
+                 bool dihedrals, double vacuum, const shifts& placements,
+                 const celledges& cell) {
   std::string name = path;
   const heldtubes tubes(sequence);
-  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::scene placed = sceneof(tubes, placements);
+  if (cell) {
+    const std::array<double, 9>& e = *cell;
+    placed.cell = {{e[0], e[1], e[2]}, {e[3], e[4], e[5]}, {e[6], e[7], e[8]}};
+  }
   zembrak::lammpsoptions how;
   how.style = zembrak::lammpsstyle(style);
   how.bonds = bonds;
@@ -503,7 +512,7 @@ PYBIND11_MODULE(_zembrak, module) {
   module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
-             py::arg("placements") = py::none(),
+             py::arg("placements") = py::none(), py::arg("cell") = py::none(),
              "Writes a LAMMPS data file at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");

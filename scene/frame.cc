@@ -52,6 +52,12 @@ std::vector<std::int64_t> firstatoms(const scene& s) {
 
 std::int64_t atomcount(const scene& s) { return firstatoms(s).back(); }
 
+double periodalongz(const scene& s) {
+  if (s.cell.periodic[2]) return s.cell.edges[2][2];
+  if (s.tubes.empty()) return 0.0;
+  return static_cast<double>(s.tubes[0].cells) * s.tubes[0].period;
+}
+
 namespace {
 
 bool sound(float radius) { return std::isfinite(radius) && radius > 0.0f; }

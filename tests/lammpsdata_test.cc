@@ -33,6 +33,8 @@ std::vector<std::string> split(const std::string& line) {
 struct datafile {
   std::map<std::string, long long> counts;  // "atoms", "bond types", ...
   std::map<std::string, std::pair<double, double>> box;  // "x", "y", "z"
+  double tilt = 0.0;                                     // xy
+  std::vector<std::string> remarks;  // the header's comment lines
   std::map<std::string, std::vector<std::vector<std::string>>> sections;
   std::string atomsstyle;  // the comment after "Atoms"
 };
@@ -45,6 +47,8 @@ datafile readdata(const std::string& path) {
   while (std::getline(in, line)) {
     const std::string text = line.substr(0, line.find('#'));
     const std::vector<std::string> w = split(text);
+    if (w.empty() && section.empty() && !line.empty() && line[0] == '#')
+      f.remarks.push_back(line);
     if (w.empty()) continue;
     if (w.size() == 1 && !std::isdigit(static_cast<unsigned char>(w[0][0]))) {
       section = w[0];
@@ -56,6 +60,8 @@ datafile readdata(const std::string& path) {
       f.sections[section].push_back(w);
     } else if (w.size() == 4 && w[2].size() == 3 && w[2].substr(1) == "lo") {
       f.box[w[2].substr(0, 1)] = {std::stod(w[0]), std::stod(w[1])};
+    } else if (w.size() == 6 && w[3] == "xy") {
+      f.tilt = std::stod(w[0]);
     } else {
       std::string name = w[1];
       for (std::size_t k = 2; k < w.size(); ++k) name += " " + w[k];
@@ -207,6 +213,28 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
 }
 
+// A tube scaled along its axis says so in the header's comments and at the
+// end of its row of the info table; the XYZ file keeps its document's
+// remark line.
+TEST_F(LammpsDataTest, ScaledTubesAreRemarkedOnInEveryFile) {
+  const zembrak::tube t = zembrak::buildscaledtube(carbon, 5, 5, {}, 4, 9.8);
+  zembrak::writelammps({&t}, path("s.data"));
+  zembrak::write({&t}, path("s.xyz"));
+  const datafile f = readdata(path("s.data"));
+  EXPECT_EQ((std::pair<double, double>{0.0, 4 * t.period()}), f.box.at("z"));
+  EXPECT_EQ((std::vector<std::string>{
+                "# tube 1, C (5,5): 4 periods of 2.445841 angstrom scaled "
+                "along z by +0.1700 %"}),
+            f.remarks);
+  EXPECT_NE(std::string::npos,
+            programtesting::readfile(path("s.xyz.info"))
+                .find("     1  ( 5, 5)  C               3.4273         7  4 "
+                      "periods of 2.445841 angstrom scaled along z by "
+                      "+0.1700 %\r\n"));
+  EXPECT_NE(std::string::npos, programtesting::readfile(path("s.xyz"))
+                                   .find("\r\n#A (5,5) Tube material is: "));
+}
+
 // LAMMPS places an atom only within [lo, hi) of each axis: without vacuum
 // the box still holds every atom as printed, the highest below the top.
 TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
@@ -279,6 +307,34 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
   {
     std::ofstream older(path("kept.data"));
     older << "older";
+  }
+  // Cells the tubes cannot fill, or that the face does not take.
+  const auto celled = [&](const zembrak::tube& t, zembrak::cell cell) {
+    zembrak::scene placed = zembrak::concentric({&t});
+    placed.cell = cell;
+    return placed;
+  };
+  const struct {
+    zembrak::scene placed;
+    const char* reason;
+  } cells[] = {
+      {celled(finite, {.c = {0, 0, 20}}), "cannot fill a cell that repeats"},
+      {celled(periodic, {.c = {0, 0, 20}}), "share their period"},
+      {celled(finite, {.a = {2, 0, 0}}), "too narrow"},
+      {celled(finite, {.a = {30, 0, 0}, .b = {4, 2, 0}}), "too narrow"},
+      {celled(finite, {.a = {30, 1, 0}}), "a of a cell lies along +x"},
+      {celled(finite, {.a = {30, 0, 0}, .b = {3, -30, 0}}),
+       "b of a cell lies in the x-y plane"},
+      {celled(finite, {.b = {0, 30, 0}}), "repeats along a too"},
+      {celled(finite, {.c = {0, 0, -1}}), "c of a cell lies along +z"},
+      {celled(finite, {.c = {0, 0, INFINITY}}), "finite numbers"},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.reason);
+    const std::string failure = programtesting::failure(
+        [&] { zembrak::writelammps(c.placed, path("kept.data")); });
+    EXPECT_EQ(0u, failure.find("invalid: ")) << failure;
+    EXPECT_NE(std::string::npos, failure.find(c.reason)) << failure;
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

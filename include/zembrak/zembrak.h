@@ -17,6 +17,7 @@
 #ifndef ZEMBRAK_ZEMBRAK_H_
 #define ZEMBRAK_ZEMBRAK_H_
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -166,12 +167,22 @@ struct placement {
   float z = 0.0f;
 };
 
+// The cell in which a scene repeats, in LAMMPS's restricted triclinic
+// form: the edge a along x, b in the x-y plane (b[1] > 0), c along z, in
+// angstrom. An edge left zero does not repeat: the formats place their
+// boxes round the atoms along it. Along z, a scene of periodic tubes
+// repeats by their period (cells * period) when c is left zero.
+struct cell {
+  std::array<double, 3> a{}, b{}, c{};
+};
+
 // Tubes and where each stands, as the files hold them: the atoms of each
 // tube follow those of the tubes before it. It holds pointers: the tubes
-// must outlive its use.
+// must outlive its use. A tube may stand in it more than once (a bundle).
 struct scene {
   std::vector<const tube*> tubes;
   std::vector<placement> placements;  // one a tube
+  zembrak::cell cell;                 // none: open but for periodic tubes
 };
 
 // Returns the shift along +x that write() gives each tube, so that they
