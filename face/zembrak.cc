@@ -1,5 +1,6 @@
 #include "zembrak/zembrak.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
+#include "scene/assembly.h"
 #include "scene/frame.h"
 
 namespace zembrak {
@@ -499,6 +501,281 @@ void write(std::span<const tube* const> tubes, const std::string& path,
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel) {
   write(listof(tubes), path, cancel);
+}
+
+// Multi-walled tubes.
+
+namespace {
+
+// A wall's record, its bond length the material's default when not given.
+class_nanotube::nanotube recordof(const wallspec& wall) {
+  checktube(wall.material, wall.n, wall.m, wall.bondlength);
+  class_nanotube::nanotube record =
+      class_nanotube::make_nanotube(wall.material, wall.n, wall.m);
+  if (wall.bondlength) class_nanotube::setbondlength(record, *wall.bondlength);
+  return record;
+}
+
+// The exact periodic form of a wall; the refusal of one that has none.
+PeriodicStructure::periodictube screwof(const wallspec& wall) {
+  const class_nanotube::nanotube record = recordof(wall);
+  return PeriodicStructure::getperiodictube(
+      record.material, record.n, record.m,
+      static_cast<double>(record.bondlength));
+}
+
+// A share as a percentage in sentences, "0.2104 %".
+std::string percent(double share) { return decimals(100.0 * share, 4) + " %"; }
+
+void checklength(const walllength& length) {
+  const int given =
+      (length.cells != 0) + (length.layers != 0) + (length.angstrom != 0.0);
+  if (given != 1)
+    refuse("the walls take one length: cells, layers or angstrom");
+  if (!(length.maxstrain >= 0.0) || !std::isfinite(length.maxstrain))
+    refuse("the largest strain must be a finite share of at least 0, not " +
+           shortest(length.maxstrain));
+  if (length.cells < 0) refuse("cells must be at least 1");
+}
+
+// The fit of periodic walls to one cell, or its refusal: the strain it
+// needs, and how many periods of the inner wall would do.
+assembly::fit fitwalls(std::span<const wallspec> walls,
+                       std::span<const double> periods,
+                       const walllength& length) {
+  const assembly::fit fit = assembly::fitperiods(periods, length.cells);
+  if (fit.worst <= length.maxstrain) return fit;
+  constexpr std::int64_t most = 1000;
+  const std::int64_t fewest =
+      assembly::fewestfitting(periods, length.maxstrain, most);
+  std::string reason =
+      "the walls share no cell of " + periodcount(length.cells) +
+      " of the inner wall within the largest strain allowed, " +
+      percent(length.maxstrain) + ": the best needs " + percent(fit.worst) +
+      " in wall " + std::to_string(fit.worstwall + 1) + ", " +
+      tubename(recordof(walls[fit.worstwall])) + ", in a cell of " +
+      decimals(fit.cell, 6) + " angstrom; ";
+  if (fewest == 0) {
+    reason += "no cell of up to " + std::to_string(most) +
+              " periods of the inner wall keeps within it";
+  } else {
+    const assembly::fit fits = assembly::fitperiods(periods, fewest);
+    reason += periodcount(fewest) + " of the inner wall (a cell of " +
+              decimals(fits.cell, 6) + " angstrom) keep every strain within " +
+              percent(fits.worst);
+  }
+  refuse(reason);
+}
+
+// Refuses a wall that does not stand outside the one before it by a bond
+// length at least; `radii` are the walls' radii.
+void checkoutwards(std::span<const wallspec> walls,
+                   std::span<const double> radii) {
+  for (std::size_t k = 1; k < walls.size(); ++k) {
+    const class_nanotube::nanotube in = recordof(walls[k - 1]);
+    const class_nanotube::nanotube out = recordof(walls[k]);
+    const double apart = radii[k] - radii[k - 1];
+    const double bond =
+        static_cast<double>(std::max(in.bondlength, out.bondlength));
+    if (!(apart >= bond))
+      refuse("wall " + std::to_string(k + 1) + ", " + tubename(out) +
+             ", stands " + decimals(apart, 4) + " angstrom outside wall " +
+             std::to_string(k) + ", " + tubename(in) +
+             ": the walls go outwards from the inner one, a bond length "
+             "apart at least");
+  }
+}
+
+}  // namespace
+
+scene multiwalltube::placed() const {
+  scene s;
+  for (const tube& wall : walls) s.tubes.push_back(&wall);
+  s.placements.resize(walls.size());
+  s.cell.c = {0.0, 0.0, cell};
+  return s;
+}
+
+multiwalltube multiwall(std::span<const wallspec> walls,
+                        const walllength& length, const cancelcheck& cancel) {
+  if (walls.empty()) refuse("a multi-walled tube needs at least one wall");
+  checklength(length);
+  multiwalltube built;
+  built.walls.reserve(walls.size());
+  std::vector<double> radii;
+  if (length.cells > 0) {
+    std::vector<double> periods;
+    for (const wallspec& wall : walls) {
+      const PeriodicStructure::periodictube screw = screwof(wall);
+      periods.push_back(screw.period);
+      radii.push_back(screw.radius);
+    }
+    checkoutwards(walls, radii);
+    const assembly::fit fit = fitwalls(walls, periods, length);
+    for (std::size_t k = 0; k < walls.size(); ++k) {
+      const wallspec& w = walls[k];
+      built.walls.push_back(
+          fit.strains[k] == 0.0
+              ? buildperiodictube(w.material, w.n, w.m, w.bondlength,
+                                  fit.cells[k], cancel)
+              : buildscaledtube(w.material, w.n, w.m, w.bondlength,
+                                fit.cells[k], fit.cell, cancel));
+    }
+    built.cell = fit.cell;
+  } else {
+    const wallspec& inner = walls[0];
+    built.walls.push_back(
+        length.layers > 0
+            ? buildtube(inner.material, inner.n, inner.m, inner.bondlength,
+                        length.layers, cancel)
+            : buildtubespanning(inner.material, inner.n, inner.m,
+                                inner.bondlength, length.angstrom, cancel));
+    const double span = spanof(tubeaccess::of(built.walls[0]));
+    for (const wallspec& w : walls.subspan(1))
+      built.walls.push_back(
+          buildtubespanning(w.material, w.n, w.m, w.bondlength, span, cancel));
+    for (const tube& wall : built.walls)
+      radii.push_back(static_cast<double>(wall.radius()));
+    checkoutwards(walls, radii);
+  }
+  for (const tube& wall : built.walls)
+    built.warnings.insert(built.warnings.end(), wall.warnings().begin(),
+                          wall.warnings().end());
+  return built;
+}
+
+multiwalltube multiwall(std::initializer_list<wallspec> walls,
+                        const walllength& length, const cancelcheck& cancel) {
+  return multiwall(std::span<const wallspec>(walls.begin(), walls.size()),
+                   length, cancel);
+}
+
+namespace {
+
+// A tube that might stand around others: its chiral indices, its radius
+// and, for a periodic one, its period.
+struct candidate {
+  int n, m;
+  double radius, period;
+};
+
+// The tubes of `inner`'s material, bond length and handedness (achiral
+// ones too) whose radius lies within `window` of `radius`, nearest first.
+std::vector<candidate> candidatesnear(const wallspec& inner, bool periodic,
+                                      double radius, double window) {
+  const class_nanotube::nanotube record = recordof(inner);
+  const zembrak::material& kind = *findmaterial(inner.material);
+  const double bond = record.bondlength;
+  const bool mirrored = inner.m > inner.n;
+  std::vector<candidate> found;
+  for (int n = 1; n <= maxindex; ++n)
+    for (int m = 0; m <= n; ++m) {
+      // The curved tube's radius lies within a few per cent of the flat
+      // sheet's for every tube wide enough to stand round another.
+      const double flat = assembly::flatcircumference(kind.sheet, n, m, bond) /
+                          (2.0 * std::numbers::pi);
+      if (std::fabs(flat - radius) > window + 0.05 * radius) continue;
+      const bool chiral = m != 0 && m != n;
+      wallspec wall = inner;
+      wall.n = mirrored && chiral ? m : n;
+      wall.m = mirrored && chiral ? n : m;
+      candidate c{wall.n, wall.m, 0.0, 0.0};
+      try {
+        if (periodic) {
+          const PeriodicStructure::periodictube screw = screwof(wall);
+          c.radius = screw.radius;
+          c.period = screw.period;
+        } else {
+          c.radius =
+              buildtube(wall.material, wall.n, wall.m, wall.bondlength, 1)
+                  .radius();
+        }
+      } catch (const error& refused) {
+        if (refused.what_kind != error::kind::invalid) throw;
+        continue;  // no tube of that kind, or no periodic form
+      }
+      if (std::fabs(c.radius - radius) <= window) found.push_back(c);
+    }
+  std::sort(
+      found.begin(), found.end(), [&](const candidate& a, const candidate& b) {
+        return std::fabs(a.radius - radius) < std::fabs(b.radius - radius);
+      });
+  return found;
+}
+
+}  // namespace
+
+multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
+                              const walllength& length,
+                              const cancelcheck& cancel) {
+  if (walls < 1)
+    refuse("the walls around the inner tube must be at least 1, not " +
+           std::to_string(walls));
+  if (!(spacing > 0.0) || !std::isfinite(spacing))
+    refuse(
+        "the spacing of the walls must be a positive finite number of "
+        "angstrom, not " +
+        shortest(spacing));
+  checklength(length);
+  const bool periodic = length.cells > 0;
+  std::vector<wallspec> chosen{inner};
+  std::vector<double> periods;
+  double radius = 0.0;
+  if (periodic) {
+    const PeriodicStructure::periodictube screw = screwof(inner);
+    radius = screw.radius;
+    periods.push_back(screw.period);
+  } else {
+    radius = buildtube(inner.material, inner.n, inner.m, inner.bondlength, 1)
+                 .radius();
+  }
+  const double window = spacing / 4.0;
+  for (int k = 1; k <= walls; ++k) {
+    const double target = radius + k * spacing;
+    const std::vector<candidate> near =
+        candidatesnear(inner, periodic, target, window);
+    std::optional<candidate> pick;
+    assembly::fit best;
+    best.worst = std::numeric_limits<double>::infinity();
+    std::optional<candidate> bestone;
+    for (const candidate& c : near) {
+      if (!periodic) {
+        pick = c;
+        break;
+      }
+      std::vector<double> trial = periods;
+      trial.push_back(c.period);
+      const assembly::fit fit = assembly::fitperiods(trial, length.cells);
+      if (fit.worst <= length.maxstrain) {
+        pick = c;
+        break;
+      }
+      if (fit.worst < best.worst) {
+        best = fit;
+        bestone = c;
+      }
+    }
+    wallspec wall = inner;
+    if (!pick) {
+      std::string reason =
+          "no " + std::string(findmaterial(inner.material)->name) +
+          " tube within " + decimals(window, 4) + " angstrom of the radius " +
+          decimals(target, 4) + " angstrom of wall " + std::to_string(k + 1);
+      if (!bestone) refuse(reason + " has a periodic form");
+      wall.n = bestone->n;
+      wall.m = bestone->m;
+      refuse(reason + " fits " + periodcount(length.cells) +
+             " of the inner wall within the largest strain allowed, " +
+             percent(length.maxstrain) + ": the best, " +
+             tubename(recordof(wall)) + ", needs " + percent(best.worst) +
+             " in a cell of " + decimals(best.cell, 6) + " angstrom");
+    }
+    wall.n = pick->n;
+    wall.m = pick->m;
+    chosen.push_back(wall);
+    if (periodic) periods.push_back(pick->period);
+  }
+  return multiwall(chosen, length, cancel);
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zembrak/zembrak.h"
@@ -394,6 +395,72 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   });
 }
 
+// Multi-walled tubes.
+
+// A wall as Python gives it: (material code, n, m, bond or None).
+using wallentry = std::tuple<int, int, int, std::optional<float>>;
+
+zembrak::wallspec wallof(const wallentry& entry) {
+  return {std::get<0>(entry), std::get<1>(entry), std::get<2>(entry),
+          std::get<3>(entry)};
+}
+
+zembrak::walllength lengthof(std::int64_t cells, int layers, double angstrom,
+                             double maxstrain) {
+  zembrak::walllength length;
+  length.cells = cells;
+  length.layers = layers;
+  length.angstrom = angstrom;
+  length.maxstrain = maxstrain;
+  return length;
+}
+
+// (walls, cell, warnings) of a multi-walled tube, its walls Tubes of their
+// own.
+py::tuple wallsof(zembrak::multiwalltube&& built) {
+  const double cell = built.cell;
+  std::vector<std::string> warnings = std::move(built.warnings);
+  py::list walls;
+  for (tube& wall : built.walls) walls.append(py::cast(std::move(wall)));
+  return py::make_tuple(walls, cell, warnings);
+}
+
+py::tuple multiwallof(const std::vector<wallentry>& entries, std::int64_t cells,
+                      int layers, double angstrom, double maxstrain) {
+  std::vector<zembrak::wallspec> walls;
+  for (const wallentry& entry : entries) walls.push_back(wallof(entry));
+  const zembrak::walllength length =
+      lengthof(cells, layers, angstrom, maxstrain);
+  signalwatch watch;
+  return wallsof(watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::multiwall(walls, length, cancel);
+  }));
+}
+
+py::tuple multiwallaroundof(const wallentry& inner, int walls, double spacing,
+                            std::int64_t cells, int layers, double angstrom,
+                            double maxstrain) {
+  const zembrak::walllength length =
+      lengthof(cells, layers, angstrom, maxstrain);
+  signalwatch watch;
+  return wallsof(watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::multiwallaround(wallof(inner), walls, spacing, length,
+                                    cancel);
+  }));
+}
+
+void defineassemblies(py::module_& module) {
+  module.def("multiwall", &multiwallof, py::arg("walls"), py::arg("cells"),
+             py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
+             "Builds the walls of a multi-walled tube; the GIL is released "
+             "meanwhile. Use zembrak.multiwall().");
+  module.def("multiwall_around", &multiwallaroundof, py::arg("inner"),
+             py::arg("walls"), py::arg("spacing"), py::arg("cells"),
+             py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
+             "Chooses and builds walls around an inner tube; the GIL is "
+             "released meanwhile. Use zembrak.multiwall(walls=).");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zembrak, module) {
@@ -516,4 +583,5 @@ PYBIND11_MODULE(_zembrak, module) {
              "Writes a LAMMPS data file at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");
+  defineassemblies(module);
 }

@@ -213,26 +213,32 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
 }
 
-// A tube scaled along its axis says so in the header's comments and at the
-// end of its row of the info table; the XYZ file keeps its document's
-// remark line.
-TEST_F(LammpsDataTest, ScaledTubesAreRemarkedOnInEveryFile) {
-  const zembrak::tube t = zembrak::buildscaledtube(carbon, 5, 5, {}, 4, 9.8);
-  zembrak::writelammps({&t}, path("s.data"));
-  zembrak::write({&t}, path("s.xyz"));
-  const datafile f = readdata(path("s.data"));
-  EXPECT_EQ((std::pair<double, double>{0.0, 4 * t.period()}), f.box.at("z"));
-  EXPECT_EQ((std::vector<std::string>{
-                "# tube 1, C (5,5): 4 periods of 2.445841 angstrom scaled "
-                "along z by +0.1700 %"}),
-            f.remarks);
+// Walls scaled to the cell they share say so in the header's comments and
+// at the end of their rows of the info table; the XYZ file keeps its
+// document's remark line, and the box along z is the shared cell.
+TEST_F(LammpsDataTest, ScaledWallsAreRemarkedOnInEveryFile) {
+  const zembrak::multiwalltube walls = zembrak::multiwall(
+      {{carbon, 5, 5, {}}, {carbon, 10, 10, {}}}, {.cells = 4});
+  zembrak::writelammps(walls.placed(), path("dw.data"));
+  zembrak::write(walls.placed(), path("dw.xyz"));
+  const datafile f = readdata(path("dw.data"));
+  EXPECT_EQ((std::pair<double, double>{0.0, walls.cell}), f.box.at("z"));
+  ASSERT_EQ(2u, f.remarks.size());
+  EXPECT_EQ(
+      "# tube 1, C (5,5): 4 periods of 2.445841 angstrom scaled along z by "
+      "+0.2099 %",
+      f.remarks[0]);
+  EXPECT_EQ(0u, f.remarks[1].find("# tube 2, C (10,10): 4 periods of "
+                                  "2.456129 angstrom scaled along z by -0."));
+  const std::string info = programtesting::readfile(path("dw.xyz.info"));
   EXPECT_NE(std::string::npos,
-            programtesting::readfile(path("s.xyz.info"))
-                .find("     1  ( 5, 5)  C               3.4273         7  4 "
+            info.find("     1  ( 5, 5)  C               3.4273         7  4 "
                       "periods of 2.445841 angstrom scaled along z by "
-                      "+0.1700 %\r\n"));
-  EXPECT_NE(std::string::npos, programtesting::readfile(path("s.xyz"))
-                                   .find("\r\n#A (5,5) Tube material is: "));
+                      "+0.2099 %\r\n"));
+  EXPECT_NE(std::string::npos,
+            programtesting::readfile(path("dw.xyz"))
+                .find("\r\n#multiple tubes in file total number of tubes "
+                      "is: 002\r\n"));
 }
 
 // LAMMPS places an atom only within [lo, hi) of each axis: without vacuum

@@ -230,6 +230,79 @@ void write(std::span<const tube* const> tubes, const std::string& path,
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 
+// Multi-walled tubes.
+
+// A wall of a multi-walled tube: the material (a code of `materials`), the
+// chiral indices and the bond length in angstrom (the material's default
+// when empty), as buildtube takes them.
+struct wallspec {
+  int material = carbon;
+  int n = 0;
+  int m = 0;
+  std::optional<float> bondlength;
+};
+
+// How long the walls of a multi-walled tube are; one of the first three is
+// given. Periodic walls: `cells` periods of the inner wall, in a cell into
+// which every other wall fits a whole number of its own periods, each wall
+// scaled along its axis to it; the cell length and those numbers are the
+// ones that make the largest strain smallest, and a strain beyond
+// `maxstrain` (a share: 0.005 is 0.5 %) is refused. Walls built by length:
+// the inner wall of `layers` past the first, or spanning `angstrom`, and
+// every other wall the tube of buildtubespanning that spans as much as the
+// inner one, with no strain.
+struct walllength {
+  std::int64_t cells = 0;
+  int layers = 0;
+  double angstrom = 0.0;
+  double maxstrain = 0.005;
+};
+
+// A multi-walled tube: its walls on one axis, the inner first, each its own
+// tube (and its own molecule in a LAMMPS file, bonded to no other wall).
+struct multiwalltube {
+  std::vector<tube> walls;
+  // The length of the cell along z that periodic walls share: each wall
+  // holds walls[k].cells() periods of walls[k].period() in it, its strain
+  // walls[k].strain(). 0 for walls built by length.
+  double cell = 0.0;
+  // Each wall's warnings, in order: the strain of each wall scaled to the
+  // cell among them.
+  std::vector<std::string> warnings;
+  // Returns the walls on the z axis, each where it was built, in a cell of
+  // `cell` along z. It points into `walls`.
+  scene placed() const;
+};
+
+// Returns the multi-walled tube of `walls`, the inner first, each wider
+// than the one before by a bond length at least. Throws what buildtube,
+// buildperiodictube and buildtubespanning throw for each wall, and
+// error::kind::invalid for no walls, walls not going outwards, lengths of
+// which not exactly one is given or a maxstrain that is negative or not
+// finite, and for periodic walls whose best fit needs more strain than
+// maxstrain: the refusal names that strain, the wall that has it and the
+// cell length, and the fewest periods of the inner wall (up to 1000) whose
+// cell keeps every strain within maxstrain.
+multiwalltube multiwall(std::span<const wallspec> walls,
+                        const walllength& length,
+                        const cancelcheck& cancel = {});
+multiwalltube multiwall(std::initializer_list<wallspec> walls,
+                        const walllength& length,
+                        const cancelcheck& cancel = {});
+
+// Returns `inner` with `walls` walls around it, wall k (from 1) chosen
+// among the tubes of inner's material, bond length and handedness (achiral
+// ones included) whose radius lies within spacing / 4 of inner's radius +
+// k * spacing: the one whose radius is nearest, of those whose periods fit
+// the cell the walls share within maxstrain (for walls built by length,
+// the nearest). Throws what multiwall() throws, and error::kind::invalid
+// for fewer than 1 wall or a spacing that is not a positive finite number,
+// and when no tube near a wall's radius fits: the refusal names the best
+// strain found and the cell length it needs.
+multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
+                              const walllength& length,
+                              const cancelcheck& cancel = {});
+
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //
 // The bonds come from the lattice each tube is built on (carbon 3

@@ -40,8 +40,16 @@ exit status:
   0 written, 1 the file or memory failed, 2 a usage error (an option or a
   tube that cannot be built; nothing is written).
 
+multi-walled tubes:
+  --walls N,M ... puts walls of the tube's material around the one tube
+  given, inner first; --walls-auto K chooses K of them --spacing apart.
+  Periodic walls (--cells: periods of the inner wall) share one cell, each
+  wall a whole number of its own periods scaled along its axis to it; a
+  strain beyond --max-strain is refused, naming the best found.
+
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
+  python3 -m zembrak C 5 5 --walls 10,10 --cells 4 -o dw.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
 """
@@ -110,6 +118,21 @@ def _parser():
         "--periodic", action="store_true",
         help="a cell periodic along z for a tube built by --length "
         "(armchair and zigzag tubes); tubes built by --cells always are")
+    walls = parser.add_argument_group(
+        "multi-walled tubes (of one tube given)")
+    walls.add_argument(
+        "--walls", nargs="+", metavar="N,M",
+        help="walls around the tube, of its material, inner first")
+    walls.add_argument(
+        "--walls-auto", type=int, metavar="K",
+        help="choose K walls around the tube, --spacing apart")
+    walls.add_argument(
+        "--spacing", type=float, default=3.4, metavar="ANGSTROM",
+        help="the spacing of the walls --walls-auto chooses (default 3.4)")
+    walls.add_argument(
+        "--max-strain", type=float, default=0.005, metavar="SHARE",
+        help="the largest axial strain of a periodic wall, as a share "
+        "(default 0.005, 0.5 %%)")
     lammps = parser.add_argument_group("LAMMPS data files")
     lammps.add_argument(
         "--atom-style", choices=_STYLES, default="full",
@@ -176,6 +199,49 @@ def _tubes(args):
     return tubes
 
 
+def _assembly(args, tubes):
+    """Returns the tubes, or the multi-walled tube the options make of the
+    one tube given."""
+    walled = args.walls is not None or args.walls_auto is not None
+    if not walled:
+        return tubes
+    if len(tubes) != 1:
+        raise _UsageError(
+            "--walls and --walls-auto take one tube, not "
+            f"{len(tubes)}")
+    tube = tubes[0]
+    if walled:
+        if args.walls is not None and args.walls_auto is not None:
+            raise _UsageError("give --walls or --walls-auto, not both")
+        if args.period is not None:
+            raise _UsageError(
+                "--period scales one tube; walls share the cell they fit")
+        if tube.cells is not None:
+            length = {"cells": tube.cells}
+        else:
+            length = {"length": args.length[0] if args.length else None}
+        inner = (tube.symbol, tube.n, tube.m, tube.bond)
+        try:
+            if args.walls is not None:
+                walls = [inner]
+                for text in args.walls:
+                    n, comma, m = text.partition(",")
+                    try:
+                        walls.append((tube.symbol, int(n), int(m), tube.bond))
+                    except ValueError:
+                        raise _UsageError(
+                            f"--walls: each wall is N,M, not {text!r}") from None
+                unit = zembrak.multiwall(walls, max_strain=args.max_strain,
+                                         **length)
+            else:
+                unit = zembrak.multiwall(
+                    inner, walls=args.walls_auto, spacing=args.spacing,
+                    max_strain=args.max_strain, **length)
+        except (ValueError, TypeError) as refused:
+            raise _UsageError(str(refused)) from None
+    return unit
+
+
 def _format(args):
     """Returns "xyz", "lammps-data" or the name of a format ASE writes."""
     fmt = args.format
@@ -207,7 +273,8 @@ def _format(args):
 
 
 def _write(args, tubes, fmt):
-    periodic = [getattr(tube, "cells", 0) or 0 for tube in tubes]
+    periodic = [getattr(tube, "cells", 0) or 0
+                for tube in zembrak._tubes(tubes)]
     if fmt == "xyz":
         if args.periodic:
             raise _UsageError("--periodic: the XYZ file holds no cell")
@@ -292,7 +359,7 @@ def main(argv=None):
     args = parser.parse_intermixed_args(argv)
     try:
         fmt = _format(args)
-        tubes = _tubes(args)
+        tubes = _assembly(args, _tubes(args))
         _write(args, tubes, fmt)
     except _UsageError as usage:
         parser.print_usage(sys.stderr)

@@ -1,0 +1,89 @@
+#include "scene/assembly.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zembrak::assembly {
+
+// Wall 0 is held at innercells periods. Any other wall's best count lies on
+// either side of that length: a count further off on one side only widens
+// whatever span of lengths holds the inner wall's. Of the lengths so found,
+// the window that holds one of each wall with the least ratio of its ends
+// is the least strain, the cell then the length whose strains at the two
+// ends are equal and opposite, 2 lo hi / (lo + hi).
+fit fitperiods(std::span<const double> periods, std::int64_t innercells) {
+  struct length {
+    double value;
+    std::size_t wall;
+    std::int64_t cells;
+  };
+  const double inner = static_cast<double>(innercells) * periods[0];
+  std::vector<length> lengths{{inner, 0, innercells}};
+  for (std::size_t w = 1; w < periods.size(); ++w) {
+    const auto below =
+        static_cast<std::int64_t>(std::floor(inner / periods[w]));
+    for (const std::int64_t k : {below, below + 1})
+      if (k >= 1)
+        lengths.push_back({static_cast<double>(k) * periods[w], w, k});
+  }
+  std::sort(lengths.begin(), lengths.end(),
+            [](const length& x, const length& y) { return x.value < y.value; });
+  const std::size_t walls = periods.size();
+  std::vector<std::size_t> held(walls, 0);
+  std::size_t covered = 0, first = 0;
+  double ratio = std::numeric_limits<double>::infinity();
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t last = 0; last < lengths.size(); ++last) {
+    if (held[lengths[last].wall]++ == 0) ++covered;
+    while (covered == walls) {
+      const double r = lengths[last].value / lengths[first].value;
+      if (r < ratio) {
+        ratio = r;
+        lo = first;
+        hi = last;
+      }
+      if (--held[lengths[first].wall] == 0) --covered;
+      ++first;
+    }
+  }
+  fit best;
+  const double low = lengths[lo].value, high = lengths[hi].value;
+  best.cell = low == high ? low : 2.0 * low * high / (low + high);
+  best.cells.assign(walls, 0);
+  for (std::size_t k = lo; k <= hi; ++k)
+    if (best.cells[lengths[k].wall] == 0)
+      best.cells[lengths[k].wall] = lengths[k].cells;
+  for (std::size_t w = 0; w < walls; ++w) {
+    const double strain =
+        best.cell / (static_cast<double>(best.cells[w]) * periods[w]) - 1.0;
+    best.strains.push_back(strain);
+    if (std::fabs(strain) > best.worst) {
+      best.worst = std::fabs(strain);
+      best.worstwall = w;
+    }
+  }
+  return best;
+}
+
+std::int64_t fewestfitting(std::span<const double> periods, double maxstrain,
+                           std::int64_t most) {
+  for (std::int64_t cells = 1; cells <= most; ++cells)
+    if (fitperiods(periods, cells).worst <= maxstrain) return cells;
+  return 0;
+}
+
+double flatcircumference(zembrak::lattice sheet, int n, int m, double bond) {
+  const double nn = n, mm = m;
+  switch (sheet) {
+    case zembrak::lattice::honeycomb:
+      return std::sqrt(3.0) * bond * std::sqrt(nn * nn + nn * mm + mm * mm);
+    case zembrak::lattice::square:
+      return bond * std::sqrt(nn * nn + mm * mm);
+    case zembrak::lattice::triangular:
+      break;
+  }
+  return bond * std::sqrt(nn * nn + nn * mm + mm * mm);
+}
+
+}  // namespace zembrak::assembly
