@@ -503,7 +503,7 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
   write(listof(tubes), path, cancel);
 }
 
-// Multi-walled tubes.
+// Multi-walled tubes and bundles.
 
 namespace {
 
@@ -776,6 +776,50 @@ multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
     if (periodic) periods.push_back(pick->period);
   }
   return multiwall(chosen, length, cancel);
+}
+
+scene bundle(const scene& unit, int rows, int cols, double gap) {
+  checkheld(unit.tubes, "bundle");
+  if (unit.tubes.empty()) refuse("a bundle needs at least one tube");
+  if (unit.placements.size() != unit.tubes.size())
+    refuse("a scene needs one placement a tube, not " +
+           std::to_string(unit.placements.size()) + " for " +
+           std::to_string(unit.tubes.size()) + " tubes");
+  if (rows < 1 || cols < 1)
+    refuse("a bundle has at least 1 row and 1 column, not " +
+           std::to_string(rows) + " by " + std::to_string(cols));
+  if (static_cast<double>(rows) * cols *
+          static_cast<double>(unit.tubes.size()) >
+      std::numeric_limits<std::int32_t>::max())
+    refuse("a bundle of " + std::to_string(rows) + " by " +
+           std::to_string(cols) + " is more tubes than a scene holds");
+  if (!(gap > 0.0) || !std::isfinite(gap))
+    refuse(
+        "the gap between the tubes of a bundle must be a positive finite "
+        "number of angstrom, not " +
+        shortest(gap));
+  double outer = 0.0;
+  for (std::size_t k = 0; k < unit.tubes.size(); ++k) {
+    const placement& at = unit.placements[k];
+    outer = std::max(outer, static_cast<double>(unit.tubes[k]->radius()) +
+                                std::hypot(static_cast<double>(at.x),
+                                           static_cast<double>(at.y)));
+  }
+  const assembly::bundlecell lattice =
+      assembly::getbundle(rows, cols, 2.0 * outer + gap);
+  scene s;
+  for (const std::array<double, 2>& axis : lattice.axes)
+    for (std::size_t k = 0; k < unit.tubes.size(); ++k) {
+      const placement& at = unit.placements[k];
+      s.tubes.push_back(unit.tubes[k]);
+      s.placements.push_back(
+          {static_cast<float>(axis[0] + static_cast<double>(at.x)),
+           static_cast<float>(axis[1] + static_cast<double>(at.y)), at.z});
+    }
+  s.cell.a = lattice.a;
+  s.cell.b = lattice.b;
+  s.cell.c = unit.cell.c;
+  return s;
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.

@@ -395,7 +395,7 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   });
 }
 
-// Multi-walled tubes.
+// Multi-walled tubes and bundles.
 
 // A wall as Python gives it: (material code, n, m, bond or None).
 using wallentry = std::tuple<int, int, int, std::optional<float>>;
@@ -449,6 +449,23 @@ py::tuple multiwallaroundof(const wallentry& inner, int walls, double spacing,
   }));
 }
 
+// (placements, edges) of a bundle of the unit's tubes: (x, y, z) of each
+// copy of each tube, copy by copy, and the cell's nine numbers.
+py::tuple bundleof(const py::sequence& sequence, const shifts& placements,
+                   double cellc, int rows, int cols, double gap) {
+  const heldtubes tubes(sequence);
+  zembrak::scene unit = sceneof(tubes, placements);
+  unit.cell.c = {0.0, 0.0, cellc};
+  const zembrak::scene placed = zembrak::bundle(unit, rows, cols, gap);
+  std::vector<std::array<float, 3>> places;
+  for (const zembrak::placement& at : placed.placements)
+    places.push_back({at.x, at.y, at.z});
+  const zembrak::cell& c = placed.cell;
+  return py::make_tuple(
+      places, std::array<double, 9>{c.a[0], c.a[1], c.a[2], c.b[0], c.b[1],
+                                    c.b[2], c.c[0], c.c[1], c.c[2]});
+}
+
 void defineassemblies(py::module_& module) {
   module.def("multiwall", &multiwallof, py::arg("walls"), py::arg("cells"),
              py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
@@ -459,6 +476,11 @@ void defineassemblies(py::module_& module) {
              py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
              "Chooses and builds walls around an inner tube; the GIL is "
              "released meanwhile. Use zembrak.multiwall(walls=).");
+  module.def("bundle", &bundleof, py::arg("tubes"), py::arg("placements"),
+             py::arg("cell_c"), py::arg("rows"), py::arg("cols"),
+             py::arg("gap"),
+             "The placements and the cell of a bundle of copies of the "
+             "tubes. Use zembrak.bundle().");
 }
 
 }  // namespace

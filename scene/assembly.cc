@@ -86,4 +86,23 @@ double flatcircumference(zembrak::lattice sheet, int n, int m, double bond) {
   return bond * std::sqrt(nn * nn + nn * mm + mm * mm);
 }
 
+// The lattice steps are (s, 0) and (s / 2, s sqrt 3 / 2); the cell's b,
+// rows steps of the second, is taken back by whole edges a, which leaves
+// the lattice as it is, until its tilt is within half of a, as LAMMPS
+// asks: the least number of edges, so that rows == cols keeps the tilt a / 2
+// of a rhombus of 60 degrees.
+bundlecell getbundle(int rows, int cols, double spacing) {
+  const double height = spacing * std::sqrt(3.0) / 2.0;
+  bundlecell cell;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i)
+      cell.axes.push_back({(i + 0.5) * spacing + (j + 0.5) * 0.5 * spacing,
+                           (j + 0.5) * height});
+  cell.a = {cols * spacing, 0.0, 0.0};
+  const double tilt = rows * spacing * 0.5;
+  const double back = std::ceil(tilt / cell.a[0] - 0.5);
+  cell.b = {tilt - back * cell.a[0], rows * height, 0.0};
+  return cell;
+}
+
 }  // namespace zembrak::assembly

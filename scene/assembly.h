@@ -1,9 +1,11 @@
 // scene/assembly.h: how several tubes stand together in one cell: the walls
 // of a multi-walled tube sharing one cell length along their axis, each a
-// whole number of its own periods scaled to it.
+// whole number of its own periods scaled to it, and the tubes of a bundle on
+// a triangular lattice across theirs.
 #ifndef ZEMBRAK_SCENE_ASSEMBLY_H_
 #define ZEMBRAK_SCENE_ASSEMBLY_H_
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +39,20 @@ std::int64_t fewestfitting(std::span<const double> periods, double maxstrain,
 // bond length `bond` rolled along the chiral vector (n, m): what the curved
 // tube's circumference comes near, for choosing tubes by their radius.
 double flatcircumference(zembrak::lattice sheet, int n, int m, double bond);
+
+// The tubes of a bundle: each tube's axis in the x-y plane, and the two
+// edges of the cell across the bundle (LAMMPS's restricted triclinic form:
+// a along x, b in the x-y plane, its tilt within half of a).
+struct bundlecell {
+  std::vector<std::array<double, 2>> axes;  // row by row
+  std::array<double, 3> a{}, b{};
+};
+
+// Returns `rows` rows of `cols` tubes whose axes stand `spacing` apart on a
+// triangular lattice, in a cell of rows by cols lattice steps that repeats
+// across the bundle: every tube has six neighbours at `spacing` (in a cell
+// of one row or one column, some of them its own images).
+bundlecell getbundle(int rows, int cols, double spacing);
 
 }  // namespace zembrak::assembly
 

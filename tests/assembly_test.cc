@@ -1,10 +1,11 @@
 // Tubes that stand together: walls fitted to one cell with the least
-// strain.
+// strain, and the triangular lattice of a bundle in its periodic cell.
 #include "scene/assembly.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -87,6 +88,40 @@ TEST(FitPeriods, FewestFittingCountsFromOne) {
   EXPECT_EQ(7, assembly::fewestfitting(periods, 0.0, 100));
   EXPECT_EQ(3, assembly::fewestfitting(periods, 0.05, 100));
   EXPECT_EQ(0, assembly::fewestfitting(periods, 0.0, 6));
+}
+
+// Every tube has its six neighbours at the spacing, images across the
+// cell's sides included, and none nearer; the cell holds rows by cols
+// lattice steps, its tilt within half its edge a.
+TEST(Bundle, EveryTubeHasSixNeighboursAtTheSpacing) {
+  const double spacing = 10.5;
+  for (const auto& [rows, cols] :
+       {std::array<int, 2>{3, 3}, std::array<int, 2>{1, 1},
+        std::array<int, 2>{2, 5}, std::array<int, 2>{7, 2}}) {
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+    const assembly::bundlecell cell = assembly::getbundle(rows, cols, spacing);
+    ASSERT_EQ(static_cast<std::size_t>(rows * cols), cell.axes.size());
+    EXPECT_EQ(cols * spacing, cell.a[0]);
+    EXPECT_LE(std::fabs(cell.b[0]), cell.a[0] / 2.0);
+    EXPECT_NEAR(rows * cols * spacing * spacing * std::sqrt(3.0) / 2.0,
+                cell.a[0] * cell.b[1], 1e-9);
+    for (const auto& from : cell.axes) {
+      int near = 0;
+      double nearest = INFINITY;
+      for (const auto& to : cell.axes)
+        for (int i = -2; i <= 2; ++i)
+          for (int j = -2; j <= 2; ++j) {
+            const double dx = to[0] + i * cell.a[0] + j * cell.b[0] - from[0];
+            const double dy = to[1] + j * cell.b[1] - from[1];
+            const double d = std::hypot(dx, dy);
+            if (d < 1e-9) continue;
+            nearest = std::min(nearest, d);
+            near += std::fabs(d - spacing) < 1e-9 ? 1 : 0;
+          }
+      EXPECT_NEAR(spacing, nearest, 1e-9);
+      EXPECT_EQ(6, near);
+    }
+  }
 }
 
 }  // namespace

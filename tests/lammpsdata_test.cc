@@ -213,6 +213,31 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
 }
 
+// A bundle's box is its cell: a triclinic box from 0 across the bundle,
+// its tilt the cell's, and the tubes' period along z; each copy of the
+// tube is a molecule of its own.
+TEST_F(LammpsDataTest, BundleBoxIsItsCellAcrossAndThePeriodAlong) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 2);
+  const zembrak::scene placed =
+      zembrak::bundle(zembrak::concentric({&t}), 2, 3, 3.4);
+  zembrak::writelammps(placed, path("b.data"));
+  const datafile f = readdata(path("b.data"));
+  EXPECT_EQ((std::pair<double, double>{0.0, placed.cell.a[0]}), f.box.at("x"));
+  EXPECT_EQ((std::pair<double, double>{0.0, placed.cell.b[1]}), f.box.at("y"));
+  EXPECT_EQ((std::pair<double, double>{0.0, 2.0 * t.period()}), f.box.at("z"));
+  EXPECT_EQ(placed.cell.b[0], f.tilt);
+  EXPECT_NE(0.0, f.tilt);
+  std::map<std::string, int> molecules;
+  for (const auto& row : f.sections.at("Atoms")) ++molecules[row[1]];
+  EXPECT_EQ(6u, molecules.size());
+  for (const auto& [molecule, atoms] : molecules)
+    EXPECT_EQ(zembrak::atomcount(t), atoms) << molecule;
+  const std::string title =
+      programtesting::readfile(path("b.data")).substr(0, 200);
+  EXPECT_NE(std::string::npos,
+            title.find("tubes, periodic along x, y and z, written by"));
+}
+
 // Walls scaled to the cell they share say so in the header's comments and
 // at the end of their rows of the info table; the XYZ file keeps its
 // document's remark line, and the box along z is the shared cell.

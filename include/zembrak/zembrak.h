@@ -230,7 +230,7 @@ void write(std::span<const tube* const> tubes, const std::string& path,
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 
-// Multi-walled tubes.
+// Multi-walled tubes and bundles.
 
 // A wall of a multi-walled tube: the material (a code of `materials`), the
 // chiral indices and the bond length in angstrom (the material's default
@@ -302,6 +302,19 @@ multiwalltube multiwall(std::initializer_list<wallspec> walls,
 multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
                               const walllength& length,
                               const cancelcheck& cancel = {});
+
+// Returns a bundle of `rows` by `cols` copies of the tubes of `unit` (a
+// multi-walled tube's placed(), one tube's concentric()) on a triangular
+// lattice: each copy's axis `gap` angstrom plus twice the unit's outer
+// radius (its tubes' radius and distance from the axis) from its six
+// neighbours', so that no atom of a copy comes nearer than `gap` to one of
+// another; in a cell that repeats across the bundle (a, b) and, for
+// periodic tubes, along z as the unit does. Copies are placed by their
+// shift, added in single precision as every placement is; the scene points
+// to the unit's tubes, each rows * cols times. Throws error::kind::invalid
+// for rows or cols below 1 or more tubes than 2^31, a gap that is not a
+// positive finite number, and a unit with no tubes.
+scene bundle(const scene& unit, int rows, int cols, double gap);
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //

@@ -259,9 +259,9 @@ def write(path, tubes, *, placement=None):
 
     path      -- the XYZ file's name (str, bytes or os.PathLike), taken as
                  it stands; the info table goes to the same name + ".info".
-    tubes     -- a Tube, a sequence of Tubes or an Assembly (multiwall:
-                 where it places its tubes); the Tubes themselves are not
-                 changed.
+    tubes     -- a Tube, a sequence of Tubes or an Assembly (multiwall,
+                 bundle: where it places its tubes); the Tubes themselves
+                 are not changed.
     placement -- where the tubes stand: None (or "side-by-side") side by
                  side along x as the program places them (see offsets),
                  "concentric" all on the z axis, or one (x, y) or (x, y, z)
@@ -334,8 +334,8 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
     "chiral_vector" (n, m), "radius", "bond" (angstrom), "length" and
     "material" (the symbol); for a sequence, each is a list over the tubes.
 
-    An Assembly (multiwall) gives its own placements, and the edges of
-    its cell across its tubes, if any (pbc True along them).
+    An Assembly (multiwall, bundle) gives its own placements, and the
+    cell of a bundle across its tubes (pbc True in x and y).
 
     periodic -- True sets pbc=(False, False, True) and the cell's c to
                 cells times the period for a tube built with cells= (any
@@ -498,7 +498,8 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
     Tubes, side by side along x as zembrak.write() places them (or where
     `placement` says, as for zembrak.write()), or of an Assembly where it
-    places its tubes, in its cell.
+    places its tubes, in its cell (a bundle: a triclinic box periodic
+    across the tubes).
 
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
@@ -540,22 +541,24 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
                   _placements(tubes, _placement(given, placement)), cell)
 
 
-# Multi-walled tubes.
+# Multi-walled tubes and bundles.
 
+from ._zembrak import bundle as _bundle  # noqa: E402
 from ._zembrak import multiwall as _multiwall  # noqa: E402
 from ._zembrak import multiwall_around as _multiwall_around  # noqa: E402
 
-__all__ += ["Assembly", "multiwall"]
+__all__ += ["Assembly", "bundle", "multiwall"]
 
 
 class Assembly:
     """Tubes that stand together in one cell: the walls of a multi-walled
-    tube (zembrak.multiwall).
+    tube (zembrak.multiwall) or the tubes of a bundle (zembrak.bundle).
     zembrak.write, write_lammps, to_atoms and topology take it as they take
     a sequence of Tubes: its tubes, where it places them, in its cell.
 
     tubes      -- the Tubes in the order the files hold them, each its own
-                  molecule in a LAMMPS file.
+                  molecule in a LAMMPS file; a bundle holds its unit's
+                  Tubes once for each copy.
     placements -- (x, y, z) of each tube, added to its coordinates in
                   single precision.
     cell       -- float64 (3, 3), the edges a, b, c of the cell in which it
@@ -681,3 +684,33 @@ def multiwall(tubes, *, walls=None, spacing=3.4, max_strain=0.005,
     return Assembly(built, [(0.0, 0.0, 0.0)] * len(built),
                     [[0, 0, 0], [0, 0, 0], [0, 0, cell]], said)
 
+
+def bundle(tube, rows, cols, gap=3.4):
+    """Returns an Assembly of `rows` by `cols` copies of a Tube, or of a
+    multi-walled tube (an Assembly of zembrak.multiwall), on a triangular
+    lattice: each copy's axis `gap` angstrom plus twice its outer radius
+    from its six neighbours', so that no atom of one copy comes nearer than
+    `gap` to an atom of another, in a cell that repeats across the bundle
+    (its edges a along x and b in the x-y plane, rows by cols lattice
+    steps) and, for periodic tubes, along z with their period. The copies
+    are the same Tubes, placed: no coordinates are copied. Raises
+    ValueError for rows or cols below 1, a gap that is not a positive
+    finite number, and an Assembly that repeats across its tubes already.
+    """
+    if isinstance(tube, Assembly):
+        if tube.pbc[0] or tube.pbc[1]:
+            raise ValueError("a bundle is made of one tube or one "
+                             "multi-walled tube, not of a bundle")
+        tubes, places, cellc = list(tube.tubes), list(tube.placements), \
+            float(tube.cell[2, 2])
+        said = tube.warnings
+    else:
+        tubes, places, said = _tubes(tube), [(0.0, 0.0, 0.0)], []
+        cellc = tubes[0].cells * tubes[0].period if tubes[0].cells else 0.0
+    if isinstance(gap, (str, bytes)):
+        raise TypeError(f"gap must be a number of angstrom, not {gap!r}")
+    placements, edges = _bundle(
+        tubes, places, cellc, _whole("rows", rows, 1, _INT_MAX),
+        _whole("cols", cols, 1, _INT_MAX), float(gap))
+    return Assembly(tubes * (len(placements) // len(tubes)), placements,
+                    edges, said)

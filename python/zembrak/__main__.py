@@ -40,16 +40,19 @@ exit status:
   0 written, 1 the file or memory failed, 2 a usage error (an option or a
   tube that cannot be built; nothing is written).
 
-multi-walled tubes:
+multi-walled tubes and bundles:
   --walls N,M ... puts walls of the tube's material around the one tube
   given, inner first; --walls-auto K chooses K of them --spacing apart.
   Periodic walls (--cells: periods of the inner wall) share one cell, each
   wall a whole number of its own periods scaled along its axis to it; a
-  strain beyond --max-strain is refused, naming the best found.
+  strain beyond --max-strain is refused, naming the best found. --bundle
+  3x3 places copies of the tube (or of the walls) on a triangular lattice,
+  --gap apart, in a cell periodic across the bundle.
 
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
   python3 -m zembrak C 5 5 --walls 10,10 --cells 4 -o dw.data
+  python3 -m zembrak C 10 10 --cells 2 --bundle 3x3 -o b.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
 """
@@ -73,6 +76,16 @@ def _length(text):
             f"{text!r} is neither a whole number of layers nor a length in "
             "angstrom such as 45A") from refused
     return text
+
+
+def _rowscols(text):
+    """Returns (rows, cols) of --bundle 3x3."""
+    rows, x, cols = text.lower().partition("x")
+    try:
+        return int(rows), int(cols)
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is not ROWSxCOLS, such as 3x3") from None
 
 
 def _parser():
@@ -119,7 +132,7 @@ def _parser():
         help="a cell periodic along z for a tube built by --length "
         "(armchair and zigzag tubes); tubes built by --cells always are")
     walls = parser.add_argument_group(
-        "multi-walled tubes (of one tube given)")
+        "multi-walled tubes and bundles (of one tube given)")
     walls.add_argument(
         "--walls", nargs="+", metavar="N,M",
         help="walls around the tube, of its material, inner first")
@@ -133,6 +146,14 @@ def _parser():
         "--max-strain", type=float, default=0.005, metavar="SHARE",
         help="the largest axial strain of a periodic wall, as a share "
         "(default 0.005, 0.5 %%)")
+    walls.add_argument(
+        "--bundle", type=_rowscols, metavar="ROWSxCOLS",
+        help="a bundle of ROWS by COLS copies on a triangular lattice, in a "
+        "cell periodic across it")
+    walls.add_argument(
+        "--gap", type=float, default=3.4, metavar="ANGSTROM",
+        help="the gap between the walls of neighbouring tubes of a bundle "
+        "(default 3.4)")
     lammps = parser.add_argument_group("LAMMPS data files")
     lammps.add_argument(
         "--atom-style", choices=_STYLES, default="full",
@@ -200,16 +221,17 @@ def _tubes(args):
 
 
 def _assembly(args, tubes):
-    """Returns the tubes, or the multi-walled tube the options make of the
-    one tube given."""
+    """Returns the tubes, or the multi-walled tube or bundle the options
+    make of the one tube given."""
     walled = args.walls is not None or args.walls_auto is not None
-    if not walled:
+    if not walled and args.bundle is None:
         return tubes
     if len(tubes) != 1:
         raise _UsageError(
-            "--walls and --walls-auto take one tube, not "
+            "--walls, --walls-auto and --bundle take one tube, not "
             f"{len(tubes)}")
     tube = tubes[0]
+    unit = tube
     if walled:
         if args.walls is not None and args.walls_auto is not None:
             raise _UsageError("give --walls or --walls-auto, not both")
@@ -239,7 +261,12 @@ def _assembly(args, tubes):
                     max_strain=args.max_strain, **length)
         except (ValueError, TypeError) as refused:
             raise _UsageError(str(refused)) from None
-    return unit
+    if args.bundle is None:
+        return unit
+    try:
+        return zembrak.bundle(unit, *args.bundle, gap=args.gap)
+    except (ValueError, TypeError) as refused:
+        raise _UsageError(str(refused)) from None
 
 
 def _format(args):

@@ -1,6 +1,7 @@
-"""Multi-walled tubes: walls that share one cell, each a whole number of
-its own exact periods scaled to it, and walls chosen around a tube; proved
-by ASE's neighbour lists and by LAMMPS itself (AIREBO between the walls)."""
+"""Multi-walled tubes and bundles: walls that share one cell, each a whole
+number of its own exact periods scaled to it, walls chosen around a tube,
+bundles on a triangular lattice in a cell periodic across them; proved by
+ASE's neighbour lists and by LAMMPS itself (AIREBO between the walls)."""
 
 import os
 import re
@@ -167,14 +168,60 @@ def test_walls_built_by_length_share_it():
                                               for w in walls.tubes[:2]]
 
 
-def test_command_line_walls(tmp_path):
+def test_a_bundle_stands_its_tubes_a_gap_apart():
+    """A 3x3 bundle of periodic (10,10) tubes: nine copies of the one tube,
+    in a cell of three lattice steps of 2 r + gap each way, 60 degrees
+    apart, periodic in x, y and z; every atom keeps its three bonds within
+    its tube, and no atom of one tube comes nearer than the gap to one of
+    another, across the cell's sides too."""
+    tube = zembrak.nanotube("C", 10, 10, cells=2)
+    packed = zembrak.bundle(tube, 3, 3, gap=3.4)
+    assert len(packed.tubes) == 9 and all(t is tube for t in packed.tubes)
+    step = 2 * tube.radius + 3.4
+    a, b = packed.cell[0], packed.cell[1]
+    assert np.linalg.norm(a) == pytest.approx(3 * step, rel=1e-12)
+    assert np.linalg.norm(b) == pytest.approx(3 * step, rel=1e-12)
+    assert np.dot(a, b) / np.dot(a, a) == pytest.approx(0.5, rel=1e-12)
+    atoms = zembrak.to_atoms(packed, periodic=True, vacuum=5)
+    assert atoms.pbc.all() and atoms.cell[2, 2] == 2 * tube.period
+    assert (atoms.cell[:2] == packed.cell[:2]).all()
+    first, second, distance = neighbor_list("ijd", atoms, 3.6)
+    molecule = np.repeat(np.arange(9), tube.natoms)
+    same = molecule[first] == molecule[second]
+    assert (np.bincount(first[same & (distance < 1.6)]) == 3).all()
+    assert distance[~same].min() >= 3.4 - 1e-5
+    assert distance[~same].min() < 3.4 + 0.2
+
+
+def test_a_bundle_of_multi_walled_tubes():
+    walls = quiet(zembrak.multiwall, [("C", 5, 5), ("C", 10, 10)], cells=4)
+    packed = zembrak.bundle(walls, 2, 2, gap=3.4)
+    assert [(t.n, t.m) for t in packed.tubes] == [(5, 5), (10, 10)] * 4
+    assert packed.cell[2, 2] == walls.cell[2, 2]
+    assert packed.warnings == walls.warnings
+    step = 2 * walls.tubes[1].radius + 3.4
+    assert packed.placements[1][0] - packed.placements[0][0] == 0
+    assert packed.placements[2][0] - packed.placements[0][0] == \
+        pytest.approx(step, rel=1e-6)
+    with pytest.raises(ValueError, match="not of a bundle"):
+        zembrak.bundle(packed, 2, 2)
+    for rows, cols, gap in [(0, 3, 3.4), (3, -1, 3.4), (3, 3, 0.0),
+                            (3, 3, float("nan"))]:
+        with pytest.raises(ValueError):
+            zembrak.bundle(walls, rows, cols, gap)
+
+
+def test_command_line_walls_and_bundles(tmp_path):
     """The README's commands: a double-walled tube, walls chosen around a
-    tube; a refusal is a usage error that names the best strain."""
+    tube, a bundle; a refusal is a usage error that names the best
+    strain."""
     for words, atoms, molecules in [
             (["C", "5", "5", "--walls", "10,10", "--cells", "4", "-o",
               "dw.data"], 240, 2),
             (["C", "6", "5", "--walls-auto", "1", "--cells", "4", "-o",
-              "mw.data"], 4 * 364 + 25 * 112, 2)]:
+              "mw.data"], 4 * 364 + 25 * 112, 2),
+            (["C", "10", "10", "--cells", "2", "--bundle", "3x3", "-o",
+              "b.data"], 9 * 80, 9)]:
         done = command(*words, cwd=tmp_path)
         assert done.returncode == 0, done.stderr
         text = (tmp_path / words[-1]).read_text()
@@ -193,6 +240,7 @@ def test_command_line_walls(tmp_path):
     for words, says in [
             (["C", "5", "5", "Si", "8", "0", "--walls", "10,10"], "one tube"),
             (["C", "5", "5", "--walls", "10"], "each wall is N,M"),
+            (["C", "5", "5", "--bundle", "3"], "ROWSxCOLS"),
             (["C", "5", "5", "--walls", "10,10", "--walls-auto", "1"],
              "not both"),
             (["C", "5", "5", "--walls", "10,10", "--cells", "2", "--period",
@@ -257,3 +305,34 @@ write_dump all custom dw{cells}.dump id x y z modify sort id format float %.10g
             assert spread < 2e-5
     assert energies[0] == pytest.approx(energies[1], abs=1e-5)
     assert -7.5 < energies[0] < -7.2
+
+
+@needs_lammps
+def test_lammps_reads_a_bundle_of_nine_tubes(tmp_path):
+    """A 3x3 bundle of periodic (10,10) tubes: LAMMPS reads nine molecules
+    in its triclinic box, and no two atoms of different tubes lie nearer
+    than the gap."""
+    tube = zembrak.nanotube("C", 10, 10, cells=2)
+    zembrak.write_lammps(tmp_path / "b.data", zembrak.bundle(tube, 3, 3))
+    printed = lammps(tmp_path, """
+units metal
+atom_style full
+boundary p p p
+read_data b.data
+pair_style zero 5.0
+pair_coeff * *
+bond_style zero
+bond_coeff *
+angle_style zero
+angle_coeff *
+neigh_modify exclude molecule/intra all
+compute molecules all chunk/atom molecule
+compute apart all pair/local dist
+compute nearest all reduce min c_apart
+thermo_style custom step atoms c_molecules c_nearest
+run 0
+""")
+    assert "triclinic box" in printed
+    found = thermo(printed, ["Step", "Atoms", "c_molecules", "c_nearest"])
+    assert (found["Atoms"], found["c_molecules"]) == (9 * 80, 9)
+    assert 3.4 - 1e-5 <= found["c_nearest"] < 3.6
