@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 
@@ -227,7 +228,19 @@ bondlist bonds(const scene& s) {
   lattices.reserve(s.tubes.size());
   for (const tube& t : s.tubes) lattices.push_back(latticeof(t));
   const std::vector<std::int64_t> first = firstatoms(s);
+  // Room for the bonds of every tube at once, as appendbonds would make
+  // room for each tube's beyond those before it, copying the list at every
+  // tube (a bundle's many copies of one).
+  std::size_t room = 0;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k)
+    room +=
+        static_cast<std::size_t>(lattices[k].blocks) *
+            lattices[k].forward.size() +
+        (s.tubes[k].extra != nullptr ? s.tubes[k].extra->bonds.size() / 2 : 0);
+  memorylimit::check(17 * room);
   bondlist list;
+  list.atoms.reserve(2 * room);
+  list.images.reserve(room);
   for (std::size_t k = 0; k < s.tubes.size(); ++k) {
     const tube& t = s.tubes[k];
     const std::size_t from = list.images.size();
