@@ -236,6 +236,17 @@ TEST_F(LammpsDataTest, BundleBoxIsItsCellAcrossAndThePeriodAlong) {
       programtesting::readfile(path("b.data")).substr(0, 200);
   EXPECT_NE(std::string::npos,
             title.find("tubes, periodic along x, y and z, written by"));
+  // Many tubes: the title, which LAMMPS reads into 256 characters, names
+  // their number and kinds.
+  const zembrak::tube inner = zembrak::buildtube(carbon, 5, 5, {}, 2);
+  const zembrak::tube outer = zembrak::buildtube(carbon, 10, 10, {}, 2);
+  zembrak::writelammps(
+      zembrak::bundle(zembrak::concentric({&inner, &outer}), 4, 4, 3.4),
+      path("many.data"));
+  const std::string many = programtesting::readfile(path("many.data"));
+  EXPECT_EQ(0u, many.find("LAMMPS data file of 32 tubes of C (5,5), C "
+                          "(10,10), periodic along x and y, written by "
+                          "zembrak\n\n"));
 }
 
 // Walls scaled to the cell they share say so in the header's comments and
