@@ -667,7 +667,11 @@ def multiwall(tubes, *, walls=None, spacing=3.4, max_strain=0.005,
     strain = float(max_strain)
     if walls is not None:
         inner = tubes
-        if not isinstance(inner, tuple) and len(inner) == 1:
+        if not isinstance(inner, tuple):
+            if len(inner) != 1:
+                raise TypeError(
+                    "walls= chooses the walls around one inner tube: give "
+                    f"one (material, n, m), not {len(inner)}")
             inner = inner[0]
         if isinstance(spacing, (str, bytes)):
             raise TypeError(f"spacing must be a number of angstrom, not "

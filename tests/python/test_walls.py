@@ -121,6 +121,17 @@ def test_walls_that_are_no_multi_walled_tube_are_refused(walls, match):
         zembrak.multiwall(walls, cells=2)
 
 
+@pytest.mark.parametrize("arguments, keywords, match", [
+    ([("C", 5, 5), ("C", 10, 10)], {"walls": 1}, "around one inner tube"),
+    ([("C", 5, 5, 1.4, 2)], {}, "a wall is"),
+    ([("C", 5, 5)], {"cells": 2, "length": 3}, "one of cells, length"),
+    (("C", 5, 5), {"walls": 1, "spacing": "3.4"}, "spacing must be"),
+])
+def test_multiwall_arguments_refused(arguments, keywords, match):
+    with pytest.raises(TypeError, match=match):
+        zembrak.multiwall(arguments, **keywords)
+
+
 def test_walls_chosen_around_a_tube():
     """Around (6,5) in a cell of four of its periods, of the tubes whose
     radius lies near 3.4 angstrom further out, the nearest whose periods
