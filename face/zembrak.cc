@@ -1,5 +1,7 @@
 #include "zembrak/zembrak.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -12,12 +14,14 @@
 #include "base/buildcancel.h"
 #include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
+#include "geometry/latticetable.h"
 #include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
 #include "output/safefile.h"
+#include "scene/assembly.h"
 #include "scene/frame.h"
 
 namespace zembrak {
@@ -30,6 +34,8 @@ struct tube::state {
   std::vector<std::string> warnings;
   double period = 0.0;
   std::int64_t cells = 0;
+  double strain = 0.0;
+  std::string remark;  // what the files say of it beyond its row
   float layerstep = 0.0f;
   float turn = 0.0f;
 };
@@ -65,6 +71,7 @@ const std::vector<std::string>& tube::warnings() const {
   return held->warnings;
 }
 double tube::period() const { return held->period; }
+double tube::strain() const { return held->strain; }
 std::int64_t tube::cells() const { return held->cells; }
 float tube::layerstep() const { return held->layerstep; }
 float tube::turn() const { return held->turn; }
@@ -157,8 +164,12 @@ void checkgeometry(state& built) {
 
 }  // namespace
 
-tube buildtube(int material, int n, int m, std::optional<float> bondlength,
-               int length, const cancelcheck& cancel) try {
+namespace {
+
+// The tube of buildtube, as the library keeps it.
+std::unique_ptr<state> buildbylength(int material, int n, int m,
+                                     std::optional<float> bondlength,
+                                     int length, const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
   if (length < 1)
     refuse("the length must be at least 1 layer, not " +
@@ -178,15 +189,70 @@ tube buildtube(int material, int n, int m, std::optional<float> bondlength,
   built->layerstep = result.layerstep;
   built->turn = result.turn;
   checkgeometry(*built);
-  return tubeaccess::make(std::move(built));
+  return built;
+}
+
+}  // namespace
+
+tube buildtube(int material, int n, int m, std::optional<float> bondlength,
+               int length, const cancelcheck& cancel) try {
+  return tubeaccess::make(
+      buildbylength(material, n, m, bondlength, length, cancel));
 } catch (...) {
   rethrowasfailure();
 }
 
-tube buildperiodictube(int material, int n, int m,
-                       std::optional<float> bondlength, std::int64_t cells,
-                       const cancelcheck& cancel) try {
+namespace {
+
+// A tube's name in sentences: "carbon (6,5)".
+std::string tubename(const class_nanotube::nanotube& record) {
+  return std::string(findmaterial(record.material)->name) + " (" +
+         std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+}
+
+// A number of angstrom or a share in sentences, to `digits` decimals.
+std::string decimals(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+// A number as typed: the shortest decimal that reads back as it.
+std::string shortest(double value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+// "1 period", "4 periods".
+std::string periodcount(std::int64_t cells) {
+  return std::to_string(cells) + (cells == 1 ? " period" : " periods");
+}
+
+// The sentence that states the strain of a tube scaled along its axis.
+std::string strainsentence(const class_nanotube::nanotube& record,
+                           std::int64_t cells, double exact, double cell,
+                           double strain) {
+  return tubename(record) + ": " + periodcount(cells) + " of " +
+         decimals(exact, 6) + " angstrom scaled along the axis to a cell of " +
+         decimals(cell, 6) + " angstrom, a strain of " +
+         (strain >= 0.0 ? "+" : "") + decimals(100.0 * strain, 4) +
+         " %: every bond that rises along the axis is " +
+         (strain >= 0.0 ? "longer" : "shorter") +
+         " than the bond length, by at most that share";
+}
+
+// `cells` periods of the tube; with `cell`, scaled along the axis so that
+// together they span that many angstrom.
+tube buildperiodic(int material, int n, int m, std::optional<float> bondlength,
+                   std::int64_t cells, std::optional<double> cell,
+                   const cancelcheck& cancel) {
   checktube(material, n, m, bondlength);
+  if (cell && !(*cell > 0.0 && std::isfinite(*cell)))
+    refuse(
+        "the cell length must be a positive finite number of angstrom, "
+        "not " +
+        shortest(*cell));
   class_nanotube::nanotube record =
       class_nanotube::make_nanotube(material, n, m);
   if (bondlength) class_nanotube::setbondlength(record, *bondlength);
@@ -203,9 +269,9 @@ tube buildperiodictube(int material, int n, int m,
                   static_cast<double>(record.bondlength));
     refuse(text);
   }
-  const PeriodicStructure::periodictube screw =
-      PeriodicStructure::getperiodictube(
-          material, n, m, static_cast<double>(record.bondlength));
+  PeriodicStructure::periodictube screw = PeriodicStructure::getperiodictube(
+      material, n, m, static_cast<double>(record.bondlength));
+  const double exact = screw.period;
   // The record's length counts layers past the first in 32 bits.
   constexpr std::int64_t layers =
       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
@@ -216,6 +282,17 @@ tube buildperiodictube(int material, int n, int m,
   class_nanotube::setlength(
       record, static_cast<std::int32_t>(cells * screw.layersperperiod - 1));
   record.radius = static_cast<float>(screw.radius);
+  // A scale along the axis is a scale of every height: of the unit of
+  // height, of the B atom's rise and of the period, all in double, so that
+  // each coordinate is still rounded once.
+  double strain = 0.0;
+  if (cell) {
+    const double scale = *cell / (static_cast<double>(cells) * exact);
+    screw.lambda *= scale;
+    screw.batom.height *= scale;
+    screw.period = *cell / static_cast<double>(cells);
+    strain = scale - 1.0;
+  }
 
   const buildcancelscope asked(cancel);
   auto built = std::make_unique<state>();
@@ -235,7 +312,81 @@ tube buildperiodictube(int material, int n, int m,
       static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(units) /
                          static_cast<double>(screw.w));
   checkgeometry(*built);
+  built->strain = strain;
+  if (cell) {
+    built->warnings.push_back(
+        strainsentence(record, cells, exact, *cell, strain));
+    built->remark = periodcount(cells) + " of " + decimals(exact, 6) +
+                    " angstrom scaled along z by " +
+                    (strain >= 0.0 ? "+" : "") + decimals(100.0 * strain, 4) +
+                    " %";
+  }
   return tubeaccess::make(std::move(built));
+}
+
+// The span along the axis of the atoms of a tube, highest less lowest.
+double spanof(const state& built) {
+  const class_nanotube::xyzarray& xyz = built.container.xyz;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (std::size_t k = 2; k < xyz.size(); k += 3) {
+    const double z = xyz.data[k];
+    lo = std::min(lo, z);
+    hi = std::max(hi, z);
+  }
+  return hi - lo;
+}
+
+}  // namespace
+
+// Each layer is the one below raised by the layer step, so a tube of L
+// layers past the first spans L steps and the spread of one layer's atoms,
+// which a tube of one layer past the first shows.
+tube buildtubespanning(int material, int n, int m,
+                       std::optional<float> bondlength, double angstrom,
+                       const cancelcheck& cancel) try {
+  checktube(material, n, m, bondlength);
+  if (!(angstrom > 0.0 && std::isfinite(angstrom)))
+    refuse("the length must be a positive finite number of angstrom, not " +
+           shortest(angstrom));
+  const std::unique_ptr<state> probe =
+      buildbylength(material, n, m, bondlength, 1, cancel);
+  const double step = probe->layerstep;
+  const double spread = spanof(*probe) - step;
+  if (!(step > 0.0) || !std::isfinite(spread))
+    refuse(tubename(probe->container.tube) +
+           " has no layer step to measure a length by");
+  const double layers = std::round((angstrom - spread) / step);
+  if (layers > std::numeric_limits<std::int32_t>::max())
+    refuse("a length of " + shortest(angstrom) +
+           " angstrom is more layers than a tube can hold");
+  const int length = layers < 1.0 ? 1 : static_cast<int>(layers);
+  std::unique_ptr<state> built =
+      buildbylength(material, n, m, bondlength, length, cancel);
+  const double span = static_cast<double>(length) * step + spread;
+  if (std::fabs(span - angstrom) > step)
+    built->warnings.push_back(
+        tubename(built->container.tube) +
+        ": the shortest tube built by length, one layer past the first, "
+        "spans " +
+        decimals(span, 6) + " angstrom along its axis, not the " +
+        shortest(angstrom) + " asked");
+  return tubeaccess::make(std::move(built));
+} catch (...) {
+  rethrowasfailure();
+}
+
+tube buildperiodictube(int material, int n, int m,
+                       std::optional<float> bondlength, std::int64_t cells,
+                       const cancelcheck& cancel) try {
+  return buildperiodic(material, n, m, bondlength, cells, {}, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+tube buildscaledtube(int material, int n, int m,
+                     std::optional<float> bondlength, std::int64_t cells,
+                     double cell, const cancelcheck& cancel) try {
+  return buildperiodic(material, n, m, bondlength, cells, cell, cancel);
 } catch (...) {
   rethrowasfailure();
 }
@@ -268,6 +419,31 @@ std::vector<const class_nanotubecontainer::nanotubecontainer*> containersof(
   return containers;
 }
 
+// The cell as the writers read it, after the checks of the face: finite
+// edges, a along x, b in the x-y plane, c along z, none of them pointing
+// backwards, and b only beside a.
+frame::box boxof(const cell& asked) {
+  const std::array<std::array<double, 3>, 3> edges = {asked.a, asked.b,
+                                                      asked.c};
+  for (const auto& edge : edges)
+    for (const double value : edge)
+      if (!std::isfinite(value))
+        refuse("the edges of a cell must be finite numbers of angstrom");
+  if (asked.a[1] != 0.0 || asked.a[2] != 0.0 || asked.a[0] < 0.0)
+    refuse("the edge a of a cell lies along +x");
+  if (asked.b[2] != 0.0 || asked.b[1] < 0.0 ||
+      (asked.b[1] == 0.0 && asked.b[0] != 0.0))
+    refuse("the edge b of a cell lies in the x-y plane, towards +y");
+  if (asked.c[0] != 0.0 || asked.c[1] != 0.0 || asked.c[2] < 0.0)
+    refuse("the edge c of a cell lies along +z");
+  if (asked.b[1] > 0.0 && !(asked.a[0] > 0.0))
+    refuse("a cell that repeats along b repeats along a too");
+  frame::box box;
+  box.edges = edges;
+  box.periodic = {asked.a[0] > 0.0, asked.b[1] > 0.0, asked.c[2] > 0.0};
+  return box;
+}
+
 // The scene as the writers read it, after the checks of the face: a tube
 // for each, held, and a finite placement for each.
 frame::scene toframe(const scene& placed, const char* what) {
@@ -289,8 +465,10 @@ frame::scene toframe(const scene& placed, const char* what) {
     frame::tube t = frame::maketube(held.container, where);
     t.cells = held.cells;
     t.period = held.period;
+    t.remark = held.remark;
     s.tubes.push_back(std::move(t));
   }
+  s.cell = boxof(placed.cell);
   return s;
 }
 
@@ -377,6 +555,333 @@ void write(std::span<const tube* const> tubes, const std::string& path,
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel) {
   write(listof(tubes), path, cancel);
+}
+
+// Multi-walled tubes and bundles.
+
+namespace {
+
+// A wall's record, its bond length the material's default when not given.
+class_nanotube::nanotube recordof(const wallspec& wall) {
+  checktube(wall.material, wall.n, wall.m, wall.bondlength);
+  class_nanotube::nanotube record =
+      class_nanotube::make_nanotube(wall.material, wall.n, wall.m);
+  if (wall.bondlength) class_nanotube::setbondlength(record, *wall.bondlength);
+  return record;
+}
+
+// The exact periodic form of a wall; the refusal of one that has none.
+PeriodicStructure::periodictube screwof(const wallspec& wall) {
+  const class_nanotube::nanotube record = recordof(wall);
+  return PeriodicStructure::getperiodictube(
+      record.material, record.n, record.m,
+      static_cast<double>(record.bondlength));
+}
+
+// A share as a percentage in sentences, "0.2104 %".
+std::string percent(double share) { return decimals(100.0 * share, 4) + " %"; }
+
+void checklength(const walllength& length) {
+  const int given =
+      (length.cells != 0) + (length.layers != 0) + (length.angstrom != 0.0);
+  if (given != 1)
+    refuse("the walls take one length: cells, layers or angstrom");
+  if (!(length.maxstrain >= 0.0) || !std::isfinite(length.maxstrain))
+    refuse("the largest strain must be a finite share of at least 0, not " +
+           shortest(length.maxstrain));
+  if (length.cells < 0) refuse("cells must be at least 1");
+}
+
+// The fit of periodic walls to one cell, or its refusal: the strain it
+// needs, and how many periods of the inner wall would do.
+assembly::fit fitwalls(std::span<const wallspec> walls,
+                       std::span<const double> periods,
+                       const walllength& length) {
+  const assembly::fit fit = assembly::fitperiods(periods, length.cells);
+  if (fit.worst <= length.maxstrain) return fit;
+  constexpr std::int64_t most = 1000;
+  const std::int64_t fewest =
+      assembly::fewestfitting(periods, length.maxstrain, most);
+  std::string reason =
+      "the walls share no cell of " + periodcount(length.cells) +
+      " of the inner wall within the largest strain allowed, " +
+      percent(length.maxstrain) + ": the best needs " + percent(fit.worst) +
+      " in wall " + std::to_string(fit.worstwall + 1) + ", " +
+      tubename(recordof(walls[fit.worstwall])) + ", in a cell of " +
+      decimals(fit.cell, 6) + " angstrom; ";
+  if (fewest == 0) {
+    reason += "no cell of up to " + std::to_string(most) +
+              " periods of the inner wall keeps within it";
+  } else {
+    const assembly::fit fits = assembly::fitperiods(periods, fewest);
+    reason += periodcount(fewest) + " of the inner wall (a cell of " +
+              decimals(fits.cell, 6) + " angstrom) keep every strain within " +
+              percent(fits.worst);
+  }
+  refuse(reason);
+}
+
+// Refuses a wall that does not stand outside the one before it by a bond
+// length at least; `radii` are the walls' radii.
+void checkoutwards(std::span<const wallspec> walls,
+                   std::span<const double> radii) {
+  for (std::size_t k = 1; k < walls.size(); ++k) {
+    const class_nanotube::nanotube in = recordof(walls[k - 1]);
+    const class_nanotube::nanotube out = recordof(walls[k]);
+    const double apart = radii[k] - radii[k - 1];
+    const double bond =
+        static_cast<double>(std::max(in.bondlength, out.bondlength));
+    if (!(apart >= bond))
+      refuse("wall " + std::to_string(k + 1) + ", " + tubename(out) +
+             ", stands " + decimals(apart, 4) + " angstrom outside wall " +
+             std::to_string(k) + ", " + tubename(in) +
+             ": the walls go outwards from the inner one, a bond length "
+             "apart at least");
+  }
+}
+
+}  // namespace
+
+scene multiwalltube::placed() const {
+  scene s;
+  for (const tube& wall : walls) s.tubes.push_back(&wall);
+  s.placements.resize(walls.size());
+  s.cell.c = {0.0, 0.0, cell};
+  return s;
+}
+
+multiwalltube multiwall(std::span<const wallspec> walls,
+                        const walllength& length,
+                        const cancelcheck& cancel) try {
+  if (walls.empty()) refuse("a multi-walled tube needs at least one wall");
+  checklength(length);
+  multiwalltube built;
+  built.walls.reserve(walls.size());
+  std::vector<double> radii;
+  if (length.cells > 0) {
+    std::vector<double> periods;
+    for (const wallspec& wall : walls) {
+      const PeriodicStructure::periodictube screw = screwof(wall);
+      periods.push_back(screw.period);
+      radii.push_back(screw.radius);
+    }
+    checkoutwards(walls, radii);
+    const assembly::fit fit = fitwalls(walls, periods, length);
+    for (std::size_t k = 0; k < walls.size(); ++k) {
+      const wallspec& w = walls[k];
+      built.walls.push_back(
+          fit.strains[k] == 0.0
+              ? buildperiodictube(w.material, w.n, w.m, w.bondlength,
+                                  fit.cells[k], cancel)
+              : buildscaledtube(w.material, w.n, w.m, w.bondlength,
+                                fit.cells[k], fit.cell, cancel));
+    }
+    built.cell = fit.cell;
+  } else {
+    const wallspec& inner = walls[0];
+    built.walls.push_back(
+        length.layers > 0
+            ? buildtube(inner.material, inner.n, inner.m, inner.bondlength,
+                        length.layers, cancel)
+            : buildtubespanning(inner.material, inner.n, inner.m,
+                                inner.bondlength, length.angstrom, cancel));
+    const double span = spanof(tubeaccess::of(built.walls[0]));
+    for (const wallspec& w : walls.subspan(1))
+      built.walls.push_back(
+          buildtubespanning(w.material, w.n, w.m, w.bondlength, span, cancel));
+    for (const tube& wall : built.walls)
+      radii.push_back(static_cast<double>(wall.radius()));
+    checkoutwards(walls, radii);
+  }
+  for (const tube& wall : built.walls)
+    built.warnings.insert(built.warnings.end(), wall.warnings().begin(),
+                          wall.warnings().end());
+  return built;
+} catch (...) {
+  rethrowasfailure();
+}
+
+multiwalltube multiwall(std::initializer_list<wallspec> walls,
+                        const walllength& length, const cancelcheck& cancel) {
+  return multiwall(std::span<const wallspec>(walls.begin(), walls.size()),
+                   length, cancel);
+}
+
+namespace {
+
+// A tube that might stand around others: its chiral indices, its radius
+// and, for a periodic one, its period.
+struct candidate {
+  int n, m;
+  double radius, period;
+};
+
+// The tubes of `inner`'s material, bond length and handedness (achiral
+// ones too) whose radius lies within `window` of `radius`, nearest first.
+std::vector<candidate> candidatesnear(const wallspec& inner, bool periodic,
+                                      double radius, double window) {
+  const class_nanotube::nanotube record = recordof(inner);
+  const zembrak::material& kind = *findmaterial(inner.material);
+  const double bond = record.bondlength;
+  const bool mirrored = inner.m > inner.n;
+  std::vector<candidate> found;
+  for (int n = 1; n <= maxindex; ++n)
+    for (int m = 0; m <= n; ++m) {
+      // The curved tube's radius lies within a few per cent of the flat
+      // sheet's for every tube wide enough to stand round another.
+      const double flat =
+          latticetable::flatcircumference(kind.sheet, n, m, bond) /
+          (2.0 * std::numbers::pi);
+      if (std::fabs(flat - radius) > window + 0.05 * radius) continue;
+      const bool chiral = m != 0 && m != n;
+      wallspec wall = inner;
+      wall.n = mirrored && chiral ? m : n;
+      wall.m = mirrored && chiral ? n : m;
+      candidate c{wall.n, wall.m, 0.0, 0.0};
+      try {
+        if (periodic) {
+          const PeriodicStructure::periodictube screw = screwof(wall);
+          c.radius = screw.radius;
+          c.period = screw.period;
+        } else {
+          c.radius =
+              buildtube(wall.material, wall.n, wall.m, wall.bondlength, 1)
+                  .radius();
+        }
+      } catch (const error& refused) {
+        if (refused.what_kind != error::kind::invalid) throw;
+        continue;  // no tube of that kind, or no periodic form
+      }
+      if (std::fabs(c.radius - radius) <= window) found.push_back(c);
+    }
+  std::sort(
+      found.begin(), found.end(), [&](const candidate& a, const candidate& b) {
+        return std::fabs(a.radius - radius) < std::fabs(b.radius - radius);
+      });
+  return found;
+}
+
+}  // namespace
+
+multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
+                              const walllength& length,
+                              const cancelcheck& cancel) try {
+  if (walls < 1)
+    refuse("the walls around the inner tube must be at least 1, not " +
+           std::to_string(walls));
+  if (!(spacing > 0.0) || !std::isfinite(spacing))
+    refuse(
+        "the spacing of the walls must be a positive finite number of "
+        "angstrom, not " +
+        shortest(spacing));
+  checklength(length);
+  const bool periodic = length.cells > 0;
+  std::vector<wallspec> chosen{inner};
+  std::vector<double> periods;
+  double radius = 0.0;
+  if (periodic) {
+    const PeriodicStructure::periodictube screw = screwof(inner);
+    radius = screw.radius;
+    periods.push_back(screw.period);
+  } else {
+    radius = buildtube(inner.material, inner.n, inner.m, inner.bondlength, 1)
+                 .radius();
+  }
+  const double window = spacing / 4.0;
+  for (int k = 1; k <= walls; ++k) {
+    const double target = radius + k * spacing;
+    const std::vector<candidate> near =
+        candidatesnear(inner, periodic, target, window);
+    std::optional<candidate> pick;
+    assembly::fit best;
+    best.worst = std::numeric_limits<double>::infinity();
+    std::optional<candidate> bestone;
+    for (const candidate& c : near) {
+      if (!periodic) {
+        pick = c;
+        break;
+      }
+      std::vector<double> trial = periods;
+      trial.push_back(c.period);
+      const assembly::fit fit = assembly::fitperiods(trial, length.cells);
+      if (fit.worst <= length.maxstrain) {
+        pick = c;
+        break;
+      }
+      if (fit.worst < best.worst) {
+        best = fit;
+        bestone = c;
+      }
+    }
+    wallspec wall = inner;
+    if (!pick) {
+      std::string reason =
+          "no " + std::string(findmaterial(inner.material)->name) +
+          " tube within " + decimals(window, 4) + " angstrom of the radius " +
+          decimals(target, 4) + " angstrom of wall " + std::to_string(k + 1);
+      if (!bestone) refuse(reason + " has a periodic form");
+      wall.n = bestone->n;
+      wall.m = bestone->m;
+      refuse(reason + " fits " + periodcount(length.cells) +
+             " of the inner wall within the largest strain allowed, " +
+             percent(length.maxstrain) + ": the best, " +
+             tubename(recordof(wall)) + ", needs " + percent(best.worst) +
+             " in a cell of " + decimals(best.cell, 6) + " angstrom");
+    }
+    wall.n = pick->n;
+    wall.m = pick->m;
+    chosen.push_back(wall);
+    if (periodic) periods.push_back(pick->period);
+  }
+  return multiwall(chosen, length, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+scene bundle(const scene& unit, int rows, int cols, double gap) try {
+  checkheld(unit.tubes, "bundle");
+  if (unit.tubes.empty()) refuse("a bundle needs at least one tube");
+  if (unit.placements.size() != unit.tubes.size())
+    refuse("a scene needs one placement a tube, not " +
+           std::to_string(unit.placements.size()) + " for " +
+           std::to_string(unit.tubes.size()) + " tubes");
+  if (rows < 1 || cols < 1)
+    refuse("a bundle has at least 1 row and 1 column, not " +
+           std::to_string(rows) + " by " + std::to_string(cols));
+  if (static_cast<double>(rows) * cols *
+          static_cast<double>(unit.tubes.size()) >
+      std::numeric_limits<std::int32_t>::max())
+    refuse("a bundle of " + std::to_string(rows) + " by " +
+           std::to_string(cols) + " is more tubes than a scene holds");
+  if (!(gap > 0.0) || !std::isfinite(gap))
+    refuse(
+        "the gap between the tubes of a bundle must be a positive finite "
+        "number of angstrom, not " +
+        shortest(gap));
+  double outer = 0.0;
+  for (std::size_t k = 0; k < unit.tubes.size(); ++k) {
+    const placement& at = unit.placements[k];
+    outer = std::max(outer, static_cast<double>(unit.tubes[k]->radius()) +
+                                std::hypot(static_cast<double>(at.x),
+                                           static_cast<double>(at.y)));
+  }
+  const assembly::bundlecell lattice =
+      assembly::getbundle(rows, cols, 2.0 * outer + gap);
+  scene s;
+  for (const std::array<double, 2>& axis : lattice.axes)
+    for (std::size_t k = 0; k < unit.tubes.size(); ++k) {
+      const placement& at = unit.placements[k];
+      s.tubes.push_back(unit.tubes[k]);
+      s.placements.push_back(
+          {static_cast<float>(axis[0] + static_cast<double>(at.x)),
+           static_cast<float>(axis[1] + static_cast<double>(at.y)), at.z});
+    }
+  s.cell.a = lattice.a;
+  s.cell.b = lattice.b;
+  s.cell.c = unit.cell.c;
+  return s;
+} catch (...) {
+  rethrowasfailure();
 }
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.

@@ -527,8 +527,14 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const int A = tube.atomspersite;
   class_nanotube::sizexyzarray(xyz, A, N, cells * S);
   float* const out = xyz.data.get();
-  const offset none{0.0, 0.0};
-  const offset off[2] = {none, tube.batom};
+  // Carbon's A and B atoms stand half their offset either side of the
+  // lattice point, so that the half turn about the x axis, (x, y, z) to
+  // (x, -y, -z), which maps every lattice point (i, j) to (-i, -j), maps
+  // each A atom onto a B atom and back: the x axis is a two-fold axis of
+  // the tube. Silicon and boron have it through their lattice point (0, 0).
+  const offset half{tube.batom.angle / 2.0, tube.batom.height / 2.0};
+  const offset off[2] = {
+      A == 2 ? offset{-half.angle, -half.height} : offset{0.0, 0.0}, half};
   const double unit = 2.0 * pi / static_cast<double>(tube.w);
   // The host's cancel check, asked about every 4096 atoms.
   const std::int64_t asklayers = std::max<std::int64_t>(1, 4096 / (N * A));

@@ -10,6 +10,8 @@
 // sites, layer s holding the points s (p, q) + k (n / N, m / N), k = 0 ..
 // N - 1; its atoms follow layer s, then k, then the atom a of the site:
 // atom ((s N) + k) * atomspersite + a, a being the sublattice.
+// Carbon's two atoms of a site stand half their offset either side of the
+// lattice point, so that the x axis is a two-fold axis of the tube.
 #ifndef ZEMBRAK_GEOMETRY_PERIODICSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_PERIODICSTRUCTURE_H_
 
@@ -72,7 +74,8 @@ std::int64_t getsiteindex(const periodictube& tube, std::int64_t cells,
 // cells * layersperperiod) here; throws the memory failure of
 // sizexyzarray. Atom (s, k, a) of the order above lands at xyz(a + 1,
 // k + 1, s + 1): the three floats x = R cos(azimuth), y = R sin(azimuth)
-// and z = height, each rounded once from double.
+// and z = height, each rounded once from double. The half turn about the x
+// axis, (x, y, z) to (x, -y, -z), maps the tube onto itself.
 void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
                          class_nanotube::xyzarray& xyz);
 

@@ -1,6 +1,8 @@
 #include "geometry/latticetable.h"
 
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
@@ -32,6 +34,7 @@ constexpr std::array<entry, 3> table = {{
      HexagonalStructure::getneighbours,
      honeycombbonds,
      {2, 1, 2},
+     std::numbers::sqrt3,
      PeriodicStructure::gethoneycombmap},
     {zembrak::lattice::square,
      sharedtypes::prismic,
@@ -40,6 +43,7 @@ constexpr std::array<entry, 3> table = {{
      PrismicStructure::getneighbours,
      squarebonds,
      {1, 0, 1},
+     1.0,
      PeriodicStructure::getsquaremap},
     {zembrak::lattice::triangular,
      sharedtypes::hexagonalholes,
@@ -48,6 +52,7 @@ constexpr std::array<entry, 3> table = {{
      HexagonalHolesStructure::getneighbours,
      trianglebonds,
      {2, 1, 2},
+     1.0,
      PeriodicStructure::gettrianglemap},
 }};
 
@@ -75,6 +80,20 @@ const entry* ofstrategy(std::int32_t strategy) {
   if (strategy < 1 || strategy > static_cast<std::int32_t>(table.size()))
     return nullptr;
   return &table[static_cast<std::size_t>(strategy - 1)];
+}
+
+// |n a1 + m a2|^2 = (g11 n^2 + 2 g12 n m + g22 m^2) / g11 |a1|^2, with the
+// metric g in its whole unit.
+double flatcircumference(zembrak::lattice sheet, std::int32_t n, std::int32_t m,
+                         double bond) {
+  const entry& e = of(sheet);
+  const double nn = n, mm = m;
+  const auto g = [&](std::size_t k) {
+    return static_cast<double>(e.metric[k]);
+  };
+  return e.step * bond *
+         std::sqrt((g(0) * nn * nn + 2.0 * g(1) * nn * mm + g(2) * mm * mm) /
+                   g(0));
 }
 
 }  // namespace zembrak::latticetable

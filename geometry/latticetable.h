@@ -46,6 +46,9 @@ struct entry {
   // a1.a1, a1.a2 and a2.a2 in one whole unit: the angle of the unit vectors
   // (60 degrees {2, 1, 2}, 90 degrees {1, 0, 1}).
   std::array<std::int64_t, 3> metric;
+  // The length of a1 in bond lengths: the distance of neighbouring lattice
+  // points of the flat sheet.
+  double step;
   // Solves the radius, the height unit and the second atom's place of the
   // periodic tube whose azimuths and heights are set, for a bond of 1, or
   // refuses the tube (PeriodicStructure.h).
@@ -62,6 +65,12 @@ const entry* ofmaterial(std::int32_t code);
 // Returns the entry whose psi equation has the kind code `strategy`, or
 // nullptr for a code no lattice has.
 const entry* ofstrategy(std::int32_t strategy);
+
+// Returns the length in angstrom of the chiral vector (n, m) on the flat
+// sheet of `sheet` with bond length `bond`: the circumference a tube rolled
+// from it comes near.
+double flatcircumference(zembrak::lattice sheet, std::int32_t n, std::int32_t m,
+                         double bond);
 
 }  // namespace zembrak::latticetable
 

@@ -296,25 +296,48 @@ void check(const frame::scene& scene, const options& how) {
     periods.push_back(static_cast<double>(t.cells) * t.period);
   std::size_t periodic = 0;
   for (const double c : periods) periodic += c > 0.0 ? 1 : 0;
-  if (periodic == 0) return;
+  // Two bonds from the vertex atom of a dihedral, one for the others.
+  const double reach = s.dihedrals ? 2.0 : 1.0;
+  double needed = 0.0;
+  for (const frame::tube& t : scene.tubes)
+    needed = std::max(
+        needed, 2.0 * reach * static_cast<double>(t.lattice->tube.bondlength));
+  // Across the tubes the cell holds no bond across its sides, but LAMMPS
+  // maps the atoms into it and then finds the nearest image of each bond:
+  // the planes of either side must lie further apart than its reach.
+  const std::array<std::array<double, 3>, 3>& edge = scene.cell.edges;
+  if (scene.cell.periodic[1]) {
+    const double across =
+        std::min(edge[1][1],
+                 edge[0][0] * edge[1][1] / std::hypot(edge[1][0], edge[1][1]));
+    if (!(across > needed))
+      refuse("a cell " + shortest(across) +
+             " angstrom across is too narrow for LAMMPS to find each bond's "
+             "image: it must exceed " +
+             shortest(needed) + " angstrom");
+  } else if (scene.cell.periodic[0] && !(edge[0][0] > needed)) {
+    refuse("a cell " + shortest(edge[0][0]) +
+           " angstrom across is too narrow for LAMMPS to find each bond's "
+           "image: it must exceed " +
+           shortest(needed) + " angstrom");
+  }
+  if (periodic == 0 && !scene.cell.periodic[2]) return;
   if (periodic != scene.tubes.size())
-    refuse("periodic tubes and tubes built by length cannot share one box");
-  const double c = periods[0];
+    refuse(periodic == 0
+               ? "tubes built by length cannot fill a cell that repeats "
+                 "along z: build them by whole periods"
+               : "periodic tubes and tubes built by length cannot share one "
+                 "box");
+  const double c = frame::periodalongz(scene);
   for (const double other : periods)
     if (std::fabs(other - c) > 1e-9 * c)
       refuse("periodic tubes in one box must share their period, not " +
              shortest(c) + " and " + shortest(other) + " angstrom");
-  // Two bonds from the vertex atom of a dihedral, one for the others.
-  const double reach = s.dihedrals ? 2.0 : 1.0;
-  for (const frame::tube& t : scene.tubes) {
-    const double needed =
-        2.0 * reach * static_cast<double>(t.lattice->tube.bondlength);
-    if (!(c > needed))
-      refuse("a period of " + shortest(c) +
-             " angstrom is too short for LAMMPS to find each bond's image: "
-             "it must exceed " +
-             shortest(needed) + " angstrom; build more cells");
-  }
+  if (!(c > needed))
+    refuse("a period of " + shortest(c) +
+           " angstrom is too short for LAMMPS to find each bond's image: "
+           "it must exceed " +
+           shortest(needed) + " angstrom; build more cells");
 }
 
 namespace {
@@ -402,6 +425,39 @@ void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
   }
 }
 
+// "C (5,5), C (10,10) tubes": the tubes of the title line, each named; a
+// list that would take more than its share of the line LAMMPS reads
+// whole (255 characters) names how many tubes there are and their kinds,
+// as many as fit.
+std::string tubelist(const frame::scene& scene) {
+  const auto nameof = [](const frame::tube& t) {
+    const auto& record = t.lattice->tube;
+    return std::string(class_nanotube::elementsymbol(record)) + " (" +
+           std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+  };
+  constexpr std::size_t room = 120;
+  std::string list;
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t)
+    list += (t ? ", " : "") + nameof(scene.tubes[t]);
+  if (list.size() <= room)
+    return list + (scene.tubes.size() == 1 ? " tube" : " tubes");
+  std::vector<std::string> kinds;
+  for (const frame::tube& t : scene.tubes) {
+    const std::string name = nameof(t);
+    if (std::find(kinds.begin(), kinds.end(), name) == kinds.end())
+      kinds.push_back(name);
+  }
+  list = std::to_string(scene.tubes.size()) + " tubes of ";
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (list.size() + kinds[k].size() > room) {
+      list += "and others";
+      break;
+    }
+    list += kinds[k] + (k + 1 < kinds.size() ? ", " : "");
+  }
+  return list;
+}
+
 }  // namespace
 
 void write(const frame::scene& scene, const topologyref& topo,
@@ -409,10 +465,7 @@ void write(const frame::scene& scene, const topologyref& topo,
            const zembrak::cancelcheck& cancel) {
   const sections s = sectionsof(how);
   const typetable types = gettypes(scene);
-  const double period =
-      scene.tubes.empty()
-          ? 0.0
-          : static_cast<double>(scene.tubes[0].cells) * scene.tubes[0].period;
+  const double period = frame::periodalongz(scene);
   const wrapping wrap(period);
 
   const std::vector<std::int64_t> tubestart = frame::firstatoms(scene);
@@ -425,22 +478,51 @@ void write(const frame::scene& scene, const topologyref& topo,
     lo[c] = floor6(box.lo[c]) - how.vacuum;
     hi[c] = ceil6(box.hi[c]) + std::max(how.vacuum, 1e-6);
   }
+  // A side that repeats starts at 0 and spans its edge; atoms beyond it
+  // (a tube of a bundle that crosses the side) are mapped into the box by
+  // LAMMPS, which finds their bonds' images as it finds those along z.
+  const frame::box& cell = scene.cell;
+  if (cell.periodic[0]) {
+    lo[0] = 0.0;
+    hi[0] = cell.edges[0][0];
+  }
+  const double tilt = cell.periodic[1] ? cell.edges[1][0] : 0.0;
+  if (cell.periodic[1]) {
+    lo[1] = 0.0;
+    hi[1] = cell.edges[1][1];
+  }
   if (period > 0.0) {
     lo[2] = 0.0;
     hi[2] = period;
   }
   checkroom(box, lo, hi, period);
 
-  std::string head = "LAMMPS data file of ";
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const auto& record = scene.tubes[t].lattice->tube;
-    head += (t ? ", " : "") +
-            std::string(class_nanotube::elementsymbol(record)) + " (" +
-            std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+  std::string head = "LAMMPS data file of " + tubelist(scene);
+  const bool repeats[3] = {cell.periodic[0], cell.periodic[1], period > 0.0};
+  const char* axisnames[3] = {"x", "y", "z"};
+  std::string along;
+  int repeating = 0;
+  for (int axis = 2; axis >= 0; --axis) {
+    if (!repeats[axis]) continue;
+    along = std::string(axisnames[axis]) +
+            (repeating == 0   ? ""
+             : repeating == 1 ? " and "
+                              : ", ") +
+            along;
+    ++repeating;
   }
-  head += scene.tubes.size() == 1 ? " tube" : " tubes";
-  head += period > 0.0 ? ", periodic along z" : "";
-  head += ", written by zembrak\n\n";
+  head += repeating > 0 ? ", periodic along " + along : "";
+  head += ", written by zembrak\n";
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const frame::tube& tube = scene.tubes[t];
+    if (tube.remark.empty()) continue;
+    const auto& record = tube.lattice->tube;
+    head += "# tube " + std::to_string(t + 1) + ", " +
+            std::string(class_nanotube::elementsymbol(record)) + " (" +
+            std::to_string(record.n) + "," + std::to_string(record.m) +
+            "): " + tube.remark + "\n";
+  }
+  head += "\n";
   head += std::to_string(atoms) + " atoms\n";
   if (s.bonds) head += std::to_string(topo.bonds.count()) + " bonds\n";
   if (s.angles) head += std::to_string(topo.angles.count()) + " angles\n";
@@ -458,6 +540,7 @@ void write(const frame::scene& scene, const topologyref& topo,
   for (std::size_t c = 0; c < 3; ++c)
     head += shortest(lo[c]) + " " + shortest(hi[c]) + " " + axes[c] + "lo " +
             axes[c] + "hi\n";
+  if (tilt != 0.0) head += shortest(tilt) + " 0 0 xy xz yz\n";
   head += "\nMasses\n\n";
   for (std::size_t k = 0; k < types.species.size(); ++k) {
     head += std::to_string(k + 1) + " " + shortest(types.species[k].mass) +

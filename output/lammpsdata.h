@@ -18,7 +18,14 @@
 // image of a bond, angle or dihedral across the boundary itself (the closest
 // one), which needs a period longer than twice the reach of each (bond: one
 // bond, angle: one bond from the vertex, dihedral: two bonds); a shorter one is
-// refused.
+// refused. A scene whose cell repeats across the tubes (a bundle) has a
+// triclinic box from 0 along its edges a and b, b's x its tilt xy; atoms of
+// a tube that crosses a side of it stand beyond it as placed, and LAMMPS maps
+// them in.
+//
+// The title line names the tubes (their kinds, when there are many), and a
+// comment line after it says what the scene says of each tube beyond it
+// (frame::tube::remark: a wall's strain).
 #ifndef ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 #define ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zembrak/zembrak.h"
@@ -172,6 +173,14 @@ tube buildtube(int material, int n, int m, std::optional<float> bond,
   });
 }
 
+tube buildspanning(int material, int n, int m, std::optional<float> bond,
+                   double angstrom) {
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildtubespanning(material, n, m, bond, angstrom, cancel);
+  });
+}
+
 // Periodic tubes: whole periods of a screw map that repeats by a pure
 // translation, and what the Tube tells of them.
 tube buildperiodic(int material, int n, int m, std::optional<float> bond,
@@ -179,6 +188,14 @@ tube buildperiodic(int material, int n, int m, std::optional<float> bond,
   signalwatch watch;
   return watch.run([&](const zembrak::cancelcheck& cancel) {
     return zembrak::buildperiodictube(material, n, m, bond, cells, cancel);
+  });
+}
+
+tube buildscaled(int material, int n, int m, std::optional<float> bond,
+                 std::int64_t cells, double cell) {
+  signalwatch watch;
+  return watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::buildscaledtube(material, n, m, bond, cells, cell, cancel);
   });
 }
 
@@ -201,14 +218,25 @@ void defineperiodic(py::class_<tube>& tubeclass, py::module_& module) {
           "The number of periods of a tube built with cells=; None for a "
           "tube built by length.")
       .def_property_readonly(
+          "strain", [](const tube& t) { return t.strain(); },
+          "The scale along the axis less 1 of a tube built with period=: "
+          "its cell's length against that of its exact periods; 0.0 for "
+          "every other tube.")
+      .def_property_readonly(
           "warnings", [](const tube& t) { return t.warnings(); },
           "What the program would warn of for this tube (atoms at one "
-          "place), each a sentence; usually empty.");
+          "place) and the strain of one built with period=, each a "
+          "sentence; usually empty.");
   module.def("build_periodic", &buildperiodic, py::arg("material"),
              py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("cells"),
              "Builds whole periods of a tube from checked integer arguments; "
              "the GIL is released meanwhile, Ctrl-C stops it. Use "
              "zembrak.nanotube(cells=).");
+  module.def("build_scaled", &buildscaled, py::arg("material"), py::arg("n"),
+             py::arg("m"), py::arg("bond"), py::arg("cells"), py::arg("cell"),
+             "Builds whole periods of a tube scaled along its axis to a cell "
+             "of the given length; the GIL is released meanwhile, Ctrl-C "
+             "stops it. Use zembrak.nanotube(cells=, period=).");
 }
 
 // The Tubes of a caller's sequence, held in a tuple of the call's own for
@@ -427,12 +455,21 @@ py::tuple topologyof(const py::sequence& sequence, listsasked asked) {
                         arrayif(asked.dihedrals, lists.dihedrals.atoms, 4));
 }
 
+// The edges a, b, c of a scene's cell, nine numbers row by row; none: open
+// but for periodic tubes.
+using celledges = std::optional<std::array<double, 9>>;
+
 void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
-                 bool dihedrals, double vacuum, const shifts& placements) {
+                 bool dihedrals, double vacuum, const shifts& placements,
+                 const celledges& cell) {
   std::string name = path;
   const heldtubes tubes(sequence);
-  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::scene placed = sceneof(tubes, placements);
+  if (cell) {
+    const std::array<double, 9>& e = *cell;
+    placed.cell = {{e[0], e[1], e[2]}, {e[3], e[4], e[5]}, {e[6], e[7], e[8]}};
+  }
   zembrak::lammpsoptions how;
   how.style = zembrak::lammpsstyle(style);
   how.bonds = bonds;
@@ -443,6 +480,94 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   watch.run([&](const zembrak::cancelcheck& cancel) {
     zembrak::writelammps(placed, name, how, cancel);
   });
+}
+
+// Multi-walled tubes and bundles.
+
+// A wall as Python gives it: (material code, n, m, bond or None).
+using wallentry = std::tuple<int, int, int, std::optional<float>>;
+
+zembrak::wallspec wallof(const wallentry& entry) {
+  return {std::get<0>(entry), std::get<1>(entry), std::get<2>(entry),
+          std::get<3>(entry)};
+}
+
+zembrak::walllength lengthof(std::int64_t cells, int layers, double angstrom,
+                             double maxstrain) {
+  zembrak::walllength length;
+  length.cells = cells;
+  length.layers = layers;
+  length.angstrom = angstrom;
+  length.maxstrain = maxstrain;
+  return length;
+}
+
+// (walls, cell, warnings) of a multi-walled tube, its walls Tubes of their
+// own.
+py::tuple wallsof(zembrak::multiwalltube&& built) {
+  const double cell = built.cell;
+  std::vector<std::string> warnings = std::move(built.warnings);
+  py::list walls;
+  for (tube& wall : built.walls) walls.append(py::cast(std::move(wall)));
+  return py::make_tuple(walls, cell, warnings);
+}
+
+py::tuple multiwallof(const std::vector<wallentry>& entries, std::int64_t cells,
+                      int layers, double angstrom, double maxstrain) {
+  std::vector<zembrak::wallspec> walls;
+  for (const wallentry& entry : entries) walls.push_back(wallof(entry));
+  const zembrak::walllength length =
+      lengthof(cells, layers, angstrom, maxstrain);
+  signalwatch watch;
+  return wallsof(watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::multiwall(walls, length, cancel);
+  }));
+}
+
+py::tuple multiwallaroundof(const wallentry& inner, int walls, double spacing,
+                            std::int64_t cells, int layers, double angstrom,
+                            double maxstrain) {
+  const zembrak::walllength length =
+      lengthof(cells, layers, angstrom, maxstrain);
+  signalwatch watch;
+  return wallsof(watch.run([&](const zembrak::cancelcheck& cancel) {
+    return zembrak::multiwallaround(wallof(inner), walls, spacing, length,
+                                    cancel);
+  }));
+}
+
+// (placements, edges) of a bundle of the unit's tubes: (x, y, z) of each
+// copy of each tube, copy by copy, and the cell's nine numbers.
+py::tuple bundleof(const py::sequence& sequence, const shifts& placements,
+                   double cellc, int rows, int cols, double gap) {
+  const heldtubes tubes(sequence);
+  zembrak::scene unit = sceneof(tubes, placements);
+  unit.cell.c = {0.0, 0.0, cellc};
+  const zembrak::scene placed = zembrak::bundle(unit, rows, cols, gap);
+  std::vector<std::array<float, 3>> places;
+  for (const zembrak::placement& at : placed.placements)
+    places.push_back({at.x, at.y, at.z});
+  const zembrak::cell& c = placed.cell;
+  return py::make_tuple(
+      places, std::array<double, 9>{c.a[0], c.a[1], c.a[2], c.b[0], c.b[1],
+                                    c.b[2], c.c[0], c.c[1], c.c[2]});
+}
+
+void defineassemblies(py::module_& module) {
+  module.def("multiwall", &multiwallof, py::arg("walls"), py::arg("cells"),
+             py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
+             "Builds the walls of a multi-walled tube; the GIL is released "
+             "meanwhile. Use zembrak.multiwall().");
+  module.def("multiwall_around", &multiwallaroundof, py::arg("inner"),
+             py::arg("walls"), py::arg("spacing"), py::arg("cells"),
+             py::arg("layers"), py::arg("angstrom"), py::arg("max_strain"),
+             "Chooses and builds walls around an inner tube; the GIL is "
+             "released meanwhile. Use zembrak.multiwall(walls=).");
+  module.def("bundle", &bundleof, py::arg("tubes"), py::arg("placements"),
+             py::arg("cell_c"), py::arg("rows"), py::arg("cols"),
+             py::arg("gap"),
+             "The placements and the cell of a bundle of copies of the "
+             "tubes. Use zembrak.bundle().");
 }
 
 }  // namespace
@@ -553,6 +678,11 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("m"), py::arg("bond"), py::arg("length"),
              "Builds a tube from checked integer arguments; the GIL is "
              "released meanwhile. Use zembrak.nanotube().");
+  module.def("build_spanning", &buildspanning, py::arg("material"),
+             py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("angstrom"),
+             "Builds a tube by length whose atoms span about that many "
+             "angstrom; the GIL is released meanwhile. Use "
+             "zembrak.nanotube(length_A=).");
   module.def("offsets", &offsetsof, py::arg("tubes"),
              "The shift along x that write() gives each tube, so that they "
              "stand side by side. Use zembrak.to_atoms().");
@@ -577,8 +707,9 @@ PYBIND11_MODULE(_zembrak, module) {
   module.def("write_lammps", &writelammps, py::arg("path"), py::arg("tubes"),
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
-             py::arg("placements") = py::none(),
+             py::arg("placements") = py::none(), py::arg("cell") = py::none(),
              "Writes a LAMMPS data file at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");
+  defineassemblies(module);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 
@@ -51,6 +52,12 @@ std::vector<std::int64_t> firstatoms(const scene& s) {
 }
 
 std::int64_t atomcount(const scene& s) { return firstatoms(s).back(); }
+
+double periodalongz(const scene& s) {
+  if (s.cell.periodic[2]) return s.cell.edges[2][2];
+  if (s.tubes.empty()) return 0.0;
+  return static_cast<double>(s.tubes[0].cells) * s.tubes[0].period;
+}
 
 namespace {
 
@@ -221,7 +228,19 @@ bondlist bonds(const scene& s) {
   lattices.reserve(s.tubes.size());
   for (const tube& t : s.tubes) lattices.push_back(latticeof(t));
   const std::vector<std::int64_t> first = firstatoms(s);
+  // Room for the bonds of every tube at once, as appendbonds would make
+  // room for each tube's beyond those before it, copying the list at every
+  // tube (a bundle's many copies of one).
+  std::size_t room = 0;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k)
+    room +=
+        static_cast<std::size_t>(lattices[k].blocks) *
+            lattices[k].forward.size() +
+        (s.tubes[k].extra != nullptr ? s.tubes[k].extra->bonds.size() / 2 : 0);
+  memorylimit::check(17 * room);
   bondlist list;
+  list.atoms.reserve(2 * room);
+  list.images.reserve(room);
   for (std::size_t k = 0; k < s.tubes.size(); ++k) {
     const tube& t = s.tubes[k];
     const std::size_t from = list.images.size();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,13 +65,20 @@ struct tube {
   // of periods, and the length of one. 0 for a tube built by length.
   std::int64_t cells = 0;
   double period = 0.0;
+  // What the files say of the tube beyond the document's row, such as the
+  // strain of a tube scaled along its axis; empty for most.
+  std::string remark;
 };
 
-// Where the scene repeats: along z by `length` when `periodic`. Across the
-// other two axes it is open; the formats place their boxes round the atoms.
+// Where the scene repeats: along each axis that `periodic` names, by that
+// axis's edge of the cell, in LAMMPS's restricted triclinic form (a along
+// x, b in the x-y plane, c along z). Along an axis that does not repeat,
+// the formats place their boxes round the atoms. A scene whose tubes are
+// periodic repeats along z by their period even when `periodic` does not
+// say so (periodalongz).
 struct box {
-  bool periodic = false;
-  double length = 0.0;  // angstrom
+  std::array<bool, 3> periodic{};
+  std::array<std::array<double, 3>, 3> edges{};  // a, b, c in angstrom
 };
 
 // The record every file format reads.
@@ -103,6 +111,11 @@ std::vector<std::int64_t> firstatoms(const scene& s);
 
 // Returns the number of atoms of the scene.
 std::int64_t atomcount(const scene& s);
+
+// Returns the length by which the scene repeats along z: the cell's edge c
+// when the cell repeats along z, else the period of the first tube's cells
+// (cells * period), 0 for a tube built by length.
+double periodalongz(const scene& s);
 
 // Returns the shift along x of each tube standing side by side, the first
 // at 0. Tube k stands 4 r(k-1) further along than tube k-1 (r the radius,

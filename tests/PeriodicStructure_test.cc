@@ -313,7 +313,10 @@ TEST(PeriodicStructure, EveryCoordinateIsTheNearestFloat) {
         const long double angle =
             2.0L * pi * static_cast<long double>(r) /
                 static_cast<long double>(tube.w) +
-            (a == 1 ? static_cast<long double>(tube.batom.angle) : 0.0L);
+            (tube.atomspersite == 2
+                 ? (a == 1 ? 0.5L : -0.5L) *
+                       static_cast<long double>(tube.batom.angle)
+                 : 0.0L);
         const long double exact[2] = {
             static_cast<long double>(tube.radius) * std::cos(angle),
             static_cast<long double>(tube.radius) * std::sin(angle)};

@@ -19,6 +19,7 @@
 #ifndef ZEMBRAK_ZEMBRAK_H_
 #define ZEMBRAK_ZEMBRAK_H_
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -73,8 +74,9 @@ class tube {
   // The length in atom layers past the first: length() + 1 layers.
   int length() const;
   // The root finder's messages for the tube, in the order they arose, and
-  // what the program would warn of for it (atoms at one place), each a
-  // sentence naming the tube; usually both empty.
+  // what the program would warn of for it (atoms at one place) and, for a
+  // tube scaled along its axis, its strain, each a sentence naming the
+  // tube; usually both empty.
   const std::vector<std::string>& messages() const;
   const std::vector<std::string>& warnings() const;
   // Of a tube built by buildperiodictube: the length in angstrom by which it
@@ -82,6 +84,10 @@ class tube {
   // built by length.
   double period() const;
   std::int64_t cells() const;
+  // Of a tube built by buildscaledtube: its scale along the axis less 1,
+  // the cell's length against that of its exact periods (+0.002 for a
+  // cell 0.2 % longer). 0 for every other tube.
+  double strain() const;
   // How each layer follows from the one below, atom for atom: raised by
   // layerstep() angstrom along z and turned by turn() radians about the
   // axis (counted as atan2(y, x) counts azimuths). As the generator has
@@ -113,21 +119,43 @@ class tube {
 tube buildtube(int material, int n, int m, std::optional<float> bondlength,
                int length, const cancelcheck& cancel = {});
 
+// Returns the tube of buildtube whose atoms span about `angstrom` along its
+// axis (highest less lowest): the whole number of layers that brings the
+// span nearest to it, within half a layer step, at least one layer past
+// the first. A length shorter than that tube is said in warnings(). Throws
+// what buildtube throws, and error::kind::invalid for a length that is not
+// a positive finite number or more layers than a tube holds.
+tube buildtubespanning(int material, int n, int m,
+                       std::optional<float> bondlength, double angstrom,
+                       const cancelcheck& cancel = {});
+
 // Returns `cells` whole periods of the (n, m) tube of `material`, built so
 // that it repeats by a pure translation of `period` angstrom along z: every
 // bond has the bond length, also from the top of the last period to the
 // bottom of the first, so a box of cells * period along z closes the tube
 // onto itself. Its length is its number of layers less one, its atoms in
-// the order of the layers of its screw map. Throws what buildtube throws for
-// its arguments, and error::kind::invalid for cells below 1 or above what
-// 2^31 layers hold, for a bond length below the smallest normal float (whose
-// coordinates would lose digits), and for a tube that has no periodic form,
-// saying why: too thin for its lattice (carbon (1,0), (2,0), (1,1)), or
-// chiral boron, whose three bond directions cannot all keep their length
-// without a twist. `cancel` as for buildtube.
+// the order of the layers of its screw map, and the x axis is one of its
+// two-fold axes: the half turn (x, y, z) to (x, -y, -z) maps it onto itself.
+// Throws what buildtube throws for its arguments, and error::kind::invalid for
+// cells below 1 or above what 2^31 layers hold, for a bond length below the
+// smallest normal float (whose coordinates would lose digits), and for a tube
+// that has no periodic form, saying why: too thin for its lattice (carbon
+// (1,0), (2,0), (1,1)), or chiral boron, whose three bond directions cannot all
+// keep their length without a twist. `cancel` as for buildtube.
 tube buildperiodictube(int material, int n, int m,
                        std::optional<float> bondlength, std::int64_t cells,
                        const cancelcheck& cancel = {});
+
+// Returns `cells` periods of the periodic tube of buildperiodictube, scaled
+// along its axis so that together they span `cell` angstrom (the length of
+// the box along z): every height is scaled, each coordinate still rounded
+// once, and period() is cell / cells. The strain, strain(), is stated as
+// the last of warnings(). Throws what buildperiodictube throws, and
+// error::kind::invalid for a cell length that is not a positive finite
+// number.
+tube buildscaledtube(int material, int n, int m,
+                     std::optional<float> bondlength, std::int64_t cells,
+                     double cell, const cancelcheck& cancel = {});
 
 // Returns the number of atoms of the tube, built.atoms().
 std::int64_t atomcount(const tube& built);
@@ -141,12 +169,22 @@ struct placement {
   float z = 0.0f;
 };
 
+// The cell in which a scene repeats, in LAMMPS's restricted triclinic
+// form: the edge a along x, b in the x-y plane (b[1] > 0), c along z, in
+// angstrom. An edge left zero does not repeat: the formats place their
+// boxes round the atoms along it. Along z, a scene of periodic tubes
+// repeats by their period (cells * period) when c is left zero.
+struct cell {
+  std::array<double, 3> a{}, b{}, c{};
+};
+
 // Tubes and where each stands, as the files hold them: the atoms of each
 // tube follow those of the tubes before it. It holds pointers: the tubes
-// must outlive its use.
+// must outlive its use. A tube may stand in it more than once (a bundle).
 struct scene {
   std::vector<const tube*> tubes;
   std::vector<placement> placements;  // one a tube
+  zembrak::cell cell;                 // none: open but for periodic tubes
 };
 
 // Returns the shift along +x that write() gives each tube, so that they
@@ -198,6 +236,92 @@ void write(std::span<const tube* const> tubes, const std::string& path,
            const cancelcheck& cancel = {});
 void write(std::initializer_list<const tube*> tubes, const std::string& path,
            const cancelcheck& cancel = {});
+
+// Multi-walled tubes and bundles.
+
+// A wall of a multi-walled tube: the material (a code of `materials`), the
+// chiral indices and the bond length in angstrom (the material's default
+// when empty), as buildtube takes them.
+struct wallspec {
+  int material = carbon;
+  int n = 0;
+  int m = 0;
+  std::optional<float> bondlength;
+};
+
+// How long the walls of a multi-walled tube are; one of the first three is
+// given. Periodic walls: `cells` periods of the inner wall, in a cell into
+// which every other wall fits a whole number of its own periods, each wall
+// scaled along its axis to it; the cell length and those numbers are the
+// ones that make the largest strain smallest, and a strain beyond
+// `maxstrain` (a share: 0.005 is 0.5 %) is refused. Walls built by length:
+// the inner wall of `layers` past the first, or spanning `angstrom`, and
+// every other wall the tube of buildtubespanning that spans as much as the
+// inner one, with no strain.
+struct walllength {
+  std::int64_t cells = 0;
+  int layers = 0;
+  double angstrom = 0.0;
+  double maxstrain = 0.005;
+};
+
+// A multi-walled tube: its walls on one axis, the inner first, each its own
+// tube (and its own molecule in a LAMMPS file, bonded to no other wall).
+struct multiwalltube {
+  std::vector<tube> walls;
+  // The length of the cell along z that periodic walls share: each wall
+  // holds walls[k].cells() periods of walls[k].period() in it, its strain
+  // walls[k].strain(). 0 for walls built by length.
+  double cell = 0.0;
+  // Each wall's warnings, in order: the strain of each wall scaled to the
+  // cell among them.
+  std::vector<std::string> warnings;
+  // Returns the walls on the z axis, each where it was built, in a cell of
+  // `cell` along z. It points into `walls`.
+  scene placed() const;
+};
+
+// Returns the multi-walled tube of `walls`, the inner first, each wider
+// than the one before by a bond length at least. Throws what buildtube,
+// buildperiodictube and buildtubespanning throw for each wall, and
+// error::kind::invalid for no walls, walls not going outwards, lengths of
+// which not exactly one is given or a maxstrain that is negative or not
+// finite, and for periodic walls whose best fit needs more strain than
+// maxstrain: the refusal names that strain, the wall that has it and the
+// cell length, and the fewest periods of the inner wall (up to 1000) whose
+// cell keeps every strain within maxstrain.
+multiwalltube multiwall(std::span<const wallspec> walls,
+                        const walllength& length,
+                        const cancelcheck& cancel = {});
+multiwalltube multiwall(std::initializer_list<wallspec> walls,
+                        const walllength& length,
+                        const cancelcheck& cancel = {});
+
+// Returns `inner` with `walls` walls around it, wall k (from 1) chosen
+// among the tubes of inner's material, bond length and handedness (achiral
+// ones included) whose radius lies within spacing / 4 of inner's radius +
+// k * spacing: the one whose radius is nearest, of those whose periods fit
+// the cell the walls share within maxstrain (for walls built by length,
+// the nearest). Throws what multiwall() throws, and error::kind::invalid
+// for fewer than 1 wall or a spacing that is not a positive finite number,
+// and when no tube near a wall's radius fits: the refusal names the best
+// strain found and the cell length it needs.
+multiwalltube multiwallaround(const wallspec& inner, int walls, double spacing,
+                              const walllength& length,
+                              const cancelcheck& cancel = {});
+
+// Returns a bundle of `rows` by `cols` copies of the tubes of `unit` (a
+// multi-walled tube's placed(), one tube's concentric()) on a triangular
+// lattice: each copy's axis `gap` angstrom plus twice the unit's outer
+// radius (its tubes' radius and distance from the axis) from its six
+// neighbours', so that no atom of a copy comes nearer than `gap` to one of
+// another; in a cell that repeats across the bundle (a, b) and, for
+// periodic tubes, along z as the unit does. Copies are placed by their
+// shift, added in single precision as every placement is; the scene points
+// to the unit's tubes, each rows * cols times. Throws error::kind::invalid
+// for rows or cols below 1 or more tubes than 2^31, a gap that is not a
+// positive finite number, and a unit with no tubes.
+scene bundle(const scene& unit, int rows, int cols, double gap);
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //

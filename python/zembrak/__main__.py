@@ -29,9 +29,12 @@ _STYLES = ("full", "molecular", "angle", "bond", "atomic")
 _EPILOG = """\
 tubes:
   Each tube is MATERIAL N M: {materials} (or its
-  code, {codes}) and the chiral vector, 1 <= N <= 999, 0 <= M <= 999.
-  Give several to place them side by side along x, as the program does. --length, --cells and --bond given
-  once hold for every tube; given once per tube they hold for each in turn.
+  code, {codes}) and the chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give
+  several to place them side by side along x, as the program does. --length,
+  --cells, --period and --bond given once hold for every tube; given once per
+  tube they hold for each in turn. --length counts layers past the first
+  (30), or is a length in angstrom with its unit (45A); --period scales a
+  tube of --cells periods along its axis to a cell of that many angstrom.
 
 output formats (from the name's extension, or --format):
   xyz           the program's XYZ file and its .info table (.xyz)
@@ -46,8 +49,19 @@ exit status:
   written). Ended by SIGINT (Ctrl-C), SIGTERM or SIGHUP, it removes what it
   had begun to write and ends by that signal, an older file as it was.
 
+multi-walled tubes and bundles:
+  --walls N,M ... puts walls of the tube's material around the one tube
+  given, inner first; --walls-auto K chooses K of them --spacing apart.
+  Periodic walls (--cells: periods of the inner wall) share one cell, each
+  wall a whole number of its own periods scaled along its axis to it; a
+  strain beyond --max-strain is refused, naming the best found. --bundle
+  3x3 places copies of the tube (or of the walls) on a triangular lattice,
+  --gap apart, in a cell periodic across the bundle.
+
 examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
+  python3 -m zembrak C 5 5 --walls 10,10 --cells 4 -o dw.data
+  python3 -m zembrak C 10 10 --cells 2 --bundle 3x3 -o b.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
 """
@@ -68,6 +82,32 @@ class _Terminated(BaseException):
 
 def _terminated(signum, frame):
     raise _Terminated(signum)
+
+
+def _length(text):
+    """Returns --length as a number of layers, or as the text of a length
+    in angstrom (45A) for zembrak.nanotube."""
+    try:
+        return int(text)
+    except ValueError:
+        pass
+    try:
+        zembrak._angstrom(text)
+    except ValueError as refused:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is neither a whole number of layers nor a length in "
+            "angstrom such as 45A") from refused
+    return text
+
+
+def _rowscols(text):
+    """Returns (rows, cols) of --bundle 3x3."""
+    rows, x, cols = text.lower().partition("x")
+    try:
+        return int(rows), int(cols)
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is not ROWSxCOLS, such as 3x3") from None
 
 
 def _parser():
@@ -93,11 +133,16 @@ def _parser():
         help="xyz, lammps-data or a format ASE writes (default: from the "
         "file's extension)")
     parser.add_argument(
-        "--length", type=int, action="append", metavar="LAYERS",
-        help="layers past the first (default 30); not with --cells")
+        "--length", type=_length, action="append", metavar="LAYERS",
+        help="layers past the first (default 30), or a length in angstrom "
+        "with its unit, 45A; not with --cells")
     parser.add_argument(
         "--cells", type=int, action="append", metavar="K",
         help="build K exact periods of a tube that repeats along its axis")
+    parser.add_argument(
+        "--period", type=float, action="append", metavar="ANGSTROM",
+        help="with --cells: scale the tube along its axis to a cell of this "
+        "length (the strain is said on standard error)")
     parser.add_argument(
         "--bond", type=float, action="append", metavar="ANGSTROM",
         help="the bond length (default: " + ", ".join(
@@ -110,6 +155,29 @@ def _parser():
         "--periodic", action="store_true",
         help="a cell periodic along z for a tube built by --length "
         "(armchair and zigzag tubes); tubes built by --cells always are")
+    walls = parser.add_argument_group(
+        "multi-walled tubes and bundles (of one tube given)")
+    walls.add_argument(
+        "--walls", nargs="+", metavar="N,M",
+        help="walls around the tube, of its material, inner first")
+    walls.add_argument(
+        "--walls-auto", type=int, metavar="K",
+        help="choose K walls around the tube, --spacing apart")
+    walls.add_argument(
+        "--spacing", type=float, default=3.4, metavar="ANGSTROM",
+        help="the spacing of the walls --walls-auto chooses (default 3.4)")
+    walls.add_argument(
+        "--max-strain", type=float, default=0.005, metavar="SHARE",
+        help="the largest axial strain of a periodic wall, as a share "
+        "(default 0.005, 0.5 %%)")
+    walls.add_argument(
+        "--bundle", type=_rowscols, metavar="ROWSxCOLS",
+        help="a bundle of ROWS by COLS copies on a triangular lattice, in a "
+        "cell periodic across it")
+    walls.add_argument(
+        "--gap", type=float, default=3.4, metavar="ANGSTROM",
+        help="the gap between the walls of neighbouring tubes of a bundle "
+        "(default 3.4)")
     lammps = parser.add_argument_group("LAMMPS data files")
     lammps.add_argument(
         "--atom-style", choices=_STYLES, default="full",
@@ -148,6 +216,7 @@ def _tubes(args):
     lengths = _spread("length", args.length, count)
     cells = _spread("cells", args.cells, count)
     bonds = _spread("bond", args.bond, count)
+    periods = _spread("period", args.period, count)
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
@@ -163,9 +232,13 @@ def _tubes(args):
         if lengths[k] is not None and cells[k] is not None:
             raise _UsageError(
                 f"tube {k + 1}: give --length or --cells, not both")
+        if periods[k] is not None and cells[k] is None:
+            raise _UsageError(f"tube {k + 1}: --period needs --cells")
         options = {"bond": bonds[k]}
         if cells[k] is not None:
             options["cells"] = cells[k]
+            if periods[k] is not None:
+                options["period"] = periods[k]
         elif lengths[k] is not None:
             options["length"] = lengths[k]
         try:
@@ -173,6 +246,55 @@ def _tubes(args):
         except (ValueError, TypeError) as refused:
             raise _UsageError(f"tube {k + 1} ({material} {n} {m}): {refused}")
     return tubes
+
+
+def _assembly(args, tubes):
+    """Returns the tubes, or the multi-walled tube or bundle the options
+    make of the one tube given."""
+    walled = args.walls is not None or args.walls_auto is not None
+    if not walled and args.bundle is None:
+        return tubes
+    if len(tubes) != 1:
+        raise _UsageError(
+            "--walls, --walls-auto and --bundle take one tube, not "
+            f"{len(tubes)}")
+    tube = tubes[0]
+    unit = tube
+    if walled:
+        if args.walls is not None and args.walls_auto is not None:
+            raise _UsageError("give --walls or --walls-auto, not both")
+        if args.period is not None:
+            raise _UsageError(
+                "--period scales one tube; walls share the cell they fit")
+        if tube.cells is not None:
+            length = {"cells": tube.cells}
+        else:
+            length = {"length": args.length[0] if args.length else None}
+        inner = (tube.symbol, tube.n, tube.m, tube.bond)
+        try:
+            if args.walls is not None:
+                walls = [inner]
+                for text in args.walls:
+                    n, comma, m = text.partition(",")
+                    try:
+                        walls.append((tube.symbol, int(n), int(m), tube.bond))
+                    except ValueError:
+                        raise _UsageError(
+                            f"--walls: each wall is N,M, not {text!r}") from None
+                unit = zembrak.multiwall(walls, max_strain=args.max_strain,
+                                         **length)
+            else:
+                unit = zembrak.multiwall(
+                    inner, walls=args.walls_auto, spacing=args.spacing,
+                    max_strain=args.max_strain, **length)
+        except (ValueError, TypeError) as refused:
+            raise _UsageError(str(refused)) from None
+    if args.bundle is None:
+        return unit
+    try:
+        return zembrak.bundle(unit, *args.bundle, gap=args.gap)
+    except (ValueError, TypeError) as refused:
+        raise _UsageError(str(refused)) from None
 
 
 def _format(args):
@@ -206,7 +328,8 @@ def _format(args):
 
 
 def _write(args, tubes, fmt):
-    periodic = [getattr(tube, "cells", 0) or 0 for tube in tubes]
+    periodic = [getattr(tube, "cells", 0) or 0
+                for tube in zembrak._tubes(tubes)]
     if fmt == "xyz":
         if args.periodic:
             raise _UsageError("--periodic: the XYZ file holds no cell")
@@ -327,7 +450,7 @@ def main(argv=None):
                 signal.signal(signum, _terminated)
     try:
         fmt = _format(args)
-        tubes = _tubes(args)
+        tubes = _assembly(args, _tubes(args))
         _write(args, tubes, fmt)
     except _UsageError as usage:
         parser.print_usage(sys.stderr)

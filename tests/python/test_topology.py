@@ -146,6 +146,8 @@ def test_command_line_writes_each_format(tmp_path):
       "--length", "5"], "once for each"),
     (["C", "6", "6", "--length", "0"], "length"),
     (["C", "6", "6", "--length", "3", "--cells", "2"], "not both"),
+    (["C", "6", "5", "--period", "40"], "--period needs --cells"),
+    (["C", "6", "5", "--cells", "1", "--period", "-4"], "positive finite"),
     (["C", "1", "1", "--cells", "2"], "too thin"),
     (["C", "10", "10", "--cells", "1", "-o", "t.data"], "too short"),
     (["C", "6", "6", "--periodic"], "XYZ file holds no cell"),
