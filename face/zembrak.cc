@@ -41,6 +41,15 @@ std::span<const float> tube::positions() const {
 std::int64_t tube::atoms() const {
   return static_cast<std::int64_t>(held->container.xyz.size() / 3);
 }
+std::vector<const zembrak::species*> tube::atomspecies() const {
+  const zembrak::material& material = kind();
+  const auto persite =
+      static_cast<std::int64_t>(zembrak::atomspersite(material));
+  std::vector<const zembrak::species*> each(static_cast<std::size_t>(atoms()));
+  for (std::size_t k = 0; k < each.size(); ++k)
+    each[k] = &material.sublattice[k % static_cast<std::size_t>(persite)];
+  return each;
+}
 float tube::radius() const { return held->container.tube.radius; }
 int tube::material() const { return held->container.tube.material; }
 const zembrak::material& tube::kind() const {
@@ -83,7 +92,7 @@ using state = tubeaccess::state;
   throw error(error::kind::invalid, reason);
 }
 
-// "1 (carbon), 2 (silicon) or 3 (boron)"
+// "1 (carbon), 2 (silicon), 3 (boron) or 4 (boron nitride)"
 std::string materialcodes() {
   std::string text;
   for (std::size_t k = 0; k < materials.size(); ++k) {

@@ -71,13 +71,39 @@ py::array_t<float> positionsof(const py::object& self) {
   return view;
 }
 
+// 1.42 for 1.42f, as shortest() shows it, which is 1.42f again in single
+// precision.
+double shownas(float value) {
+  const std::string text = shortest(value);
+  double shown = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), shown);
+  return shown;
+}
+
+// The symbol of each atom, one str object for each species.
 py::list symbolsof(const tube& t) {
-  const auto atoms = static_cast<py::ssize_t>(t.atoms());
-  py::list symbols(atoms);
-  py::str symbol(symbolof(t));
-  for (py::ssize_t k = 0; k < atoms; ++k)
-    PyList_SET_ITEM(symbols.ptr(), k, symbol.inc_ref().ptr());
+  const std::vector<const zembrak::species*> each = t.atomspecies();
+  py::list symbols(static_cast<py::ssize_t>(each.size()));
+  const zembrak::species* last = nullptr;
+  py::str symbol;
+  for (std::size_t k = 0; k < each.size(); ++k) {
+    if (each[k] != last) {
+      last = each[k];
+      symbol = py::str(std::string(last->symbol));
+    }
+    PyList_SET_ITEM(symbols.ptr(), static_cast<py::ssize_t>(k),
+                    symbol.inc_ref().ptr());
+  }
   return symbols;
+}
+
+// The atomic number of each atom, an int array of natoms.
+py::array_t<int> numbersof(const tube& t) {
+  const std::vector<const zembrak::species*> each = t.atomspecies();
+  py::array_t<int> numbers(static_cast<py::ssize_t>(each.size()));
+  int* out = numbers.mutable_data();
+  for (std::size_t k = 0; k < each.size(); ++k) out[k] = each[k]->atomicnumber;
+  return numbers;
 }
 
 std::string reprof(const tube& t) {
@@ -369,11 +395,7 @@ PYBIND11_MODULE(_zembrak, module) {
     entry["code"] = kind.code;
     entry["symbol"] = std::string(kind.symbol);
     entry["name"] = std::string(kind.name);
-    // 1.42, as shortest() shows it, which is 1.42f again in single precision
-    const std::string bond = shortest(kind.bondlength);
-    double shown = 0.0;
-    std::from_chars(bond.data(), bond.data() + bond.size(), shown);
-    entry["bond"] = shown;
+    entry["bond"] = shownas(kind.bondlength);
     entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
     entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
@@ -384,11 +406,12 @@ PYBIND11_MODULE(_zembrak, module) {
       species["symbol"] = std::string(on.symbol);
       species["atomic_number"] = on.atomicnumber;
       species["mass"] = on.mass;
+      species["bond_h"] = shownas(on.hydrogenbond);
       sublattices.append(species);
     }
     entry["species"] = py::tuple(sublattices);
-    // those of the first sublattice's species: the material's own, while
-    // every material is of one species
+    // those of the first sublattice's species: the material's own for a
+    // material of one species, boron's for boron nitride
     entry["atomic_number"] = kind.sublattice[0].atomicnumber;
     entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
@@ -424,9 +447,14 @@ PYBIND11_MODULE(_zembrak, module) {
                              "view of the tube's own storage.")
       .def_property_readonly(
           "symbol", &symbolof,
-          "The element symbol of every atom: \"C\", \"Si\" or \"B\".")
+          "The material's symbol, \"C\", \"Si\", \"B\" or \"BN\": the "
+          "element of every atom but for boron nitride's; each atom's own "
+          "is in symbols.")
       .def_property_readonly("symbols", &symbolsof,
                              "The symbol of each atom, a list of natoms.")
+      .def_property_readonly("numbers", &numbersof,
+                             "The atomic number of each atom, an int array "
+                             "of natoms.")
       .def_property_readonly(
           "material", [](const tube& t) { return t.material(); },
           "The material code, its \"code\" in MATERIALS.")

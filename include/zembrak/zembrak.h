@@ -50,18 +50,23 @@ class tube {
 
   // x, y, z of each atom in angstrom, three floats an atom, in the order the
   // XYZ file lists them (layer by layer, position by position in a layer,
-  // in a carbon tube the base atom of a site before its outstanding atom),
+  // in a honeycomb tube the base atom of a site before its outstanding
+  // atom),
   // each in the tube's own frame, its axis the z axis: the shift write()
   // gives it beside the others is not in them (see offsets()).
   std::span<const float> positions() const;
   // The number of atoms, positions().size() / 3.
   std::int64_t atoms() const;
+  // The species of each atom, in the order of positions(): those of its
+  // material's sublattices (zembrak/materials.h).
+  std::vector<const zembrak::species*> atomspecies() const;
   // The radius in angstrom, as the generator computed it.
   float radius() const;
   // The material's code in `materials`, and its entry there.
   int material() const;
   const zembrak::material& kind() const;
-  // The chemical symbol of every atom, "C".
+  // The material's symbol, "C", "BN": the chemical symbol of every atom of
+  // a material of one species.
   std::string_view symbol() const;
   // The chiral indices (n, m).
   int n() const;
@@ -194,9 +199,9 @@ void write(std::initializer_list<const tube*> tubes, const std::string& path,
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //
-// The bonds come from the lattice each tube is built on (carbon 3
-// neighbours, silicon 4, boron 6), never from distances. The atoms of the
-// tubes are numbered as write() lists them: those of each tube after those
+// The bonds come from the lattice each tube is built on (carbon and boron
+// nitride 3 neighbours, silicon 4, boron 6), never from distances. The atoms of
+// the tubes are numbered as write() lists them: those of each tube after those
 // of the tubes before it. Throws error::kind::invalid for a tube whose
 // bonds are not known (one too thin for its sheet's neighbourhood, an atom
 // its own neighbour or two atoms bonded twice: silicon and boron (1,0),

@@ -1,5 +1,5 @@
-"""Single-walled carbon, silicon and boron nanotubes with an exact curved
-geometry: every bond keeps its length on the cylinder itself.
+"""Single-walled carbon, silicon, boron and boron nitride nanotubes with an
+exact curved geometry: every bond keeps its length on the cylinder itself.
 
     >>> import zembrak
     >>> tube = zembrak.nanotube("C", 10, 10, length=29)
@@ -42,8 +42,6 @@ _INT64_MAX = 2**63 - 1
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place): the program
     would warn of it. The sentences are also in the Tube's `warnings`."""
-_ATOMIC_NUMBERS = {entry["code"]: entry["atomic_number"]
-                   for entry in MATERIALS}
 _INT_MAX = 2**31 - 1
 
 
@@ -64,9 +62,9 @@ def _listed(words, last="or"):
 
 
 def _material(material):
-    """Returns the material code of a symbol of MATERIALS ("C", "Si", "B")
-    or a name ("carbon", "silicon", "boron"), in either case, or of the code
-    itself (1, 2, 3)."""
+    """Returns the material code of a symbol of MATERIALS ("C", "Si", "B",
+    "BN") or a name ("carbon", "silicon", "boron", "boron nitride"), in
+    either case, or of the code itself (1, 2, 3, 4)."""
     if isinstance(material, str):
         try:
             return _MATERIALS[material.lower()]
@@ -83,12 +81,15 @@ def _material(material):
 def nanotube(material, n, m, *, bond=None, length=None, cells=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
-    material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
-                "B" (boron, triangular lattice), in either case, or
-                "carbon", "silicon", "boron"; also 1, 2, 3.
+    material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice),
+                "B" (boron, triangular lattice) or "BN" (boron nitride,
+                the honeycomb with boron on the base atom of each site and
+                nitrogen on the outstanding one), in either case, or
+                "carbon", "silicon", "boron", "boron nitride"; also 1, 2,
+                3, 4.
     n, m     -- the chiral vector: 1 <= n <= 999, 0 <= m <= 999.
     bond     -- the bond length in angstrom; None is the material's default
-                (1.42, 2.35, 1.67). It is used in single precision.
+                (1.42, 2.35, 1.67, 1.446). It is used in single precision.
     length   -- the length in atom layers past the first, at least 1; the
                 tube has length + 1 layers. 30 when neither length nor
                 cells is given.
@@ -319,7 +320,7 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
             if shift != 0:
                 block[:, axis] = (tube.positions[:, axis]
                                   + np.float32(shift))
-        numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
+        numbers[start:start + tube.natoms] = tube.numbers
         start += tube.natoms
 
     atoms = ase.Atoms(cell=cell, pbc=(False, False, bool(periodic)))
