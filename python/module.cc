@@ -179,11 +179,23 @@ class signalwatch {
   std::optional<py::error_already_set> raised;
 };
 
+// The ends by their Python names: None, "trim", "H".
+zembrak::endcaps endsnamed(const std::optional<std::string>& ends) {
+  if (!ends) return zembrak::endcaps::open;
+  if (*ends == "trim") return zembrak::endcaps::trim;
+  if (*ends == "H") return zembrak::endcaps::hydrogen;
+  throw py::value_error("ends must be None, \"trim\" or \"H\"");
+}
+
 tube buildtube(int material, int n, int m, std::optional<float> bond,
-               int length) {
+               int length, const std::optional<std::string>& ends,
+               std::optional<float> hydrogenbond) {
+  const zembrak::endcaps how = endsnamed(ends);
   signalwatch watch;
   return watch.run([&](const zembrak::cancelcheck& cancel) {
-    return zembrak::buildtube(material, n, m, bond, length, cancel);
+    tube built = zembrak::buildtube(material, n, m, bond, length, cancel);
+    if (how == zembrak::endcaps::open && !hydrogenbond) return built;
+    return zembrak::withends(std::move(built), how, hydrogenbond);
   });
 }
 
@@ -448,13 +460,34 @@ PYBIND11_MODULE(_zembrak, module) {
       .def_property_readonly(
           "symbol", &symbolof,
           "The material's symbol, \"C\", \"Si\", \"B\" or \"BN\": the "
-          "element of every atom but for boron nitride's; each atom's own "
-          "is in symbols.")
+          "element of every lattice atom but for boron nitride's; each "
+          "atom's own is in symbols.")
       .def_property_readonly("symbols", &symbolsof,
                              "The symbol of each atom, a list of natoms.")
       .def_property_readonly("numbers", &numbersof,
                              "The atomic number of each atom, an int array "
                              "of natoms.")
+      .def_property_readonly(
+          "ends",
+          [](const tube& t) -> std::optional<std::string> {
+            switch (t.ends()) {
+              case zembrak::endcaps::trim:
+                return "trim";
+              case zembrak::endcaps::hydrogen:
+                return "H";
+              default:
+                return std::nullopt;
+            }
+          },
+          "How the ends were finished: \"trim\", \"H\", or None for "
+          "the ends the lattice leaves.")
+      .def_property_readonly(
+          "trimmed", [](const tube& t) { return t.trimmed(); },
+          "The lattice atoms trimmed from the ends (0 with open ends).")
+      .def_property_readonly(
+          "hydrogens", [](const tube& t) { return t.hydrogens(); },
+          "The hydrogens that cap the ends, the last atoms (0 but for "
+          "ends=\"H\").")
       .def_property_readonly(
           "material", [](const tube& t) { return t.material(); },
           "The material code, its \"code\" in MATERIALS.")
@@ -492,6 +525,7 @@ PYBIND11_MODULE(_zembrak, module) {
 
   module.def("build", &buildtube, py::arg("material"), py::arg("n"),
              py::arg("m"), py::arg("bond"), py::arg("length"),
+             py::arg("ends") = py::none(), py::arg("bond_h") = py::none(),
              "Builds a tube from checked integer arguments; the GIL is "
              "released meanwhile. Use zembrak.nanotube().");
   module.def("offsets", &offsetsof, py::arg("tubes"),

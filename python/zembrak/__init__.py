@@ -78,7 +78,45 @@ def _material(material):
     return _whole("material", material, 1, len(MATERIALS))
 
 
-def nanotube(material, n, m, *, bond=None, length=None, cells=None):
+def _angstrom(length):
+    """Returns the angstrom of a length given with its unit, "45A",
+    "45 Å" or "45 angstrom", or None for any other value."""
+    if not isinstance(length, str):
+        return None
+    text = length.strip()
+    for unit in ("angstrom", "Å", "A"):
+        if text.endswith(unit):
+            try:
+                return float(text[:-len(unit)])
+            except ValueError:
+                break
+    raise ValueError(
+        "a length with its unit is a number of angstrom such as \"45A\", "
+        f"\"45 Å\" or \"45 angstrom\", not {length!r}")
+
+
+def _spanning(code, n, m, bond, angstrom):
+    """Returns the layers past the first of the (n, m) tube whose atoms span
+    `angstrom` along the axis nearest: a tube of L layers past the first
+    spans L layer steps and the spread of one layer's atoms, which a tube
+    of one layer past the first shows."""
+    if not (math.isfinite(angstrom) and angstrom > 0):
+        raise ValueError(
+            f"length_A must be a positive number of angstrom, not {angstrom}")
+    probe = _build(code, n, m, bond, 1)
+    z = probe.positions[:, 2].astype(float)
+    step = float(probe.layer_step)
+    if not (math.isfinite(step) and step > 0):
+        raise ValueError(
+            f"the ({n},{m}) tube's layers do not rise along its axis, so "
+            "no number of them spans a length")
+    spread = (z.max() - z.min()) - step
+    layers = round((angstrom - spread) / step)
+    return max(1, min(layers, _INT_MAX))
+
+
+def nanotube(material, n, m, *, bond=None, length=None, cells=None,
+             length_A=None, ends=None, bond_h=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
     material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice),
@@ -92,7 +130,12 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
                 (1.42, 2.35, 1.67, 1.446). It is used in single precision.
     length   -- the length in atom layers past the first, at least 1; the
                 tube has length + 1 layers. 30 when neither length nor
-                cells is given.
+                cells is given. A string with a unit, "45A" (or "45 Å",
+                "45 angstrom"), is length_A.
+    length_A -- instead of length: a length in angstrom, the span of the
+                atoms along the axis (highest less lowest) of the tube as
+                built, before its ends are finished; the tube gets the
+                whole number of layers that brings it nearest.
     cells    -- instead of length: that many whole periods of a tube that
                 repeats by a pure translation, `Tube.period` angstrom along
                 z, every bond at the bond length also from the last period
@@ -102,19 +145,64 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
                 zigzag tubes, as a chiral one cannot keep all three bond
                 directions without a twist. Others raise ValueError saying
                 why.
+    ends     -- for a tube built by length: None leaves the ends as the
+                lattice cuts them (on a chiral tube about n atoms at each
+                end with a single bond); "trim" removes the atoms left
+                with fewer than two bonds (again, until none is left);
+                "H" trims, then caps every bond the ends leave open with one
+                hydrogen, placed on the line to where the missing lattice
+                neighbour stands, so that every carbon has three
+                neighbours. The hydrogens are the last atoms, in the order
+                of the atoms they cap. `Tube.warnings` says how many atoms
+                were trimmed and how many hydrogens added. A tube whose
+                hydrogens would stand closer than 1.7 angstrom, where
+                REBO and AIREBO bond two hydrogens, raises ValueError
+                naming it: boron's triangular lattice, silicon's square one
+                but on zigzag tubes, the thinnest carbon tubes ((2,2), (3,1)). An armchair
+                edge capped along its bonds has them 1.75 angstrom apart.
+    bond_h   -- with ends="H": the X-H length in angstrom of every cap; None
+                is each atom's own: C-H 1.09, Si-H 1.48, B-H 1.19, N-H 1.01
+                (MATERIALS' "species", "bond_h"; those of the NIST CCCBDB's
+                methane, silane, borane and ammonia).
 
-    Raises TypeError when both length and cells are given; ValueError,
+    Raises TypeError when both length and cells are given, or ends with
+    cells (a periodic tube has no ends); ValueError,
     naming the allowed range, for an argument outside it, and for a tube
     that is no tube at all (its radius not a positive finite number, or
     coordinates that are not finite) with the program's warning for it;
     MemoryError, naming the bytes, for a tube the machine cannot hold. The
     program's other warnings (atoms at one place) are kept in
-    `Tube.warnings` and issued once as a GeometryWarning. The interpreter's
+    `Tube.warnings` and issued once as a GeometryWarning (the count of
+    trimmed atoms and hydrogens, always the last of a tube with ends, is
+    not). The interpreter's
     lock is released while the atoms are placed; Ctrl-C stops the build
     with KeyboardInterrupt and gives its memory back.
     """
+    if _angstrom(length) is not None:
+        if length_A is not None:
+            raise TypeError("nanotube() takes length or length_A, not both")
+        length, length_A = None, _angstrom(length)
+    if length_A is not None and (length is not None or cells is not None):
+        raise TypeError(
+            "nanotube() takes length_A or length or cells, not two of them")
     if length is not None and cells is not None:
         raise TypeError("nanotube() takes length or cells, not both")
+    if ends is not None and cells is not None:
+        raise TypeError(
+            "nanotube() takes ends= for a tube built by length only: one "
+            "built with cells= repeats along its axis and has no ends")
+    if ends is not None and ends not in ("trim", "H"):
+        raise ValueError(f'ends must be None, "trim" or "H", not {ends!r}')
+    if bond_h is not None:
+        if ends != "H":
+            raise TypeError('bond_h= is the X-H length of ends="H" only')
+        if isinstance(bond_h, (str, bytes)):
+            raise TypeError(
+                f"bond_h must be a number of angstrom, not {bond_h!r}")
+        bond_h = float(bond_h)
+        if not (math.isfinite(bond_h) and bond_h > 0):
+            raise ValueError(
+                f"bond_h must be a positive number of angstrom, not {bond_h}")
     code = _material(material)
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
@@ -132,12 +220,17 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None):
                 f"cells={cells} is more periods than a tube can hold")
         tube = _build_periodic(code, n, m, bond, cells)
     else:
+        if length_A is not None:
+            if isinstance(length_A, (str, bytes)):
+                raise TypeError(
+                    f"length_A must be a number of angstrom, not {length_A!r}")
+            length = _spanning(code, n, m, bond, float(length_A))
         length = _whole("length", 30 if length is None else length, 1,
                         _INT_MAX)
-        tube = _build(code, n, m, bond, length)
-    if tube.warnings:
-        warnings.warn("\n".join(tube.warnings), GeometryWarning,
-                      stacklevel=2)
+        tube = _build(code, n, m, bond, length, ends, bond_h)
+    geometry = tube.warnings[:-1] if tube.ends else tube.warnings
+    if geometry:
+        warnings.warn("\n".join(geometry), GeometryWarning, stacklevel=2)
     return tube
 
 
@@ -233,6 +326,10 @@ def _period(tube):
     if tube.cells is not None:
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
+    if tube.ends:
+        raise ValueError(
+            f"the ({n},{m}) tube's ends are finished (ends={tube.ends!r}): "
+            "it does not repeat along its axis")
     if m != 0 and m != n:
         material = MATERIALS[tube.material - 1]
         instead = (

@@ -23,8 +23,13 @@ _EPILOG = """\
 tubes:
   Each tube is MATERIAL N M: {materials} and the
   chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give several to place them side
-  by side along x, as the program does. --length, --cells and --bond given
-  once hold for every tube; given once per tube they hold for each in turn.
+  by side along x, as the program does. --length, --cells, --bond, --ends and
+  --bond-h given once hold for every tube; given once per tube they hold for
+  each in turn. --length counts layers past the first (30), or is a length in
+  angstrom with its unit (45A). --ends trim removes the atoms left with a
+  single bond at the ends of a tube built by length; --ends H trims, then caps
+  every bond left open with a hydrogen (--bond-h: its length, default C-H
+  1.09, Si-H 1.48, B-H 1.19, N-H 1.01).
 
 output formats (from the name's extension, or --format):
   xyz           the program's XYZ file and its .info table (.xyz)
@@ -41,11 +46,29 @@ examples:
   python3 -m zembrak C 6 5 --cells 3 -o cnt65.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
+  python3 -m zembrak BN 10 10 --cells 4 -o bn.data
+  python3 -m zembrak C 6 5 --length 45A --ends H -o c.xyz
 """
 
 
 class _UsageError(Exception):
     pass
+
+
+def _length(text):
+    """Returns --length as a number of layers, or as the text of a length
+    in angstrom (45A) for zembrak.nanotube."""
+    try:
+        return int(text)
+    except ValueError:
+        pass
+    try:
+        zembrak._angstrom(text)
+    except ValueError as refused:
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is neither a whole number of layers nor a length in "
+            "angstrom such as 45A") from refused
+    return text
 
 
 def _parser():
@@ -69,8 +92,9 @@ def _parser():
         help="xyz, lammps-data or a format ASE writes (default: from the "
         "file's extension)")
     parser.add_argument(
-        "--length", type=int, action="append", metavar="LAYERS",
-        help="layers past the first (default 30); not with --cells")
+        "--length", type=_length, action="append", metavar="LAYERS",
+        help="layers past the first (default 30), or a length in angstrom "
+        "with its unit, 45A; not with --cells")
     parser.add_argument(
         "--cells", type=int, action="append", metavar="K",
         help="build K exact periods of a tube that repeats along its axis")
@@ -79,6 +103,14 @@ def _parser():
         help="the bond length (default: " + ", ".join(
             f"{entry['bond']} {entry['symbol']}"
             for entry in zembrak.MATERIALS) + ")")
+    parser.add_argument(
+        "--ends", choices=("trim", "H"), action="append",
+        help="finish the ends of a tube built by --length: trim the atoms "
+        "with a single bond, or trim and cap with hydrogen")
+    parser.add_argument(
+        "--bond-h", type=float, action="append", metavar="ANGSTROM",
+        help="the X-H length of --ends H (default: " + ", ".join(
+            f"{s['symbol']}-H {s['bond_h']}" for s in _capped()) + ")")
     parser.add_argument(
         "--vacuum", type=float, metavar="ANGSTROM",
         help="room around the tubes in the cell (LAMMPS default: 10)")
@@ -97,6 +129,15 @@ def _parser():
     lammps.add_argument("--dihedrals", action="store_true",
                         help="write the Dihedrals section too")
     return parser
+
+
+def _capped():
+    """The species of MATERIALS, each once, in table order."""
+    seen = {}
+    for entry in zembrak.MATERIALS:
+        for species in entry["species"]:
+            seen.setdefault(species["symbol"], species)
+    return list(seen.values())
 
 
 def _spread(name, values, count):
@@ -123,6 +164,8 @@ def _tubes(args):
     lengths = _spread("length", args.length, count)
     cells = _spread("cells", args.cells, count)
     bonds = _spread("bond", args.bond, count)
+    ends = _spread("ends", args.ends, count)
+    bonds_h = _spread("bond-h", args.bond_h, count)
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
@@ -135,7 +178,13 @@ def _tubes(args):
         if lengths[k] is not None and cells[k] is not None:
             raise _UsageError(
                 f"tube {k + 1}: give --length or --cells, not both")
-        options = {"bond": bonds[k]}
+        if ends[k] is not None and cells[k] is not None:
+            raise _UsageError(
+                f"tube {k + 1}: --ends is for a tube built by --length; one "
+                "built by --cells repeats along its axis and has no ends")
+        if bonds_h[k] is not None and ends[k] != "H":
+            raise _UsageError(f"tube {k + 1}: --bond-h needs --ends H")
+        options = {"bond": bonds[k], "ends": ends[k], "bond_h": bonds_h[k]}
         if cells[k] is not None:
             options["cells"] = cells[k]
         elif lengths[k] is not None:
