@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/memorylimit.h"
 #include "geometry/topology.h"
 #include "zembrak/error.h"
 #include "zembrak/materials.h"
@@ -107,6 +108,8 @@ ends getends(const nanotube& tube, const xyzarray& xyz, float layerstep,
   const zembrak::material* kind = zembrak::findmaterial(tube.material);
   const std::int64_t S = l.blockatoms, B = l.blocks, atoms = S * B;
   const std::vector<std::vector<link>> around = linksof(l);
+  // a count of bonds and a mark for each atom
+  memorylimit::check(2 * static_cast<std::uint64_t>(atoms));
 
   std::vector<std::uint8_t> bonds(static_cast<std::size_t>(atoms), 0);
   for (std::int64_t i = 0; i < B; ++i)

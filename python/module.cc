@@ -116,6 +116,8 @@ std::string reprof(const tube& t) {
   if (!t.messages().empty())
     text += " messages=" + std::to_string(t.messages().size());
   if (t.cells() != 0) text += " cells=" + std::to_string(t.cells());
+  if (t.ends() == zembrak::endcaps::trim) text += " ends=trim";
+  if (t.ends() == zembrak::endcaps::hydrogen) text += " ends=H";
   return text + ">";
 }
 
