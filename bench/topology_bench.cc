@@ -12,6 +12,7 @@
 #include "bench/benchtube.h"
 #include "geometry/topology.h"
 #include "output/lammpsdata.h"
+#include "scene/frame.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -75,7 +76,7 @@ BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // million atoms built by length, its bonds and angles made once before.
 void BM_lammps_writer(benchmark::State& state) {
   static const auto built = benchtube::make(1, 10, 10, 50000);
-  const zembrak::class_nanotubecontainer::nanotubecontainer* tubes[] = {&built};
+  const zembrak::frame::scene scene = {{zembrak::frame::maketube(built)}, {}};
   zembrak::topology::bondlist bonds;
   zembrak::topology::appendbonds(zembrak::topology::getlattice(built.tube), 0,
                                  bonds);
@@ -83,10 +84,9 @@ void BM_lammps_writer(benchmark::State& state) {
   const zembrak::topology::anglelist angles =
       zembrak::topology::getangles(bonds, atoms);
   const zembrak::topology::dihedrallist dihedrals;
-  const double periods[] = {0.0};
   for (auto _ : state)
-    zembrak::lammpsdata::write(tubes, periods, {bonds, angles, dihedrals},
-                               "/dev/null", {});
+    zembrak::lammpsdata::write(scene, {bonds, angles, dihedrals}, "/dev/null",
+                               {});
   state.SetItemsProcessed(state.iterations() * atoms);
 }
 BENCHMARK(BM_lammps_writer)->Unit(benchmark::kMillisecond);
