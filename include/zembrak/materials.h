@@ -102,7 +102,11 @@ struct material {
 // first ones, in code order). Boron nitride is the honeycomb of two
 // species, boron on the base (A) sublattice and nitrogen on the
 // outstanding (B) one; its bond is that of hexagonal boron nitride,
-// 1.446 angstrom (a = 2.504 angstrom).
+// 1.446 angstrom (a = 2.504 angstrom). On a zigzag tube each layer's
+// nitrogen stands straight above its boron, so the open tube ends in boron
+// at its first layer and in nitrogen at its last, those atoms with one bond
+// each; trimmed of them (zembrak::withends), in nitrogen at the bottom and
+// boron at the top.
 inline constexpr std::array<material, 4> materials = {{
     {1,
      "C",
