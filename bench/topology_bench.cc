@@ -76,7 +76,7 @@ BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // million atoms built by length, its bonds and angles made once before.
 void BM_lammps_writer(benchmark::State& state) {
   static const auto built = benchtube::make(1, 10, 10, 50000);
-  const zembrak::class_nanotubecontainer::nanotubecontainer* tubes[] = {&built};
+  const zembrak::frame::scene scene = {{zembrak::frame::maketube(built)}, {}};
   zembrak::topology::bondlist bonds;
   zembrak::topology::appendbonds(zembrak::topology::getlattice(built.tube), 0,
                                  bonds);

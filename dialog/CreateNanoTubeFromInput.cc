@@ -100,12 +100,13 @@ outcome askfreeform(question q, Value& value,
   }
 }
 
-// One line a material, "1. Carbon nanotube (default) " (with its trailing
-// blank) for the first, which an empty answer picks, "2. Silicon nanotube"
-// for the others.
+// One line a material the dialog offers, "1. Carbon nanotube (default) "
+// (with its trailing blank) for the first, which an empty answer picks,
+// "2. Silicon nanotube" for the others.
 std::string materialmenu() {
   std::string menu;
   for (const zembrak::material& kind : zembrak::materials) {
+    if (!kind.indialog) continue;
     std::string name(kind.name);
     name.front() = static_cast<char>(
         std::toupper(static_cast<unsigned char>(name.front())));
@@ -173,9 +174,9 @@ void entertube(class_nanotube::nanotube& tube) {
               << materialmenu();
     material = askonecolumn(question::material);
     if (material == 0) material = zembrak::materials.front().code;
-    // A code without a material (4 among them) is refused like the answers
-    // above it.
-    if (zembrak::findmaterial(material) != nullptr) break;
+    // A code without a material the dialog offers (4 among them) is refused
+    // like the answers above it.
+    if (zembrak::finddialogmaterial(material) != nullptr) break;
     tell(answernotes::refusedchoice(question::material, material));
     std::cout << "Please select 1-4\n\n";
   }

@@ -51,11 +51,14 @@ std::string readfrom(std::string_view value, std::string_view line,
          std::string(reason);
 }
 
-// "1 for carbon, 2 for silicon or 3 for boron", or without the names.
+// "1 for carbon, 2 for silicon or 3 for boron", or without the names: the
+// materials the dialog offers, which come first in the table.
 std::string materialchoices(bool named) {
+  std::size_t offered = 0;
+  while (offered < materials.size() && materials[offered].indialog) ++offered;
   std::string text;
-  for (std::size_t k = 0; k < materials.size(); ++k) {
-    if (k > 0) text += k + 1 == materials.size() ? " or " : ", ";
+  for (std::size_t k = 0; k < offered; ++k) {
+    if (k > 0) text += k + 1 == offered ? " or " : ", ";
     text += std::to_string(materials[k].code);
     if (named) text += " for " + std::string(materials[k].name);
   }

@@ -18,6 +18,7 @@
 #include "geometry/topology.h"
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
+#include "geometry/tubeends.h"
 #include "output/OutputBuilder.h"
 #include "output/lammpsdata.h"
 #include "output/safefile.h"
@@ -38,6 +39,13 @@ struct tube::state {
   std::string remark;  // what the files say of it beyond its row
   float layerstep = 0.0f;
   float turn = 0.0f;
+  // Of a tube with finished ends: the grid atoms its files hold, its
+  // hydrogens, and its atoms in file order (positions()).
+  endcaps ends = endcaps::open;
+  std::int64_t trimmed = 0;
+  std::vector<frame::run> kept;
+  frame::extraatoms caps;
+  std::vector<float> finished;
 };
 
 tube::tube(std::unique_ptr<state> kept) : held(std::move(kept)) {}
@@ -46,11 +54,37 @@ tube& tube::operator=(tube&&) noexcept = default;
 tube::~tube() = default;
 
 std::span<const float> tube::positions() const {
+  if (held->ends != endcaps::open) return held->finished;
   const class_nanotube::xyzarray& xyz = held->container.xyz;
   return {xyz.data.get(), xyz.size()};
 }
 std::int64_t tube::atoms() const {
-  return static_cast<std::int64_t>(held->container.xyz.size() / 3);
+  return static_cast<std::int64_t>(positions().size() / 3);
+}
+std::vector<const zembrak::species*> tube::atomspecies() const {
+  const zembrak::material& material = kind();
+  const auto persite =
+      static_cast<std::int64_t>(zembrak::atomspersite(material));
+  const auto grid = static_cast<std::int64_t>(held->container.xyz.size() / 3);
+  std::vector<const zembrak::species*> each;
+  each.reserve(static_cast<std::size_t>(atoms()));
+  const auto lattice = [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t k = first; k < last; ++k)
+      each.push_back(
+          &material.sublattice[static_cast<std::size_t>(k % persite)]);
+  };
+  if (held->ends == endcaps::open) {
+    lattice(0, grid);
+    return each;
+  }
+  for (const frame::run& r : held->kept) lattice(r.first, r.second);
+  each.insert(each.end(), held->caps.kinds.size(), &zembrak::hydrogenatom);
+  return each;
+}
+endcaps tube::ends() const { return held->ends; }
+std::int64_t tube::trimmed() const { return held->trimmed; }
+std::int64_t tube::hydrogens() const {
+  return static_cast<std::int64_t>(held->caps.kinds.size());
 }
 float tube::radius() const { return held->container.tube.radius; }
 int tube::material() const { return held->container.tube.material; }
@@ -83,6 +117,7 @@ struct tubeaccess {
     return tube(std::move(kept));
   }
   static const tube::state& of(const tube& t) { return *t.held; }
+  static tube::state& edit(tube& t) { return *t.held; }
   // Whether `t` holds a tube: one moved from holds none.
   static bool holds(const tube& t) { return t.held != nullptr; }
 };
@@ -118,7 +153,7 @@ using state = tubeaccess::state;
   }
 }
 
-// "1 (carbon), 2 (silicon) or 3 (boron)"
+// "1 (carbon), 2 (silicon), 3 (boron) or 4 (boron nitride)"
 std::string materialcodes() {
   std::string text;
   for (std::size_t k = 0; k < materials.size(); ++k) {
@@ -391,6 +426,69 @@ tube buildscaledtube(int material, int n, int m,
   rethrowasfailure();
 }
 
+tube withends(tube built, endcaps how, std::optional<float> hydrogenbond) try {
+  if (!tubeaccess::holds(built))
+    refuse("a tube to finish the ends of was moved from and holds no tube");
+  state& held = tubeaccess::edit(built);
+  const class_nanotube::nanotube& record = held.container.tube;
+  const std::string name = std::string(class_nanotube::elementsymbol(record)) +
+                           " (" + std::to_string(record.n) + "," +
+                           std::to_string(record.m) + ")";
+  if (held.cells != 0)
+    refuse("the " + name +
+           " tube is built by whole periods and repeats along its axis: it "
+           "has no ends to finish");
+  if (held.ends != endcaps::open)
+    refuse("the ends of the " + name + " tube are finished already");
+  if (hydrogenbond && how != endcaps::hydrogen)
+    refuse("a hydrogen bond length is for ends capped with hydrogen only");
+  if (hydrogenbond && !(std::isfinite(*hydrogenbond) && *hydrogenbond > 0.0f))
+    refuse(
+        "the hydrogen bond length must be a positive number of angstrom, "
+        "not " +
+        std::to_string(*hydrogenbond));
+  if (how == endcaps::open) return built;
+
+  tubeends::ends done = tubeends::getends(
+      record, held.container.xyz, held.layerstep, held.turn,
+      how == endcaps::trim ? tubeends::finish::trim : tubeends::finish::cap,
+      hydrogenbond);
+  std::int64_t keptatoms = 0;
+  for (const auto& r : done.kept) keptatoms += r.second - r.first;
+  const std::size_t hydrogens = done.capped.size();
+  memorylimit::check(
+      4 * (3 * static_cast<std::uint64_t>(keptatoms) + done.hydrogens.size()));
+  held.finished.reserve(3 * static_cast<std::size_t>(keptatoms) +
+                        done.hydrogens.size());
+  const float* grid = held.container.xyz.data.get();
+  for (const auto& r : done.kept)
+    held.finished.insert(held.finished.end(), grid + 3 * r.first,
+                         grid + 3 * r.second);
+  held.finished.insert(held.finished.end(), done.hydrogens.begin(),
+                       done.hydrogens.end());
+  held.caps.xyz = std::move(done.hydrogens);
+  held.caps.kinds.assign(hydrogens, zembrak::hydrogenatom);
+  held.caps.bonds.reserve(2 * hydrogens);
+  for (std::size_t k = 0; k < hydrogens; ++k) {
+    held.caps.bonds.push_back(done.capped[k]);
+    held.caps.bonds.push_back(keptatoms + static_cast<std::int64_t>(k));
+  }
+  held.kept = std::move(done.kept);
+  held.trimmed = done.trimmed;
+  held.ends = how;
+  std::string said =
+      "the ends of the " + name + " tube lost " + std::to_string(held.trimmed) +
+      (held.trimmed == 1 ? " atom" : " atoms") + " with fewer than two bonds";
+  if (how == endcaps::hydrogen)
+    said += "; " + std::to_string(hydrogens) +
+            (hydrogens == 1 ? " hydrogen caps" : " hydrogens cap") +
+            " the bonds left open";
+  held.warnings.push_back(said);
+  return built;
+} catch (...) {
+  rethrowasfailure();
+}
+
 std::int64_t atomcount(const tube& built) { return built.atoms(); }
 
 namespace {
@@ -466,6 +564,8 @@ frame::scene toframe(const scene& placed, const char* what) {
     t.cells = held.cells;
     t.period = held.period;
     t.remark = held.remark;
+    t.kept = held.kept;
+    if (held.ends == endcaps::hydrogen) t.extra = &held.caps;
     s.tubes.push_back(std::move(t));
   }
   s.cell = boxof(placed.cell);

@@ -72,13 +72,39 @@ py::array_t<float> positionsof(const py::object& self) {
   return view;
 }
 
+// 1.42 for 1.42f, as shortest() shows it, which is 1.42f again in single
+// precision.
+double shownas(float value) {
+  const std::string text = shortest(value);
+  double shown = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), shown);
+  return shown;
+}
+
+// The symbol of each atom, one str object for each species.
 py::list symbolsof(const tube& t) {
-  const auto atoms = static_cast<py::ssize_t>(t.atoms());
-  py::list symbols(atoms);
-  py::str symbol(symbolof(t));
-  for (py::ssize_t k = 0; k < atoms; ++k)
-    PyList_SET_ITEM(symbols.ptr(), k, symbol.inc_ref().ptr());
+  const std::vector<const zembrak::species*> each = t.atomspecies();
+  py::list symbols(static_cast<py::ssize_t>(each.size()));
+  const zembrak::species* last = nullptr;
+  py::str symbol;
+  for (std::size_t k = 0; k < each.size(); ++k) {
+    if (each[k] != last) {
+      last = each[k];
+      symbol = py::str(std::string(last->symbol));
+    }
+    PyList_SET_ITEM(symbols.ptr(), static_cast<py::ssize_t>(k),
+                    symbol.inc_ref().ptr());
+  }
   return symbols;
+}
+
+// The atomic number of each atom, an int array of natoms.
+py::array_t<int> numbersof(const tube& t) {
+  const std::vector<const zembrak::species*> each = t.atomspecies();
+  py::array_t<int> numbers(static_cast<py::ssize_t>(each.size()));
+  int* out = numbers.mutable_data();
+  for (std::size_t k = 0; k < each.size(); ++k) out[k] = each[k]->atomicnumber;
+  return numbers;
 }
 
 std::string reprof(const tube& t) {
@@ -91,6 +117,8 @@ std::string reprof(const tube& t) {
   if (!t.messages().empty())
     text += " messages=" + std::to_string(t.messages().size());
   if (t.cells() != 0) text += " cells=" + std::to_string(t.cells());
+  if (t.ends() == zembrak::endcaps::trim) text += " ends=trim";
+  if (t.ends() == zembrak::endcaps::hydrogen) text += " ends=H";
   return text + ">";
 }
 
@@ -165,19 +193,36 @@ class signalwatch {
   std::optional<py::error_already_set> raised;
 };
 
+// The ends by their Python names: None, "trim", "H".
+zembrak::endcaps endsnamed(const std::optional<std::string>& ends) {
+  if (!ends) return zembrak::endcaps::open;
+  if (*ends == "trim") return zembrak::endcaps::trim;
+  if (*ends == "H") return zembrak::endcaps::hydrogen;
+  throw py::value_error("ends must be None, \"trim\" or \"H\"");
+}
+
 tube buildtube(int material, int n, int m, std::optional<float> bond,
-               int length) {
+               int length, const std::optional<std::string>& ends,
+               std::optional<float> hydrogenbond) {
+  const zembrak::endcaps how = endsnamed(ends);
   signalwatch watch;
   return watch.run([&](const zembrak::cancelcheck& cancel) {
-    return zembrak::buildtube(material, n, m, bond, length, cancel);
+    tube built = zembrak::buildtube(material, n, m, bond, length, cancel);
+    if (how == zembrak::endcaps::open && !hydrogenbond) return built;
+    return zembrak::withends(std::move(built), how, hydrogenbond);
   });
 }
 
 tube buildspanning(int material, int n, int m, std::optional<float> bond,
-                   double angstrom) {
+                   double angstrom, const std::optional<std::string>& ends,
+                   std::optional<float> hydrogenbond) {
+  const zembrak::endcaps how = endsnamed(ends);
   signalwatch watch;
   return watch.run([&](const zembrak::cancelcheck& cancel) {
-    return zembrak::buildtubespanning(material, n, m, bond, angstrom, cancel);
+    tube built =
+        zembrak::buildtubespanning(material, n, m, bond, angstrom, cancel);
+    if (how == zembrak::endcaps::open && !hydrogenbond) return built;
+    return zembrak::withends(std::move(built), how, hydrogenbond);
   });
 }
 
@@ -581,11 +626,7 @@ PYBIND11_MODULE(_zembrak, module) {
     entry["code"] = kind.code;
     entry["symbol"] = std::string(kind.symbol);
     entry["name"] = std::string(kind.name);
-    // 1.42, as shortest() shows it, which is 1.42f again in single precision
-    const std::string bond = shortest(kind.bondlength);
-    double shown = 0.0;
-    std::from_chars(bond.data(), bond.data() + bond.size(), shown);
-    entry["bond"] = shown;
+    entry["bond"] = shownas(kind.bondlength);
     entry["atoms_per_site"] = zembrak::atomspersite(kind);
     entry["lattice"] = std::string(zembrak::latticename(kind.sheet));
     entry["chiral_periodic"] = zembrak::factsof(kind.sheet).chiralperiodic;
@@ -596,11 +637,12 @@ PYBIND11_MODULE(_zembrak, module) {
       species["symbol"] = std::string(on.symbol);
       species["atomic_number"] = on.atomicnumber;
       species["mass"] = on.mass;
+      species["bond_h"] = shownas(on.hydrogenbond);
       sublattices.append(species);
     }
     entry["species"] = py::tuple(sublattices);
-    // those of the first sublattice's species: the material's own, while
-    // every material is of one species
+    // those of the first sublattice's species: the material's own for a
+    // material of one species, boron's for boron nitride
     entry["atomic_number"] = kind.sublattice[0].atomicnumber;
     entry["mass"] = kind.sublattice[0].mass;
     materials.append(entry);
@@ -636,9 +678,35 @@ PYBIND11_MODULE(_zembrak, module) {
                              "view of the tube's own storage.")
       .def_property_readonly(
           "symbol", &symbolof,
-          "The element symbol of every atom: \"C\", \"Si\" or \"B\".")
+          "The material's symbol, \"C\", \"Si\", \"B\" or \"BN\": the "
+          "element of every lattice atom but for boron nitride's; each "
+          "atom's own is in symbols.")
       .def_property_readonly("symbols", &symbolsof,
                              "The symbol of each atom, a list of natoms.")
+      .def_property_readonly("numbers", &numbersof,
+                             "The atomic number of each atom, an int array "
+                             "of natoms.")
+      .def_property_readonly(
+          "ends",
+          [](const tube& t) -> std::optional<std::string> {
+            switch (t.ends()) {
+              case zembrak::endcaps::trim:
+                return "trim";
+              case zembrak::endcaps::hydrogen:
+                return "H";
+              default:
+                return std::nullopt;
+            }
+          },
+          "How the ends were finished: \"trim\", \"H\", or None for "
+          "the ends the lattice leaves.")
+      .def_property_readonly(
+          "trimmed", [](const tube& t) { return t.trimmed(); },
+          "The lattice atoms trimmed from the ends (0 with open ends).")
+      .def_property_readonly(
+          "hydrogens", [](const tube& t) { return t.hydrogens(); },
+          "The hydrogens that cap the ends, the last atoms (0 but for "
+          "ends=\"H\").")
       .def_property_readonly(
           "material", [](const tube& t) { return t.material(); },
           "The material code, its \"code\" in MATERIALS.")
@@ -676,10 +744,12 @@ PYBIND11_MODULE(_zembrak, module) {
 
   module.def("build", &buildtube, py::arg("material"), py::arg("n"),
              py::arg("m"), py::arg("bond"), py::arg("length"),
+             py::arg("ends") = py::none(), py::arg("bond_h") = py::none(),
              "Builds a tube from checked integer arguments; the GIL is "
              "released meanwhile. Use zembrak.nanotube().");
   module.def("build_spanning", &buildspanning, py::arg("material"),
              py::arg("n"), py::arg("m"), py::arg("bond"), py::arg("angstrom"),
+             py::arg("ends") = py::none(), py::arg("bond_h") = py::none(),
              "Builds a tube by length whose atoms span about that many "
              "angstrom; the GIL is released meanwhile. Use "
              "zembrak.nanotube(length_A=).");

@@ -125,7 +125,7 @@ TEST_F(ConsoleTest, TubeEntry) {
        2,
        1.66999996f,
        30},
-      {"9\n4\n\n\n\n\n",  // 4 is refused too: there is no fourth material
+      {"9\n4\n\n\n\n\n",  // 4 is refused too: the dialog offers three
        {materialmenu, select14, materialmenu, select14, materialmenu,
         vectorprompt, c142, lengthmenu},
        1,

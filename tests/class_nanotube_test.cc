@@ -79,7 +79,7 @@ TEST(AllocateXyzArray, ExtentsFollowMaterialAndChirality) {
               xyz.size());
   }
   zembrak::class_nanotube::xyzarray none;
-  zembrak::class_nanotube::allocatexyzarray(make_nanotube(4, 5, 5), none);
+  zembrak::class_nanotube::allocatexyzarray(make_nanotube(5, 5, 5), none);
   EXPECT_TRUE(none.empty());
 }
 

@@ -110,12 +110,13 @@ TEST_F(LibraryTest, RefusesWhatWouldMakeAnEmptyOrWrongTube) {
     const char* says;
   } cases[] = {
       {0, 5, 5, 30, {}, "material must be 1"},
-      {4,
+      {5,
        5,
        5,
        30,
        {},
-       "material must be 1 (carbon), 2 (silicon) or 3 (boron), not 4"},
+       "material must be 1 (carbon), 2 (silicon), 3 (boron) or 4 (boron "
+       "nitride), not 5"},
       {1, 0, 5, 30, {}, "n must be between 1 and 999"},
       {1, -3, 5, 30, {}, "n must be between 1 and 999"},
       {1, 1000, 5, 30, {}, "n must be between 1 and 999"},

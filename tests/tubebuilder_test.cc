@@ -74,7 +74,7 @@ TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
 }
 
 TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
-  for (int material : {0, 4, -1, INT_MAX}) {
+  for (int material : {0, 5, -1, INT_MAX}) {
     nanotube tube = zembrak::class_nanotube::make_nanotube(material, 5, 5);
     zembrak::class_nanotube::setbondlength(tube, 1.42f);
     tube.radius = -7.0f;

@@ -61,12 +61,22 @@ struct species {
   std::string_view symbol;  // chemical symbol, "C"
   int atomicnumber;
   double mass;  // standard atomic weight, as ASE has it
+  // The length in angstrom of a bond from this atom to a hydrogen that caps
+  // it at a tube's open end; 0 for hydrogen itself.
+  float hydrogenbond;
 };
 
-// The species of the materials below.
-inline constexpr species carbonatom = {"C", 6, 12.011};
-inline constexpr species siliconatom = {"Si", 14, 28.085};
-inline constexpr species boronatom = {"B", 5, 10.81};
+// The species of the materials below, and the hydrogen of capped ends. The
+// X-H lengths are those of the small molecule each atom forms with
+// hydrogen alone, as the NIST Computational Chemistry Comparison and
+// Benchmark Database (CCCBDB) lists them from experiment, rounded: C-H
+// 1.09 (methane 1.087), Si-H 1.48 (silane 1.480), B-H 1.19 (borane 1.19;
+// diborane's terminal B-H 1.19), N-H 1.01 (ammonia 1.012).
+inline constexpr species carbonatom = {"C", 6, 12.011, 1.09f};
+inline constexpr species siliconatom = {"Si", 14, 28.085, 1.48f};
+inline constexpr species boronatom = {"B", 5, 10.81, 1.19f};
+inline constexpr species nitrogenatom = {"N", 7, 14.007, 1.01f};
+inline constexpr species hydrogenatom = {"H", 1, 1.008, 0.0f};
 
 // One material: everything the program knows of it outside its lattice's
 // generator.
@@ -85,14 +95,38 @@ struct material {
   // the two, so a honeycomb of two species has no bond within one. The
   // entries from the sheet's atoms per site on are unused.
   std::array<species, maxatomspersite> sublattice;
+  // Whether the interactive program's dialog offers it; the library, the
+  // Python package and its command line build every material.
+  bool indialog;
 };
 
 // Every material, by code: materials[k].code == k + 1. The first is the
-// default of the tube dialog.
-inline constexpr std::array<material, 3> materials = {{
-    {1, "C", "carbon", 1.42f, lattice::honeycomb, {carbonatom, carbonatom}},
-    {2, "Si", "silicon", 2.35f, lattice::square, {siliconatom}},
-    {3, "B", "boron", 1.67f, lattice::triangular, {boronatom}},
+// default of the tube dialog, which offers those with `indialog` (the
+// first ones, in code order). Boron nitride is the honeycomb of two
+// species, boron on the base (A) sublattice and nitrogen on the
+// outstanding (B) one; its bond is that of hexagonal boron nitride,
+// 1.446 angstrom (a = 2.504 angstrom). On a zigzag tube each layer's
+// nitrogen stands straight above its boron, so the open tube ends in boron
+// at its first layer and in nitrogen at its last, those atoms with one bond
+// each; trimmed of them (zembrak::withends), in nitrogen at the bottom and
+// boron at the top.
+inline constexpr std::array<material, 4> materials = {{
+    {1,
+     "C",
+     "carbon",
+     1.42f,
+     lattice::honeycomb,
+     {carbonatom, carbonatom},
+     true},
+    {2, "Si", "silicon", 2.35f, lattice::square, {siliconatom}, true},
+    {3, "B", "boron", 1.67f, lattice::triangular, {boronatom}, true},
+    {4,
+     "BN",
+     "boron nitride",
+     1.446f,
+     lattice::honeycomb,
+     {boronatom, nitrogenatom},
+     false},
 }};
 
 // Returns the material of `code`, or nullptr for a code with none.
@@ -102,6 +136,13 @@ constexpr const material* findmaterial(std::int32_t code) {
   return &materials[static_cast<std::size_t>(code - 1)];
 }
 
+// Returns the material of `code` if the program's dialog offers it, or
+// nullptr.
+constexpr const material* finddialogmaterial(std::int32_t code) {
+  const material* kind = findmaterial(code);
+  return kind != nullptr && kind->indialog ? kind : nullptr;
+}
+
 // Returns the atoms of one lattice point of `kind`'s sheet.
 constexpr std::int32_t atomspersite(const material& kind) {
   return factsof(kind.sheet).atomspersite;
@@ -109,8 +150,9 @@ constexpr std::int32_t atomspersite(const material& kind) {
 
 // Lattices in enumerator order, each with 1 to maxatomspersite atoms a
 // site; material codes 1, 2, ... in order, as findmaterial reads them,
-// every symbol fitting `nanotube::element`, and a species on each
-// sublattice of the material's sheet and on no other.
+// every symbol fitting `nanotube::element`, a species on each sublattice
+// of the material's sheet and on no other, and the dialog's materials
+// first.
 constexpr bool materialtablesound() {
   for (std::size_t k = 0; k < sheets.size(); ++k)
     if (sheets[k].sheet != static_cast<lattice>(k) ||
@@ -119,7 +161,8 @@ constexpr bool materialtablesound() {
   for (std::size_t k = 0; k < materials.size(); ++k) {
     const material& kind = materials[k];
     if (kind.code != static_cast<std::int32_t>(k + 1) || kind.symbol.empty() ||
-        kind.symbol.size() > 20)
+        kind.symbol.size() > 20 ||
+        (k > 0 && kind.indialog && !materials[k - 1].indialog))
       return false;
     for (std::int32_t a = 0; a < maxatomspersite; ++a) {
       const species& on = kind.sublattice[static_cast<std::size_t>(a)];
@@ -137,6 +180,7 @@ static_assert(materialtablesound());
 constexpr int carbon = 1;
 constexpr int silicon = 2;
 constexpr int boron = 3;
+constexpr int boronnitride = 4;
 
 }  // namespace zembrak
 

@@ -39,6 +39,14 @@ namespace zembrak {
 // The ranges the face accepts, as the dialog would produce them.
 constexpr int maxindex = 999;  // n in 1..maxindex, m in 0..maxindex
 
+// What becomes of the open ends of a tube built by length (withends()).
+enum class endcaps {
+  open,      // as the lattice leaves them
+  trim,      // the atoms with fewer than two bonds removed, until none is
+             // left
+  hydrogen,  // trimmed, then one hydrogen on every bond left open
+};
+
 // One generated tube. It owns its coordinates, which live once: a tube can
 // be moved, not copied. A moved-from tube holds nothing and may only be
 // assigned to or destroyed; the calls that take a list of tubes refuse it
@@ -53,18 +61,32 @@ class tube {
 
   // x, y, z of each atom in angstrom, three floats an atom, in the order the
   // XYZ file lists them (layer by layer, position by position in a layer,
-  // in a carbon tube the base atom of a site before its outstanding atom),
-  // each in the tube's own frame, its axis the z axis: the shift write()
-  // gives it beside the others is not in them (see offsets()).
+  // in a honeycomb tube the base atom of a site before its outstanding
+  // atom), each in the tube's own frame, its axis the z axis: the shift
+  // write() gives it beside the others is not in them (see offsets()). For
+  // a tube with open ends these are the generated array itself. A tube
+  // with finished ends (withends()) lists its kept lattice atoms in the
+  // same order and then its hydrogens, as its files do: they are held in a
+  // block of their own, a copy of the kept atoms, beside the generated
+  // array that its bonds and its files are read from.
   std::span<const float> positions() const;
   // The number of atoms, positions().size() / 3.
   std::int64_t atoms() const;
+  // The species of each atom, in the order of positions(): those of its
+  // material's sublattices (zembrak/materials.h), hydrogenatom for a cap.
+  std::vector<const zembrak::species*> atomspecies() const;
+  // The ends (withends()), the lattice atoms trimmed from them and the
+  // hydrogens that cap them; open, 0 and 0 for a tube as built.
+  endcaps ends() const;
+  std::int64_t trimmed() const;
+  std::int64_t hydrogens() const;
   // The radius in angstrom, as the generator computed it.
   float radius() const;
   // The material's code in `materials`, and its entry there.
   int material() const;
   const zembrak::material& kind() const;
-  // The chemical symbol of every atom, "C".
+  // The material's symbol, "C", "BN": the chemical symbol of every lattice
+  // atom of a material of one species.
   std::string_view symbol() const;
   // The chiral indices (n, m).
   int n() const;
@@ -76,7 +98,9 @@ class tube {
   // The root finder's messages for the tube, in the order they arose, and
   // what the program would warn of for it (atoms at one place) and, for a
   // tube scaled along its axis, its strain, each a sentence naming the
-  // tube; usually both empty.
+  // tube; usually both empty. A tube with finished ends has one warning
+  // more, last: how many atoms its ends lost and how many hydrogens cap
+  // them.
   const std::vector<std::string>& messages() const;
   const std::vector<std::string>& warnings() const;
   // Of a tube built by buildperiodictube: the length in angstrom by which it
@@ -156,6 +180,28 @@ tube buildperiodictube(int material, int n, int m,
 tube buildscaledtube(int material, int n, int m,
                      std::optional<float> bondlength, std::int64_t cells,
                      double cell, const cancelcheck& cancel = {});
+// Returns `built`, a tube built by length, with its ends finished as `how`
+// asks: trimmed of the atoms left with fewer than two bonds (one, on the
+// honeycomb: about n of them at each end of a chiral tube), again until
+// none is left; and for endcaps::hydrogen capped, every bond the ends then
+// leave open given one hydrogen on the line to where the missing lattice
+// neighbour stands (a trimmed atom, or the atom beyond the last layer or
+// before the first that the layer motion places), `hydrogenbond` angstrom
+// from its atom, or when empty at its species' X-H length
+// (species::hydrogenbond: C-H 1.09, Si-H 1.48, B-H 1.19, N-H 1.01). Every
+// carbon of a capped carbon tube then has three neighbours. Throws
+// error::kind::invalid, naming the tube, for a tube moved from, one built
+// by whole periods (a periodic tube has no ends), one whose ends are
+// finished already, a hydrogen bond length that is not a positive finite
+// number or given for ends that are not capped, a tube too thin for its
+// lattice's bonds (as bonds() does), one that trimming leaves without
+// atoms, and caps that would put two hydrogens closer than 1.7 angstrom,
+// where REBO and AIREBO bond two hydrogens (the open bonds of neighbouring
+// end atoms side by side: boron's triangular lattice, silicon's square one
+// but on zigzag tubes, the thinnest carbon tubes, (2,2), (3,1)). An
+// armchair edge capped
+// along its bonds has hydrogens 1.75 angstrom apart.
+tube withends(tube built, endcaps how, std::optional<float> hydrogenbond = {});
 
 // Returns the number of atoms of the tube, built.atoms().
 std::int64_t atomcount(const tube& built);
@@ -325,8 +371,9 @@ scene bundle(const scene& unit, int rows, int cols, double gap);
 
 // Bonds, angles and dihedrals, and the LAMMPS data file.
 //
-// The bonds come from the lattice each tube is built on (carbon 3
-// neighbours, silicon 4, boron 6), never from distances. The atoms of the
+// The bonds come from the lattice each tube is built on (carbon and boron
+// nitride 3 neighbours, silicon 4, boron 6), never from distances; a
+// capping hydrogen's one bond from its atom. The atoms of the
 // tubes are numbered as write() lists them: those of each tube after those
 // of the tubes before it. Throws error::kind::invalid for no tubes, a null
 // one or one moved from, for a tube whose bonds are not known (one too thin for

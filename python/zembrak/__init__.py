@@ -1,5 +1,5 @@
-"""Single-walled carbon, silicon and boron nanotubes with an exact curved
-geometry: every bond keeps its length on the cylinder itself.
+"""Single-walled carbon, silicon, boron and boron nitride nanotubes with an
+exact curved geometry: every bond keeps its length on the cylinder itself.
 
     >>> import zembrak
     >>> tube = zembrak.nanotube("C", 10, 10, length=29)
@@ -44,8 +44,6 @@ _INT64_MAX = 2**63 - 1
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place): the program
     would warn of it. The sentences are also in the Tube's `warnings`."""
-_ATOMIC_NUMBERS = {entry["code"]: entry["atomic_number"]
-                   for entry in MATERIALS}
 _INT_MAX = 2**31 - 1
 
 
@@ -75,9 +73,9 @@ def _listed(words, last="or"):
 
 
 def _material(material):
-    """Returns the material code of a symbol of MATERIALS ("C", "Si", "B")
-    or a name ("carbon", "silicon", "boron"), in either case, or of the code
-    itself (1, 2, 3)."""
+    """Returns the material code of a symbol of MATERIALS ("C", "Si", "B",
+    "BN") or a name ("carbon", "silicon", "boron", "boron nitride"), in
+    either case, or of the code itself (1, 2, 3, 4)."""
     if isinstance(material, str):
         try:
             return _MATERIALS[material.lower()]
@@ -109,24 +107,28 @@ def _angstrom(length):
 
 
 def nanotube(material, n, m, *, bond=None, length=None, cells=None,
-             period=None, length_A=None):
+             period=None, length_A=None, ends=None, bond_h=None):
     """Builds a single-walled nanotube and returns it as a Tube.
 
-    material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice) or
-                "B" (boron, triangular lattice), in either case, or
-                "carbon", "silicon", "boron"; also 1, 2, 3.
+    material -- "C" (carbon, honeycomb), "Si" (silicon, square lattice),
+                "B" (boron, triangular lattice) or "BN" (boron nitride,
+                the honeycomb with boron on the base atom of each site and
+                nitrogen on the outstanding one), in either case, or
+                "carbon", "silicon", "boron", "boron nitride"; also 1, 2,
+                3, 4.
     n, m     -- the chiral vector: 1 <= n <= 999, 0 <= m <= 999.
     bond     -- the bond length in angstrom; None is the material's default
-                (1.42, 2.35, 1.67). It is used in single precision.
+                (1.42, 2.35, 1.67, 1.446). It is used in single precision.
     length   -- the length in atom layers past the first, at least 1; the
                 tube has length + 1 layers. 30 when neither length nor
                 cells is given. A string with a unit, "45A" (or "45 Å",
                 "45 angstrom"), is length_A.
     length_A -- instead of length: a length in angstrom, the span of the
-                atoms along the axis (highest less lowest). The tube gets
-                the whole number of layers that brings it nearest, within
-                half a layer step; one shorter than a tube of one layer
-                past the first is said in `Tube.warnings`.
+                atoms along the axis (highest less lowest) of the tube as
+                built, before its ends are finished. The tube gets the
+                whole number of layers that brings it nearest, within half
+                a layer step; one shorter than a tube of one layer past the
+                first is said in `Tube.warnings`.
     cells    -- instead of length: that many whole periods of a tube that
                 repeats by a pure translation, `Tube.period` angstrom along
                 z, every bond at the bond length also from the last period
@@ -143,15 +145,36 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
                 period / cells, and `Tube.strain` and the last sentence of
                 `Tube.warnings` give the strain. For a cell relaxed along
                 its axis (see the README on periodic cells).
+    ends     -- for a tube built by length: None leaves the ends as the
+                lattice cuts them (on a chiral tube about n atoms at each
+                end with a single bond); "trim" removes the atoms left
+                with fewer than two bonds (again, until none is left);
+                "H" trims, then caps every bond the ends leave open with one
+                hydrogen, placed on the line to where the missing lattice
+                neighbour stands, so that every carbon has three
+                neighbours. The hydrogens are the last atoms, in the order
+                of the atoms they cap. `Tube.warnings` says how many atoms
+                were trimmed and how many hydrogens added. A tube whose
+                hydrogens would stand closer than 1.7 angstrom, where
+                REBO and AIREBO bond two hydrogens, raises ValueError
+                naming it: boron's triangular lattice, silicon's square one
+                but on zigzag tubes, the thinnest carbon tubes ((2,2), (3,1)). An armchair
+                edge capped along its bonds has them 1.75 angstrom apart.
+    bond_h   -- with ends="H": the X-H length in angstrom of every cap; None
+                is each atom's own: C-H 1.09, Si-H 1.48, B-H 1.19, N-H 1.01
+                (MATERIALS' "species", "bond_h"; those of the NIST CCCBDB's
+                methane, silane, borane and ammonia).
 
-    Raises TypeError when both length and cells are given, or period
-    without cells; ValueError,
+    Raises TypeError when both length and cells are given, period without
+    cells, or ends with cells (a periodic tube has no ends); ValueError,
     naming the allowed range, for an argument outside it, and for a tube
     that is no tube at all (its radius not a positive finite number, or
     coordinates that are not finite) with the program's warning for it;
     MemoryError, naming the bytes, for a tube the machine cannot hold. The
     program's other warnings (atoms at one place) are kept in
-    `Tube.warnings` and issued once as a GeometryWarning. The interpreter's
+    `Tube.warnings` and issued once as a GeometryWarning (the count of
+    trimmed atoms and hydrogens, always the last of a tube with ends, is
+    not). The interpreter's
     lock is released while the atoms are placed; Ctrl-C stops the build
     with KeyboardInterrupt and gives its memory back.
     """
@@ -168,6 +191,22 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
         raise TypeError(
             "period= is the length of the cell that cells= periods fill: "
             "give cells= too")
+    if ends is not None and cells is not None:
+        raise TypeError(
+            "nanotube() takes ends= for a tube built by length only: one "
+            "built with cells= repeats along its axis and has no ends")
+    if ends is not None and ends not in ("trim", "H"):
+        raise ValueError(f'ends must be None, "trim" or "H", not {ends!r}')
+    if bond_h is not None:
+        if ends != "H":
+            raise TypeError('bond_h= is the X-H length of ends="H" only')
+        if isinstance(bond_h, (str, bytes)):
+            raise TypeError(
+                f"bond_h must be a number of angstrom, not {bond_h!r}")
+        bond_h = float(bond_h)
+        if not (math.isfinite(bond_h) and bond_h > 0):
+            raise ValueError(
+                f"bond_h must be a positive number of angstrom, not {bond_h}")
     code = _material(material)
     n = _whole("n", n, 1, MAXINDEX)
     m = _whole("m", m, 0, MAXINDEX)
@@ -194,14 +233,15 @@ def nanotube(material, n, m, *, bond=None, length=None, cells=None,
         if isinstance(length_A, (str, bytes)):
             raise TypeError(
                 f"length_A must be a number of angstrom, not {length_A!r}")
-        tube = _build_spanning(code, n, m, bond, float(length_A))
+        tube = _build_spanning(code, n, m, bond, float(length_A), ends,
+                               bond_h)
     else:
         length = _whole("length", 30 if length is None else length, 1,
                         _INT_MAX)
-        tube = _build(code, n, m, bond, length)
-    if tube.warnings:
-        warnings.warn("\n".join(tube.warnings), GeometryWarning,
-                      stacklevel=2)
+        tube = _build(code, n, m, bond, length, ends, bond_h)
+    geometry = tube.warnings[:-1] if tube.ends else tube.warnings
+    if geometry:
+        warnings.warn("\n".join(geometry), GeometryWarning, stacklevel=2)
     return tube
 
 
@@ -313,6 +353,10 @@ def _period(tube):
     if tube.cells is not None:
         return tube.cells * tube.period
     n, m, layers = tube.n, tube.m, tube.length + 1
+    if tube.ends:
+        raise ValueError(
+            f"the ({n},{m}) tube's ends are finished (ends={tube.ends!r}): "
+            "it does not repeat along its axis")
     if m != 0 and m != n:
         material = MATERIALS[tube.material - 1]
         instead = (
@@ -440,7 +484,7 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
                 with np.errstate(over="ignore"):
                     block[:, axis] = (tube.positions[:, axis]
                                       + np.float32(shift))
-        numbers[start:start + tube.natoms] = _ATOMIC_NUMBERS[tube.material]
+        numbers[start:start + tube.natoms] = tube.numbers
         start += tube.natoms
 
     _check_room(positions, vacuum)

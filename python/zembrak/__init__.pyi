@@ -11,8 +11,9 @@ MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
 # default bond length), "atoms_per_site", "lattice", "chiral_periodic"
 # (whether its chiral tubes have a periodic form by cells=), "species" (for
-# each atom of a site, a dict of "symbol", "atomic_number" and "mass"), and
-# the "atomic_number" and "mass" of the first.
+# each atom of a site, a dict of "symbol", "atomic_number", "mass" and
+# "bond_h", the X-H length of a cap), and the "atomic_number" and "mass" of
+# the first.
 _Species = dict[str, int | float | str]
 MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
                  ...]
@@ -20,7 +21,7 @@ MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
 
-_Material = Union[str, Literal[1, 2, 3]]  # "C", "Si", "B", "carbon", ...
+_Material = Union[str, Literal[1, 2, 3, 4]]  # "C", "Si", "B", "BN", ...
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class Tube:
@@ -31,10 +32,22 @@ class Tube:
         """Read-only (natoms, 3) view of x, y, z in angstrom."""
     @property
     def symbol(self) -> str:
-        """The element symbol of every atom: "C", "Si" or "B"."""
+        """The material's symbol: "C", "Si", "B" or "BN"."""
     @property
     def symbols(self) -> list[str]:
         """The symbol of each atom."""
+    @property
+    def numbers(self) -> npt.NDArray[np.int32]:
+        """The atomic number of each atom."""
+    @property
+    def ends(self) -> Literal["trim", "H"] | None:
+        """How the ends were finished; None for the lattice's own."""
+    @property
+    def trimmed(self) -> int:
+        """The lattice atoms trimmed from the ends."""
+    @property
+    def hydrogens(self) -> int:
+        """The hydrogens that cap the ends, the last atoms."""
     @property
     def material(self) -> int:
         """The material code, its "code" in MATERIALS."""
@@ -89,7 +102,10 @@ class Tube:
         """(D, 4): a, b, c, d of each dihedral about the bond b-c."""
 
 def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
-             length: int | None = ..., cells: int | None = ...) -> Tube:
+             length: int | str | None = ..., cells: int | None = ...,
+             length_A: float | None = ...,
+             ends: Literal["trim", "H"] | None = ...,
+             bond_h: float | None = ...) -> Tube:
     """Builds a single-walled nanotube: by length, or whole periods."""
 
 _Placement = (Literal["side-by-side", "concentric"]

@@ -15,6 +15,7 @@ import stat
 import sys
 import tempfile
 import threading
+import warnings
 
 import zembrak
 
@@ -31,10 +32,14 @@ tubes:
   Each tube is MATERIAL N M: {materials} (or its
   code, {codes}) and the chiral vector, 1 <= N <= 999, 0 <= M <= 999. Give
   several to place them side by side along x, as the program does. --length,
-  --cells, --period and --bond given once hold for every tube; given once per
-  tube they hold for each in turn. --length counts layers past the first
-  (30), or is a length in angstrom with its unit (45A); --period scales a
-  tube of --cells periods along its axis to a cell of that many angstrom.
+  --cells, --period, --bond, --ends and --bond-h given once hold for every
+  tube; given once per tube they hold for each in turn. --length counts
+  layers past the first (30), or is a length in angstrom with its unit
+  (45A); --period scales a tube of --cells periods along its axis to a cell
+  of that many angstrom. --ends trim removes the atoms left with a single
+  bond at the ends of a tube built by length; --ends H trims, then caps
+  every bond left open with a hydrogen (--bond-h: its length, default C-H
+  1.09, Si-H 1.48, B-H 1.19, N-H 1.01).
 
 output formats (from the name's extension, or --format):
   xyz           the program's XYZ file and its .info table (.xyz)
@@ -64,6 +69,8 @@ examples:
   python3 -m zembrak C 10 10 --cells 2 --bundle 3x3 -o b.data
   python3 -m zembrak Si 8 0 --length 20 -o si.xyz
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
+  python3 -m zembrak BN 10 10 --cells 4 -o bn.data
+  python3 -m zembrak C 6 5 --length 45A --ends H -o c.xyz
 """
 
 
@@ -149,6 +156,14 @@ def _parser():
             f"{entry['bond']} {entry['symbol']}"
             for entry in zembrak.MATERIALS) + ")")
     parser.add_argument(
+        "--ends", choices=("trim", "H"), action="append",
+        help="finish the ends of a tube built by --length: trim the atoms "
+        "with a single bond, or trim and cap with hydrogen")
+    parser.add_argument(
+        "--bond-h", type=float, action="append", metavar="ANGSTROM",
+        help="the X-H length of --ends H (default: " + ", ".join(
+            f"{s['symbol']}-H {s['bond_h']}" for s in _capped()) + ")")
+    parser.add_argument(
         "--vacuum", type=float, metavar="ANGSTROM",
         help="room around the tubes in the cell (LAMMPS default: 10)")
     parser.add_argument(
@@ -192,6 +207,15 @@ def _parser():
     return parser
 
 
+def _capped():
+    """The species of MATERIALS, each once, in table order."""
+    seen = {}
+    for entry in zembrak.MATERIALS:
+        for species in entry["species"]:
+            seen.setdefault(species["symbol"], species)
+    return list(seen.values())
+
+
 def _spread(name, values, count):
     """Returns one value per tube from an option given never, once, or once
     per tube."""
@@ -217,6 +241,8 @@ def _tubes(args):
     cells = _spread("cells", args.cells, count)
     bonds = _spread("bond", args.bond, count)
     periods = _spread("period", args.period, count)
+    ends = _spread("ends", args.ends, count)
+    bonds_h = _spread("bond-h", args.bond_h, count)
     tubes = []
     for k in range(count):
         material, n, m = words[3 * k:3 * k + 3]
@@ -234,7 +260,13 @@ def _tubes(args):
                 f"tube {k + 1}: give --length or --cells, not both")
         if periods[k] is not None and cells[k] is None:
             raise _UsageError(f"tube {k + 1}: --period needs --cells")
-        options = {"bond": bonds[k]}
+        if ends[k] is not None and cells[k] is not None:
+            raise _UsageError(
+                f"tube {k + 1}: --ends is for a tube built by --length; one "
+                "built by --cells repeats along its axis and has no ends")
+        if bonds_h[k] is not None and ends[k] != "H":
+            raise _UsageError(f"tube {k + 1}: --bond-h needs --ends H")
+        options = {"bond": bonds[k], "ends": ends[k], "bond_h": bonds_h[k]}
         if cells[k] is not None:
             options["cells"] = cells[k]
             if periods[k] is not None:
@@ -443,6 +475,13 @@ def _end_by(signum):
 def main(argv=None):
     parser = _parser()
     args = parser.parse_intermixed_args(argv)
+    # What the package warns of (a strain, atoms at one place), one line a
+    # sentence as the program writes its own, not Python's report of where
+    # in the package the warning was issued.
+    def tell(message, category, filename, lineno, file=None, line=None):
+        for sentence in str(message).splitlines():
+            print(f"{parser.prog}: warning: {sentence}", file=sys.stderr)
+    warnings.showwarning = tell
     # A signal the process ignores (nohup) stays ignored.
     if threading.current_thread() is threading.main_thread():
         for signum in (signal.SIGTERM, signal.SIGHUP):

@@ -67,7 +67,7 @@ TUBE = "zembrak.nanotube('C', 5, 5)"
 # errno and name)
 FAILURES = [
     ("material", "zembrak.nanotube('N', 5, 5)", "ValueError",
-     '"C", "Si" or "B"', None, None),
+     '"C", "Si", "B" or "BN"', None, None),
     ("index", "zembrak.nanotube('C', 5, 1000)", "ValueError",
      "between 0 and 999", None, None),
     ("bond", "zembrak.nanotube('Si', 5, 5, bond=0)", "ValueError",

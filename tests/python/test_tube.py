@@ -53,7 +53,7 @@ def test_material_by_symbol_name_or_code_is_the_same_tube():
 def test_materials_describe_the_tubes_built_of_them():
     """Each entry of MATERIALS, by its code, symbol or name, builds a tube
     with its symbol, its default bond and its atoms per lattice site."""
-    assert [entry["code"] for entry in zembrak.MATERIALS] == [1, 2, 3]
+    assert [entry["code"] for entry in zembrak.MATERIALS] == [1, 2, 3, 4]
     for entry in zembrak.MATERIALS:
         for material in (entry["code"], entry["symbol"], entry["name"]):
             tube = zembrak.nanotube(material, 5, 5, length=2)

@@ -235,6 +235,9 @@ def test_command_line_walls_and_bundles(tmp_path):
               "b.data"], 9 * 80, 9)]:
         done = command(*words, cwd=tmp_path)
         assert done.returncode == 0, done.stderr
+        # A strain is said as the program says its warnings, one line each.
+        for line in done.stderr.splitlines():
+            assert line.startswith("python3 -m zembrak: warning: carbon ("), line
         text = (tmp_path / words[-1]).read_text()
         assert f"\n{atoms} atoms\n" in text
         rows = text.split("Atoms  # full\n\n")[1].split("\n\n")[0]
