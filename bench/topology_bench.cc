@@ -84,7 +84,6 @@ void BM_lammps_writer(benchmark::State& state) {
   const zembrak::topology::anglelist angles =
       zembrak::topology::getangles(bonds, atoms);
   const zembrak::topology::dihedrallist dihedrals;
-  const zembrak::frame::scene scene = zembrak::frame::sidebysidescene(tubes);
   for (auto _ : state)
     zembrak::lammpsdata::write(scene, {bonds, angles, dihedrals}, "/dev/null",
                                {});
