@@ -12,6 +12,7 @@
 #include "bench/benchtube.h"
 #include "geometry/topology.h"
 #include "output/lammpsdata.h"
+#include "scene/frame.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -83,10 +84,10 @@ void BM_lammps_writer(benchmark::State& state) {
   const zembrak::topology::anglelist angles =
       zembrak::topology::getangles(bonds, atoms);
   const zembrak::topology::dihedrallist dihedrals;
-  const double periods[] = {0.0};
+  const zembrak::frame::scene scene = zembrak::frame::sidebysidescene(tubes);
   for (auto _ : state)
-    zembrak::lammpsdata::write(tubes, periods, {bonds, angles, dihedrals},
-                               "/dev/null", {});
+    zembrak::lammpsdata::write(scene, {bonds, angles, dihedrals}, "/dev/null",
+                               {});
   state.SetItemsProcessed(state.iterations() * atoms);
 }
 BENCHMARK(BM_lammps_writer)->Unit(benchmark::kMillisecond);
