@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <ranges>
 #include <vector>
 
 #include "output/bufferedfile.h"
@@ -178,12 +177,15 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   for (std::size_t row = 0; row < rows;) {
     while (atoms[row * per] >= tubestart[tube + 1]) ++tube;
     const std::size_t most = std::min(rows, row + batch);
-    const auto batchrows = std::views::iota(row, most);
-    const auto next = std::ranges::partition_point(
-        batchrows,
-        [&](std::size_t r) { return atoms[r * per] < tubestart[tube + 1]; });
-    const std::size_t last =
-        row + static_cast<std::size_t>(next - batchrows.begin());
+    // The first row of a later tube lies in [last, most], by bisection.
+    std::size_t last = row + 1;
+    for (std::size_t high = most; last < high;) {
+      const std::size_t middle = last + ((high - last) / 2);
+      if (atoms[middle * per] < tubestart[tube + 1])
+        last = middle + 1;
+      else
+        high = middle;
+    }
     fixedfields type;
     type.add(static_cast<std::uint64_t>(types.tubetype[tube]));
     const fieldrows::lead lead = fieldrows::makelead(type.view());
