@@ -1,6 +1,7 @@
 // Formatting one coordinate: the minimal-width six-decimal field that every
-// atom line holds three of, one at a time and in a run; and the integers of
-// a LAMMPS topology row.
+// atom line holds three of, one at a time and in a run; the integers of a
+// LAMMPS topology row; and the same a batch of rows at a time
+// (output/fieldrows.h), by the quickest route and the baseline one.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "bench/benchtube.h"
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 
 namespace {
 
@@ -99,6 +101,87 @@ void BM_blankdigits_run(benchmark::State& state) {
                           static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_blankdigits_run);
+
+namespace fieldrows = zembrak::fieldrows;
+
+// The label of a batch benchmark: the route it measured.
+const char* routename(fieldrows::route how) {
+  if (how == fieldrows::route::baseline) return "baseline";
+  return fieldrows::vectorroute() ? "vector (AVX2)" : "baseline (no AVX2)";
+}
+
+fieldrows::route routeof(const benchmark::State& state) {
+  return state.range(0) != 0 ? fieldrows::route::baseline
+                             : fieldrows::route::quickest;
+}
+
+// The run of BM_minimalfixedpoint_run as rows of one number each, a blank
+// after each: the cost per number of the batch formatter itself.
+void BM_coordinaterows_run(benchmark::State& state) {
+  const std::vector<float>& all = coordinates();
+  const std::vector<float> values(all.begin(), all.begin() + 3072);
+  std::vector<char> buffer(values.size() * fieldrows::rowroom(1));
+  fieldrows::rowshape shape;
+  shape.end = " ";
+  const float shift[1] = {0.0f};
+  const fieldrows::route how = routeof(state);
+  for (auto _ : state) {
+    char* out = fieldrows::coordinaterows(buffer.data(), values.data(),
+                                          values.size(), 1, shift, shape, how);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(values.size()));
+  state.SetLabel(routename(how));
+}
+BENCHMARK(BM_coordinaterows_run)->ArgName("baseline")->Arg(0)->Arg(1);
+
+// 1024 atom lines of the XYZ file, a tube shifted along x: the symbol and a
+// blank, x, y and z, the line end. Items are numbers, three a line.
+void BM_coordinaterows_atomlines(benchmark::State& state) {
+  const std::vector<float>& all = coordinates();
+  const std::vector<float> values(all.begin(), all.begin() + 3072);
+  std::vector<char> buffer(1024 * fieldrows::rowroom(3));
+  const fieldrows::lead symbol = fieldrows::makelead("C ");
+  fieldrows::rowshape shape;
+  shape.leads = &symbol;
+  shape.end = "\r\n";
+  const float shift[3] = {13.7090225f, 0.0f, 0.0f};
+  const fieldrows::route how = routeof(state);
+  for (auto _ : state) {
+    char* out = fieldrows::coordinaterows(buffer.data(), values.data(), 1024, 3,
+                                          shift, shape, how);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 3072);
+  state.SetLabel(routename(how));
+}
+BENCHMARK(BM_coordinaterows_atomlines)->ArgName("baseline")->Arg(0)->Arg(1);
+
+// 1024 rows of the Angles section of a file of ten million atoms: the id,
+// the type and three atom numbers. Items are the numbers, the id among them.
+void BM_integerrows_angles(benchmark::State& state) {
+  std::vector<std::int64_t> atoms;
+  for (std::int64_t k = 0; k < 3072; ++k) atoms.push_back(k * 3251 % 10000000);
+  std::vector<char> buffer(1024 * fieldrows::rowroom(3));
+  const fieldrows::lead type = fieldrows::makelead("1 ");
+  fieldrows::rowshape shape;
+  shape.numbered = true;
+  shape.firstid = 5000000;
+  shape.leads = &type;
+  const fieldrows::route how = routeof(state);
+  for (auto _ : state) {
+    char* out = fieldrows::integerrows(buffer.data(), atoms.data(), 1024, 3, 1,
+                                       shape, how);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+  state.SetLabel(routename(how));
+}
+BENCHMARK(BM_integerrows_angles)->ArgName("baseline")->Arg(0)->Arg(1);
 
 // The width-bounded field of the remark line and the info table.
 void BM_fixedpoint_width12(benchmark::State& state) {

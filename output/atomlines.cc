@@ -12,6 +12,7 @@
 
 #include "base/class_nanotube.h"
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 
 namespace zembrak::atomlines {
 
@@ -33,9 +34,10 @@ char* heighttext(char* out, float z) {
 // `sets` entries, one for each key's hash: the z of every site of a layer
 // is one of a few heights, and on armchair and zigzag tubes the same x, y
 // pair comes back layers later, so copying its text saves formatting it
-// again. Where keys do not come back (chiral tubes) the look-up costs more
-// than it saves: a cache that finds less than a quarter of a batch of keys
-// stays off for the rest of the tube.
+// again. Where too few keys come back the look-up costs more than it
+// saves: a cache that finds less than `least` in 100 of a batch's keys
+// stays off for the rest of the tube. The first batch is not judged: it
+// finds the cache empty.
 template <std::size_t sets>
 class recenttext {
  public:
@@ -43,7 +45,8 @@ class recenttext {
   static constexpr std::size_t longest = 23;  // the longest text kept
 
   // Every entry starts as the key 0 with its text `zero`.
-  explicit recenttext(std::string_view zero) : entries(new entry[sets]) {
+  recenttext(std::string_view zero, std::size_t share)
+      : entries(new entry[sets]), least(share) {
     entry first{};
     std::copy(zero.begin(), zero.end(), first.text);
     first.text[longest] = static_cast<char>(zero.size());
@@ -80,7 +83,8 @@ class recenttext {
   // loaded and stored again at every atom, as any store of text may alias
   // it, at a cost measured well beyond the noise.
   void settle(std::size_t lookups) {
-    on = (lookups - misses) * 4 >= lookups;
+    on = !judged || (lookups - misses) * 100 >= lookups * least;
+    judged = true;
     misses = 0;
   }
 
@@ -94,11 +98,18 @@ class recenttext {
   };
   static_assert(sizeof(entry) == slot);
   std::unique_ptr<entry[]> entries;
+  const std::size_t least;
   bool on = true;
+  bool judged = false;
   std::size_t misses = 0;
 };
 
-// The texts of the x, y pairs and of the heights of one tube.
+// The texts of the x, y pairs and of the heights of one tube. Without the
+// pairs' cache a line is written a batch of lines at a time
+// (output/fieldrows.h), at about the cost of the cached line where 80 in 100
+// of the pairs are found; the pairs' cache pays from 85 (zigzag tubes find
+// 87 to 100, armchair tubes about 81). Without the heights' cache, where the
+// pairs' cache pays, z is formatted on its own.
 using paircache = recenttext<4096>;
 using heightcache = recenttext<256>;
 
@@ -106,12 +117,12 @@ constexpr std::size_t field = fieldformat::minimalfixedpointsize(6);
 
 paircache makepaircache() {
   char zeros[2 * field + 1];
-  return paircache({zeros, pairtext(zeros, 0.0f, 0.0f)});
+  return paircache({zeros, pairtext(zeros, 0.0f, 0.0f)}, 85);
 }
 
 heightcache makeheightcache() {
   char zero[field];
-  return heightcache({zero, heighttext(zero, 0.0f)});
+  return heightcache({zero, heighttext(zero, 0.0f)}, 25);
 }
 
 // The key of an x, y pair: the bytes of the two floats as they lie in the
@@ -128,15 +139,6 @@ char* pairtext(char* out, std::uint64_t key) {
 
 // The routes of the fields of an atom line: each writes its text at `out`,
 // which has room for it and for a cache's slot, and returns its end.
-
-// x, y formatted, shifted by `dx`, `dy`: once the pair cache has stopped
-// paying.
-struct formattedpair {
-  float dx, dy;
-  char* operator()(char* out, const float* xy) const {
-    return pairtext(out, dx + xy[0], dy + xy[1]);
-  }
-};
 
 // A text not kept is formatted from the key, so that the floats need not
 // live on through the look-up (measurably quicker on armchair tubes).
@@ -220,6 +222,10 @@ constexpr std::size_t longestline =
 constexpr std::ptrdiff_t batchatoms = 1024;
 static_assert(batchatoms * longestline <= bufferedfile::reservesize);
 
+// The rows of fieldrows written in one call: the most its room holds.
+constexpr std::ptrdiff_t rowbatch =
+    bufferedfile::reservesize / fieldrows::rowroom(3);
+
 // Writes the lines of the atoms from `atom` to `stop` at `out` and returns
 // their end: each line is the first `start` of the prefixbytes of its
 // prefix, then x and y by xy(out, atom), a blank, z by z(out, z) and the
@@ -262,6 +268,9 @@ class tubelines {
         pairs(makepaircache()),
         heights(makeheightcache()) {
     if (t.where.rotated) placed.reset(new float[3 * batchatoms]);
+    for (std::size_t a = 0; a < 2; ++a)
+      leads[a] = fieldrows::makelead(
+          std::string_view(prefix.text[a], prefix.start[a]));
   }
 
   // Writes the lines of grid atoms `first` to `last`.
@@ -271,7 +280,7 @@ class tubelines {
       const std::ptrdiff_t count =
           std::min<std::int64_t>(batchatoms, last - index);
       if (!pairs.pays()) {
-        withheights(count, formattedpair{dx, dy});
+        rows(count);
         continue;
       }
       if (dx == 0.0f && dy == 0.0f)
@@ -283,6 +292,34 @@ class tubelines {
   }
 
  private:
+  // The next `count` atoms formatted a batch of rows at a time
+  // (output/fieldrows.h), each row the prefix of its sublattice and x, y, z.
+  void rows(std::ptrdiff_t count) {
+    const float* atom = tube.lattice->xyz.data.get() + 3 * index;
+    if (placed) {
+      frame::placelattice(tube, index, count, placed.get());
+      atom = placed.get();
+    }
+    const float shift[3] = {dx, dy, dz};
+    for (std::ptrdiff_t done = 0; done < count;) {
+      const std::ptrdiff_t part = std::min(count - done, rowbatch);
+      fieldrows::rowshape shape;
+      shape.leads = leads;
+      shape.phase = static_cast<std::size_t>(index % 2);
+      shape.mask = alternate ? 1 : 0;
+      shape.end = fieldformat::filelineend;
+      char* out = bufferedfile::reserve(
+          file, static_cast<std::size_t>(part) * fieldrows::rowroom(3));
+      out = fieldrows::coordinaterows(out, atom + 3 * done,
+                                      static_cast<std::size_t>(part), 3, shift,
+                                      shape);
+      bufferedfile::filled(file, out);
+      file.atomsdone += part;
+      index += part;
+      done += part;
+    }
+  }
+
   // The next `count` atoms, x and y by `xy`, z by the height route.
   template <class XY>
   void withheights(std::ptrdiff_t count, XY xy) {
@@ -327,6 +364,7 @@ class tubelines {
   std::unique_ptr<float[]> placed;  // a batch placed, for a tube turned
   paircache pairs;
   heightcache heights;
+  fieldrows::lead leads[2];  // the prefixes as rows of fieldrows begin
 };
 
 // The runs of grid atoms of the tube the files hold.

@@ -12,6 +12,7 @@
 
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 #include "output/fileset.h"
 #include "zembrak/error.h"
 
@@ -55,36 +56,11 @@ int digitcount(std::uint64_t value) {
   return count + (value >= 10) + (value >= 100) + (value >= 1000);
 }
 
-// The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
-// it: no division for a number that grows by one.
-class rowid {
- public:
-  static constexpr std::size_t room = 24;  // bytes copied at each row
-  // Writes the next id at `out`, which has `room` bytes, and returns its
-  // end.
-  char* next(char* out) {
-    int k = length - 1;
-    while (k >= 0 && text[k] == '9') text[k--] = '0';
-    if (k < 0) {
-      std::memmove(text + 1, text, static_cast<std::size_t>(length));
-      text[0] = '1';
-      ++length;
-    } else {
-      ++text[k];
-    }
-    std::memcpy(out, text, room);
-    return out + length;
-  }
-
- private:
-  char text[room] = {'0'};
-  int length = 1;
-};
-
 // A row's fields that stay the same for a whole tube (its molecule, its
-// type), written once as text and copied into each row.
+// type), written once as text and copied into each row: the text a row
+// has after its id's blank, each field followed by a blank.
 struct fixedfields {
-  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
+  static constexpr std::size_t room = 48;  // "molecule type 0 " at most
   char text[room] = {};
   std::size_t length = 0;
   void add(std::string_view field) {
@@ -92,18 +68,14 @@ struct fixedfields {
     length += field.size();
   }
   void add(std::uint64_t number) {
-    text[length++] = ' ';
     length = static_cast<std::size_t>(digits(text + length, number) - text);
+    text[length++] = ' ';
   }
-  // Copies the text at `out`, which has the whole room, as 16 bytes (the
-  // text of any of the first million tubes) or the room, and returns its
-  // end.
-  char* put(char* out) const {
-    std::memcpy(out, text, 16);
-    if (length > 16) std::memcpy(out, text, room);
-    return out + length;
-  }
+  std::string_view view() const { return {text, length}; }
 };
+
+// The rows of fieldrows begin with a lead of at most this many bytes.
+constexpr std::size_t longestlead = sizeof(fieldrows::lead::text) - 1;
 
 // Room for one line of the Atoms section or of a topology section.
 constexpr std::size_t linesize = 5 * fieldformat::digitssize +
@@ -197,30 +169,35 @@ void writeentries(bufferedfile::outputfile& file, std::string_view title,
   bufferedfile::put(file, "\n");
   bufferedfile::put(file, title);
   bufferedfile::put(file, "\n\n");
-  std::size_t tube = 0;
-  const auto typeof = [&](std::size_t t) {
-    fixedfields type;
-    type.add(static_cast<std::uint64_t>(types.tubetype[t]));
-    return type;
-  };
-  fixedfields type = typeof(0);
-  rowid id;
-  // Room for a batch of rows at a time: the buffer's bookkeeping once a
-  // batch, not once a row.
+  // The rows of one tube a batch at a time, the tube's type their lead;
+  // the first atoms of the rows ascend from tube to tube.
   constexpr std::size_t batch = bufferedfile::reservesize / linesize;
-  for (std::size_t k = 0; k < atoms.size();) {
-    char* out = bufferedfile::reserve(file, batch * linesize);
-    const std::size_t last = std::min(atoms.size(), k + batch * per);
-    for (; k < last; k += per) {
-      if (atoms[k] >= tubestart[tube + 1]) {
-        while (atoms[k] >= tubestart[tube + 1]) ++tube;
-        type = typeof(tube);
-      }
-      out = type.put(id.next(out));
-      out = fieldformat::blankdigits(out, &atoms[k], static_cast<int>(per), 1);
-      *out++ = '\n';
+  const std::size_t rows = atoms.size() / per;
+  std::size_t tube = 0;
+  for (std::size_t row = 0; row < rows;) {
+    while (atoms[row * per] >= tubestart[tube + 1]) ++tube;
+    const std::size_t most = std::min(rows, row + batch);
+    // The first row of a later tube lies in [last, most], by bisection.
+    std::size_t last = row + 1;
+    for (std::size_t high = most; last < high;) {
+      const std::size_t middle = last + ((high - last) / 2);
+      if (atoms[middle * per] < tubestart[tube + 1])
+        last = middle + 1;
+      else
+        high = middle;
     }
+    fixedfields type;
+    type.add(static_cast<std::uint64_t>(types.tubetype[tube]));
+    const fieldrows::lead lead = fieldrows::makelead(type.view());
+    fieldrows::rowshape shape;
+    shape.numbered = true;
+    shape.firstid = row + 1;
+    shape.leads = &lead;
+    char* out = bufferedfile::reserve(file, (last - row) * linesize);
+    out = fieldrows::integerrows(out, &atoms[row * per], last - row,
+                                 static_cast<int>(per), 1, shape);
     bufferedfile::filled(file, out);
+    row = last;
   }
 }
 
@@ -590,11 +567,14 @@ void write(const frame::scene& scene, const topologyref& topo,
   part.bound = bound;
   part.write = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
-    rowid id;
-    // The fields between a row's id and its coordinates, " molecule type
-    // charge ", of each atom type of the tube being written.
+    std::uint64_t id = 1;
+    // The fields between a row's id and its coordinates, "molecule type
+    // charge ", of each atom type of the tube being written, and whether
+    // each fits a lead of fieldrows.
     std::size_t current = scene.tubes.size();
     std::vector<fixedfields> middles;
+    std::vector<fieldrows::lead> leads;
+    bool leadsfit = true;
     eachbatch(
         scene, types,
         [&](std::size_t t, const float* p, std::int64_t count,
@@ -602,19 +582,42 @@ void write(const frame::scene& scene, const topologyref& topo,
           if (t != current) {
             current = t;
             middles.assign(types.species.size() + 1, fixedfields{});
+            leads.assign(middles.size(), fieldrows::lead{});
+            leadsfit = true;
             for (std::size_t type = 1; type < middles.size(); ++type) {
               fixedfields& middle = middles[type];
               if (molecule) middle.add(t + 1);
               middle.add(static_cast<std::uint64_t>(type));
-              if (charge) middle.add(" 0");
-              middle.add(" ");
+              if (charge) middle.add("0 ");
+              leads[type] = fieldrows::makelead(middle.view());
+              leadsfit = leadsfit && middle.length <= longestlead;
             }
           }
           char* out = bufferedfile::reserve(
               file, static_cast<std::size_t>(count) * linesize);
-          for (std::int64_t k = 0; k < count; ++k) {
+          bool inside = leadsfit;
+          for (std::int64_t k = 0; k < count; ++k)
+            inside = inside && wrap.inside(p[3 * k + 2]);
+          if (inside) {
+            // Every row as fieldrows writes it: the id, the middle of the
+            // atom's type, x, y, z.
+            fieldrows::rowshape shape;
+            shape.numbered = true;
+            shape.firstid = id;
+            shape.leads = leads.data();
+            shape.kinds = kinds;
+            const float unshifted[3] = {0.0f, 0.0f, 0.0f};
+            out = fieldrows::coordinaterows(
+                out, p, static_cast<std::size_t>(count), 3, unshifted, shape);
+            id += static_cast<std::uint64_t>(count);
+          }
+          for (std::int64_t k = 0; !inside && k < count; ++k) {
             const float* at = p + 3 * k;
-            out = middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
+            out = fieldformat::digits(out, id++);
+            *out++ = ' ';
+            const fixedfields& middle =
+                middles[static_cast<std::size_t>(kinds[k])];
+            out = std::copy(middle.text, middle.text + middle.length, out);
             out = fieldformat::minimalfixedpoint(out, at[0], 6);
             *out++ = ' ';
             out = fieldformat::minimalfixedpoint(out, at[1], 6);

@@ -8,10 +8,13 @@
 #ifndef ZEMBRAK_TESTS_CLIBRARYFIELD_H_
 #define ZEMBRAK_TESTS_CLIBRARYFIELD_H_
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace clibraryfield {
 
@@ -37,6 +40,34 @@ inline std::string sixdecimals(float value) {
     field.erase(0, 1);
   if (field.size() > 31) return std::string(31, '*');
   return field;
+}
+
+// The sample of the tests: every 2039th bit pattern, every exact tie q/128
+// below 1024 of both signs, every float across 1 and 1000 (the carries into
+// a first and a fourth whole digit) and across 10^6 (where the batch
+// formatter's quick route ends), and the edges of the routes: 2.2 million
+// values.
+inline std::vector<float> samplevalues() {
+  std::vector<float> values;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 2039)
+    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  for (int q = 1; q < (1 << 17); q += 2) {
+    values.push_back(std::ldexp(static_cast<float>(q), -7));
+    values.push_back(-std::ldexp(static_cast<float>(q), -7));
+  }
+  const float runs[][2] = {
+      {0.99999f, 1.00001f}, {999.0f, 1001.0f}, {999990.0f, 1000010.0f}};
+  for (const auto& run : runs)
+    for (float v = run[0]; v < run[1]; v = std::nextafter(v, 2 * run[1])) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  const float edges[] = {0x1p29f,         0x1p29f * (1 - 0x1p-24f),
+                         999999.9999995f, 999999999.0f,
+                         5e-7f,           -5e-7f,
+                         4.9999997e-7f};
+  for (const float v : edges) values.push_back(v);
+  return values;
 }
 
 }  // namespace clibraryfield

@@ -1,7 +1,9 @@
 // zembrak_exhaustive: the coordinate field of every one of the 2^32 float
 // bit patterns against the C library's "%.6f" as tests/clibraryfield.h
-// settles it. Minutes on a few cores; run on demand (make exhaustive), the
-// sampled check of the same comparison runs with the tests.
+// settles it, through the field one number at a time (both its forms) and
+// through the rows a batch at a time (both their routes). Minutes on a few
+// cores; run on demand (make exhaustive), the sampled check of the same
+// comparison runs with the tests.
 //
 //     build/tests/zembrak_exhaustive [threads]
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 #include "tests/clibraryfield.h"
 
 namespace {
@@ -24,10 +27,15 @@ std::atomic<std::uint64_t> checked{0};
 // Every bit pattern whose top 16 bits are `high`.
 void checkblock(std::uint32_t high) {
   std::string line;
+  std::vector<float> values(65536);
+  std::string wants;
   for (std::uint32_t low = 0; low < 65536; ++low) {
     const auto bits = (high << 16) | low;
     const auto value = std::bit_cast<float>(bits);
+    values[low] = value;
     const std::string want = clibraryfield::sixdecimals(value);
+    wants += want;
+    wants += ' ';
     char out[zembrak::fieldformat::minimalfixedpointsize(6)];
     const std::string_view got(
         out, zembrak::fieldformat::minimalfixedpoint(out, value, 6) - out);
@@ -37,6 +45,26 @@ void checkblock(std::uint32_t high) {
       std::fprintf(stderr, "bits 0x%08x: want '%s', got '%.*s' and '%s'\n",
                    bits, want.c_str(), static_cast<int>(got.size()), got.data(),
                    line.c_str());
+  }
+  // The same numbers as a run of rows, a blank after each.
+  namespace fieldrows = zembrak::fieldrows;
+  fieldrows::rowshape shape;
+  shape.end = " ";
+  const float shift[1] = {0.0f};
+  std::string rows(values.size() * fieldrows::rowroom(1), '\0');
+  for (const auto how :
+       {fieldrows::route::quickest, fieldrows::route::baseline}) {
+    const char* end = fieldrows::coordinaterows(
+        rows.data(), values.data(), values.size(), 1, shift, shape, how);
+    const std::string_view got(rows.data(),
+                               static_cast<std::size_t>(end - rows.data()));
+    if (got != wants && failures.fetch_add(1) < 20) {
+      std::size_t at = 0;
+      while (at < got.size() && at < wants.size() && got[at] == wants[at]) ++at;
+      std::fprintf(
+          stderr, "rows of block 0x%04x (%s route) differ at byte %zu\n", high,
+          how == fieldrows::route::baseline ? "baseline" : "quickest", at);
+    }
   }
   checked.fetch_add(65536);
 }

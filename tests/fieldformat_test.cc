@@ -324,22 +324,7 @@ TEST(FixedPoint, SixDecimalFieldMatchesGeneralRoute) {
 // tie of the small magnitudes, and a dense run of coordinates: the check
 // that the exhaustive one (zembrak_exhaustive) makes over all 2^32 floats.
 TEST(FixedPoint, SixDecimalsAgreeWithTheCLibrary) {
-  std::vector<float> values;
-  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 2039)
-    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
-  for (int q = 1; q < (1 << 17); q += 2) {  // q / 128: ties at six decimals
-    values.push_back(std::ldexp(static_cast<float>(q), -7));
-    values.push_back(-std::ldexp(static_cast<float>(q), -7));
-  }
-  for (float v = 999.0f; v < 1001.0f; v = std::nextafter(v, 2000.0f)) {
-    values.push_back(v);  // the carry into a fourth whole digit
-    values.push_back(-v);
-  }
-  const float edges[] = {0x1p29f,         0x1p29f * (1 - 0x1p-24f),
-                         999999.9999995f, 999999999.0f,
-                         5e-7f,           -5e-7f,
-                         4.9999997e-7f};
-  for (const float v : edges) values.push_back(v);
+  const std::vector<float> values = clibraryfield::samplevalues();
   int failures = 0;
   for (const float v : values) {
     const std::string want = clibraryfield::sixdecimals(v);

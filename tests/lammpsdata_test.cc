@@ -277,6 +277,35 @@ TEST_F(LammpsDataTest, ScaledWallsAreRemarkedOnInEveryFile) {
                       "is: 002\r\n"));
 }
 
+// A periodic tube placed half a period up: the atoms that then stand above
+// the box are written one period down, the others with the XYZ file's
+// digits, and the ids count on across both, batch after batch.
+TEST_F(LammpsDataTest, AtomsAboveTheBoxKeepTheirPlaceInTheRows) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 100);
+  const double c = 100 * t.period();
+  zembrak::scene placed;
+  placed.tubes = {&t};
+  placed.placements = {{0.0f, 0.0f, static_cast<float>(c / 2)}};
+  zembrak::write(placed, path("up.xyz"));
+  zembrak::writelammps(placed, path("up.data"));
+  const datafile f = readdata(path("up.data"));
+  const auto& rows = f.sections.at("Atoms");
+  const auto xyz = xyzatoms(path("up.xyz"));
+  ASSERT_EQ(xyz.size(), rows.size());
+  std::size_t down = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    ASSERT_EQ(std::to_string(k + 1), rows[k][0]);
+    EXPECT_EQ(xyz[k][0], rows[k][4]) << "atom " << k + 1;
+    EXPECT_EQ(xyz[k][1], rows[k][5]) << "atom " << k + 1;
+    if (rows[k][6] == xyz[k][2]) continue;
+    ++down;
+    EXPECT_NEAR(std::stod(xyz[k][2]) - c, std::stod(rows[k][6]), 1e-6)
+        << "atom " << k + 1;
+  }
+  EXPECT_LT(rows.size() / 3, down);
+  EXPECT_GT(2 * rows.size() / 3, down);
+}
+
 // LAMMPS places an atom only within [lo, hi) of each axis: without vacuum
 // the box still holds every atom as printed, the highest below the top.
 TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
