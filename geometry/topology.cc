@@ -167,13 +167,7 @@ struct adjacency {
 // A periodic tube so short that an atom meets two images of one atom (or
 // one of its own) within an angle or a dihedral: the atoms' numbers alone,
 // as the lists give them, cannot tell these apart.
-[[noreturn]] void tooshort(const char* what) {
-  throw zembrak::error(zembrak::error::kind::invalid,
-                       std::string("the period is too short to name each ") +
-                           what +
-                           " by its atoms: an atom meets two images of "
-                           "another within it; build more cells");
-}
+[[noreturn]] void tooshort(const char* what) { refuseshortperiod(what); }
 
 adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
   memorylimit::check(
@@ -248,6 +242,14 @@ std::vector<sheetbond> sheetbonds(int material) {
 }
 
 }  // namespace
+
+void refuseshortperiod(const char* what) {
+  throw zembrak::error(zembrak::error::kind::invalid,
+                       std::string("the period is too short to name each ") +
+                           what +
+                           " by its atoms: an atom meets two images of "
+                           "another within it; build more cells");
+}
 
 lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
                            std::int64_t cells) {

@@ -167,8 +167,6 @@ extents getextents(const scene& s) {
   return e;
 }
 
-namespace {
-
 topology::lattice latticeof(const tube& t) {
   const class_nanotube::nanotube& record = t.lattice->tube;
   if (t.cells == 0) return topology::getlattice(record);
@@ -178,6 +176,8 @@ topology::lattice latticeof(const tube& t) {
           static_cast<double>(record.bondlength)),
       t.cells);
 }
+
+namespace {
 
 // Renumbers the bonds from `from` on of a tube whose lattice atoms are not
 // all kept, its first atom `first`: each atom moves down by the atoms not

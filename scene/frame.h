@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
+#include "geometry/topology.h"
 #include "zembrak/materials.h"
 #include "zembrak/topologylists.h"
 
@@ -137,6 +138,11 @@ struct extents {
   std::array<double, 3> lo, hi;
 };
 extents getextents(const scene& s);
+
+// Returns how the lattice atoms of `t` are bonded: topology::getlattice
+// for a tube built by length, getperiodiclattice for one built by periods.
+// Throws what they throw for a tube whose bonds are not known.
+topology::lattice latticeof(const tube& t);
 
 // Appends the bonds of the scene's tubes in its numbering: those of each
 // tube's lattice (topology::getlattice, getperiodiclattice), less those
