@@ -12,6 +12,7 @@
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
+#include "output/forcefield.h"
 #include "output/lammpsdata.h"
 #include "scene/frame.h"
 
@@ -355,6 +356,13 @@ dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
   return topology::getdihedrals(bonds, atoms);
 }
 
+std::vector<std::string> forcefields() {
+  std::vector<std::string> names;
+  for (const forcefield::field& f : forcefield::all())
+    names.emplace_back(f.name);
+  return names;
+}
+
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
 void writelammps(const scene& placed, const std::string& path,
@@ -365,22 +373,10 @@ void writelammps(const scene& placed, const std::string& path,
   how.angles = asked.angles;
   how.dihedrals = asked.dihedrals;
   how.vacuum = asked.vacuum;
+  how.forcefield = asked.forcefield;
   const frame::scene s = toframe(placed, "write");
   lammpsdata::check(s, how);
-  const bool hastopology = how.style != lammpsdata::atomic;
-  const bool needbonds =
-      hastopology && (how.bonds || how.angles || how.dihedrals);
-  bondlist bondlist;
-  anglelist anglelist;
-  dihedrallist dihedrallist;
-  const buildcancelscope scope(cancel);
-  if (needbonds) bondlist = frame::bonds(s);
-  const std::int64_t atoms = frame::atomcount(s);
-  if (hastopology && how.angles)
-    anglelist = topology::getangles(bondlist, atoms);
-  if (hastopology && how.dihedrals)
-    dihedrallist = topology::getdihedrals(bondlist, atoms);
-  lammpsdata::write(s, {bondlist, anglelist, dihedrallist}, path, how, cancel);
+  lammpsdata::write(s, path, how, cancel);
 }
 
 void writelammps(std::span<const tube* const> tubes, const std::string& path,

@@ -122,6 +122,7 @@ std::vector<field> maketable() {
   harmonic.coulomb14 = 0.0;
   harmonic.geometricsigma = false;
   harmonic.cutoff = 10.0;
+  harmonic.bymaterial = true;
   // The honeycomb's angles are all 120 degrees and its sheet flat; the
   // square's are 90 and 180, the triangle's 60, 120 and 180, which one
   // harmonic angle cannot hold: their angle and dihedral constants are 0.

@@ -122,8 +122,10 @@ struct field {
   double lj14, coulomb14;
   bool geometricsigma;
   double cutoff;  // angstrom, the Lennard-Jones cut-off it is run with
-  // For the harmonic field: the terms of each sheet, by zembrak::lattice.
-  std::array<placeholder, 3> sheets;
+  // The harmonic field: one type of each term per material, from `sheets`
+  // (by zembrak::lattice), rather than the types' own terms above.
+  bool bymaterial = false;
+  std::array<placeholder, 3> sheets{};
   // For a potential: its files, the LAMMPS pair style.
   std::vector<potentialfile> files;
   std::string_view pairstyle;

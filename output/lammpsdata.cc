@@ -7,12 +7,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/buildcancel.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
 #include "output/fileset.h"
+#include "output/forcefield.h"
+#include "output/lammpsinput.h"
+#include "scene/topologystream.h"
 #include "zembrak/error.h"
 
 namespace zembrak::lammpsdata {
@@ -173,50 +180,84 @@ std::uint64_t iddigits(std::uint64_t count) {
   return total;
 }
 
-// The bytes of a topology section written by writeentries: its title, and
-// each entry's id, type and `per` atom numbers with their blanks and line
-// end.
-std::uint64_t entrybytes(std::string_view title,
-                         const std::vector<std::int64_t>& atoms,
-                         std::size_t per, std::uint64_t typedigits) {
-  const std::uint64_t count = atoms.size() / per;
-  std::uint64_t total = 1 + title.size() + 2 + iddigits(count) +
-                        count * (1 + typedigits + per + 1);
-  for (const std::int64_t a : atoms)
-    total += static_cast<std::uint64_t>(
-        digitcount(static_cast<std::uint64_t>(a) + 1));
-  return total;
+// One topology section of the file: its title, what it holds, its types,
+// and, once counted, its entries and the bytes writeentries gives them.
+struct section {
+  std::string_view title;
+  topologystream::what kind;
+  const lammpsinput::sectiontypes* types;
+  std::uint64_t centres = ~std::uint64_t{0};  // impropers' species
+  std::int64_t count = 0;
+  std::uint64_t bytes = 0;
+};
+
+// Counts the entries of `s` and their bytes: the title, and each entry's
+// id, type and atom numbers with their blanks and line end. Refuses an
+// entry the force field `field` has no term for.
+void countentries(const topologystream::graph& g, section& s,
+                  std::string_view field) {
+  const int per = topologystream::atomsof(s.kind);
+  topologystream::walk pass(g, s.kind, s.centres);
+  const auto b = std::make_unique<topologystream::batch>();
+  std::uint64_t digitsum = 0;
+  std::int64_t count = 0;
+  while (pass.next(*b)) {
+    for (std::size_t k = 0; k < b->count; ++k) {
+      const int type = lammpsinput::typeof(*s.types, *b, k, per);
+      if (type == 0)
+        refuse(std::string(field) + " has no term for the " +
+               std::string(s.title.substr(0, s.title.size() - 1)) + " " +
+               lammpsinput::nameof(*s.types, *b, k, per) +
+               ": "
+               "its file cannot be written");
+      digitsum += static_cast<std::uint64_t>(
+          digitcount(static_cast<std::uint64_t>(type)));
+    }
+    const std::size_t atoms = b->count * static_cast<std::size_t>(per);
+    for (std::size_t a = 0; a < atoms; ++a)
+      digitsum += static_cast<std::uint64_t>(
+          digitcount(static_cast<std::uint64_t>(b->atoms[a]) + 1));
+    count += static_cast<std::int64_t>(b->count);
+  }
+  s.count = count;
+  const auto entries = static_cast<std::uint64_t>(count);
+  s.bytes = 1 + s.title.size() + 2 + iddigits(entries) +
+            entries * (1 + static_cast<std::uint64_t>(per) + 1) + digitsum;
 }
 
-// Writes a topology section: each entry's id, its type (the type of the
-// tube of its first atom) and its `per` atoms, numbered from 1.
-void writeentries(bufferedfile::outputfile& file, std::string_view title,
-                  const std::vector<std::int64_t>& atoms, std::size_t per,
-                  std::span<const std::int64_t> tubestart,
-                  const typetable& types) {
+// Writes a topology section: each entry's id, its type and its atoms,
+// numbered from 1.
+void writeentries(bufferedfile::outputfile& file,
+                  const topologystream::graph& g, const section& s) {
   bufferedfile::put(file, "\n");
-  bufferedfile::put(file, title);
+  bufferedfile::put(file, s.title);
   bufferedfile::put(file, "\n\n");
-  std::size_t tube = 0;
+  const int per = topologystream::atomsof(s.kind);
+  topologystream::walk pass(g, s.kind, s.centres);
+  const auto b = std::make_unique<topologystream::batch>();
   rowid id;
   // Room for a batch of rows at a time: the buffer's bookkeeping once a
   // batch, not once a row.
   constexpr std::size_t batch = bufferedfile::reservesize / linesize;
-  for (std::size_t k = 0; k < atoms.size();) {
-    char* out = bufferedfile::reserve(file, batch * linesize);
-    const std::size_t last = std::min(atoms.size(), k + batch * per);
-    for (; k < last; k += per) {
-      while (atoms[k] >= tubestart[tube + 1]) ++tube;
-      out = id.next(out);
-      *out++ = ' ';
-      out = digits(out, static_cast<std::uint64_t>(types.tubetype[tube]));
-      for (std::size_t a = 0; a < per; ++a) {
+  while (pass.next(*b)) {
+    for (std::size_t k = 0; k < b->count;) {
+      char* out = bufferedfile::reserve(file, batch * linesize);
+      const std::size_t last = std::min(b->count, k + batch);
+      for (; k < last; ++k) {
+        out = id.next(out);
         *out++ = ' ';
-        out = digits(out, static_cast<std::uint64_t>(atoms[k + a]) + 1);
+        out = digits(out, static_cast<std::uint64_t>(
+                              lammpsinput::typeof(*s.types, *b, k, per)));
+        const std::int64_t* atoms =
+            b->atoms + k * static_cast<std::size_t>(per);
+        for (int a = 0; a < per; ++a) {
+          *out++ = ' ';
+          out = digits(out, static_cast<std::uint64_t>(atoms[a]) + 1);
+        }
+        *out++ = '\n';
       }
-      *out++ = '\n';
+      bufferedfile::filled(file, out);
     }
-    bufferedfile::filled(file, out);
   }
 }
 
@@ -228,7 +269,33 @@ int getstyle(std::string_view name) {
   return 0;
 }
 
-void check(const frame::scene& scene, const options& how) {
+namespace {
+
+// The options a force field writes its file with: its style and every
+// section its terms need.
+options effective(const options& how, const forcefield::field* field) {
+  if (field == nullptr) return how;
+  options own = how;
+  own.style = getstyle(lammpsinput::atomstyle(*field));
+  own.bonds = own.angles = own.dihedrals =
+      field->kind == forcefield::form::bonded;
+  return own;
+}
+
+const forcefield::field* fieldof(const options& how) {
+  if (how.forcefield.empty()) return nullptr;
+  const forcefield::field* field = forcefield::find(how.forcefield);
+  if (field == nullptr)
+    refuse("there is no force field " + how.forcefield + ": name " +
+           forcefield::names());
+  return field;
+}
+
+}  // namespace
+
+void check(const frame::scene& scene, const options& asked) {
+  const forcefield::field* field = fieldof(asked);
+  const options how = effective(asked, field);
   if (how.style < atomic || how.style > full)
     refuse("the atom style must be atomic, bond, angle, molecular or full");
   const sections s = sectionsof(how);
@@ -245,6 +312,10 @@ void check(const frame::scene& scene, const options& how) {
     refuse("the vacuum must be a finite number of angstrom, at least 0, not " +
            shortest(how.vacuum));
   if (scene.tubes.empty()) refuse("a LAMMPS data file needs at least one tube");
+  if (field != nullptr) {
+    forcefield::gettyping(*field, scene);
+    if (field->bymaterial) forcefield::placeholders(*field, scene);
+  }
   std::vector<double> periods;
   for (const frame::tube& t : scene.tubes)
     periods.push_back(static_cast<double>(t.cells) * t.period);
@@ -358,9 +429,72 @@ void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
 
 }  // namespace
 
-void write(const frame::scene& scene, const topologyref& topo,
-           const std::string& path, const options& how,
-           const zembrak::cancelcheck& cancel) {
+namespace {
+
+// The charges a force field's bond increments give the atoms: only the
+// extra atoms' bonds (caps) carry any, so they are a few, by atom number.
+std::vector<std::pair<std::int64_t, std::string>> chargesof(
+    const frame::scene& scene, const forcefield::field& field,
+    const topologystream::graph& g,
+    const std::vector<forcefield::atomtype>& types) {
+  std::vector<std::pair<std::int64_t, double>> sums;
+  const std::vector<std::int64_t>& first = g.firstatoms();
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const frame::tube& tube = scene.tubes[t];
+    const auto kindof = [&](const frame::species& s) {
+      for (std::size_t k = 0; k < g.species().size(); ++k)
+        if (g.species()[k].symbol == s.symbol) return k;
+      return std::size_t{0};
+    };
+    const std::string_view a = types[kindof(tube.sublattices[0])].bondtype;
+    const std::string_view b = types[kindof(tube.sublattices[1])].bondtype;
+    if (forcefield::chargeof(field, a, b) != 0.0 ||
+        forcefield::chargeof(field, a, a) != 0.0 ||
+        forcefield::chargeof(field, b, b) != 0.0)
+      refuse(std::string(field.name) +
+             " charges the bonds of a lattice, which this file cannot hold");
+    if (tube.extra == nullptr) continue;
+    const std::vector<std::int64_t>& bonds = tube.extra->bonds;
+    for (std::size_t k = 0; k + 1 < bonds.size(); k += 2) {
+      const std::int64_t p = first[t] + bonds[k], q = first[t] + bonds[k + 1];
+      const std::string_view tp = types[g.kindof(p)].bondtype;
+      const std::string_view tq = types[g.kindof(q)].bondtype;
+      sums.push_back({p, forcefield::chargeof(field, tp, tq)});
+      sums.push_back({q, forcefield::chargeof(field, tq, tp)});
+    }
+  }
+  std::stable_sort(sums.begin(), sums.end(), [](const auto& x, const auto& y) {
+    return x.first < y.first;
+  });
+  std::vector<std::pair<std::int64_t, std::string>> charges;
+  for (std::size_t k = 0; k < sums.size();) {
+    double total = 0.0;
+    const std::int64_t atom = sums[k].first;
+    for (; k < sums.size() && sums[k].first == atom; ++k)
+      total += sums[k].second;
+    if (total != 0.0) charges.push_back({atom, shortest(total)});
+  }
+  return charges;
+}
+
+// The data file's full path, for the input file to read it from anywhere.
+std::string fullpath(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(path, failed);
+  if (failed)
+    throw zembrak::error(
+        zembrak::error::kind::file,
+        "cannot find the full path of \"" + path + "\": " + failed.message(),
+        failed.value(), path);
+  return full.string();
+}
+
+}  // namespace
+
+void write(const frame::scene& scene, const std::string& path,
+           const options& asked, const zembrak::cancelcheck& cancel) {
+  const forcefield::field* field = fieldof(asked);
+  const options how = effective(asked, field);
   const sections s = sectionsof(how);
   const typetable types = gettypes(scene);
   const double period =
@@ -368,9 +502,49 @@ void write(const frame::scene& scene, const topologyref& topo,
           ? 0.0
           : static_cast<double>(scene.tubes[0].cells) * scene.tubes[0].period;
   const wrapping wrap(period);
+  const std::string input =
+      field != nullptr ? lammpsinput::inputname(path) : std::string();
+  if (field != nullptr && input == path)
+    refuse("the data file " + path +
+           " would be its own input file: name it NAME.data");
 
   const std::vector<std::int64_t> tubestart = frame::firstatoms(scene);
   const std::int64_t atoms = tubestart.back();
+
+  // The topology, typed and counted before anything is written: a field
+  // that lacks a term, or a period too short to name an entry, is refused
+  // here.
+  const bool topology =
+      how.style != atomic && (s.bonds || s.angles || s.dihedrals);
+  std::optional<topologystream::graph> graph;
+  if (topology || field != nullptr) graph.emplace(scene);
+  const lammpsinput::filetypes filetypes = lammpsinput::gettypes(
+      field, scene, graph ? graph->species() : std::vector<frame::species>{},
+      types.tubetype);
+  std::vector<section> entries;
+  if (topology) {
+    if (s.bonds)
+      entries.push_back(
+          {"Bonds", topologystream::what::bonds, &filetypes.bonds});
+    if (s.angles)
+      entries.push_back(
+          {"Angles", topologystream::what::angles, &filetypes.angles});
+    if (s.dihedrals)
+      entries.push_back(
+          {"Dihedrals", topologystream::what::dihedrals, &filetypes.dihedrals});
+    if (filetypes.impropercentres != 0)
+      entries.push_back({"Impropers", topologystream::what::impropers,
+                         &filetypes.impropers, filetypes.impropercentres});
+    const buildcancelscope asking(cancel);
+    for (section& e : entries)
+      countentries(*graph, e, field != nullptr ? field->name : "");
+  }
+  std::vector<std::pair<std::int64_t, std::string>> charges;
+  if (field != nullptr && field->kind == forcefield::form::bonded &&
+      !field->bymaterial)
+    charges = chargesof(scene, *field, *graph,
+                        forcefield::gettyping(*field, scene).types);
+
   const frame::extents box = frame::getextents(scene);
   std::array<double, 3> lo{}, hi{};
   // LAMMPS's box holds [lo, hi): the top lies at least a millionth (one
@@ -393,19 +567,26 @@ void write(const frame::scene& scene, const topologyref& topo,
   }
   head += scene.tubes.size() == 1 ? " tube" : " tubes";
   head += period > 0.0 ? ", periodic along z" : "";
-  head += ", written by zembrak\n\n";
+  head += ", written by zembrak";
+  if (field != nullptr)
+    head += " with the " + std::string(field->title) + " force field";
+  head += "\n\n";
   head += std::to_string(atoms) + " atoms\n";
-  if (s.bonds) head += std::to_string(topo.bonds.count()) + " bonds\n";
-  if (s.angles) head += std::to_string(topo.angles.count()) + " angles\n";
-  if (s.dihedrals)
-    head += std::to_string(topo.dihedrals.count()) + " dihedrals\n";
-  const std::string ntypes = std::to_string(types.materials.size());
+  for (const section& e : entries) {
+    std::string name(e.title);
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    head += std::to_string(e.count) + " " + name + "\n";
+  }
   head += "\n";
   head += std::to_string(types.species.size());
   head += " atom types\n";
-  if (s.bonds) head += ntypes + " bond types\n";
-  if (s.angles) head += ntypes + " angle types\n";
-  if (s.dihedrals) head += ntypes + " dihedral types\n";
+  for (const section& e : entries) {
+    std::string name(e.title.substr(0, e.title.size() - 1));
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    const std::size_t count =
+        e.types->bytube ? types.materials.size() : e.types->coefficients.size();
+    head += std::to_string(count) + " " + name + " types\n";
+  }
   head += "\n";
   const char* axes[3] = {"x", "y", "z"};
   for (std::size_t c = 0; c < 3; ++c)
@@ -413,9 +594,16 @@ void write(const frame::scene& scene, const topologyref& topo,
             axes[c] + "hi\n";
   head += "\nMasses\n\n";
   for (std::size_t k = 0; k < types.species.size(); ++k) {
-    head += std::to_string(k + 1) + " " + shortest(types.species[k].mass) +
-            "  # " + std::string(types.species[k].symbol) + "\n";
+    const double mass = graph && k < filetypes.masses.size()
+                            ? filetypes.masses[k]
+                            : types.species[k].mass;
+    const std::string comment = graph && k < filetypes.atomcomments.size()
+                                    ? filetypes.atomcomments[k]
+                                    : std::string(types.species[k].symbol);
+    head +=
+        std::to_string(k + 1) + " " + shortest(mass) + "  # " + comment + "\n";
   }
+  if (field != nullptr) head += lammpsinput::coeffs(*field, filetypes);
   head += "\nAtoms  # ";
   head += stylenames[static_cast<std::size_t>(how.style)];
   head += "\n\n";
@@ -437,6 +625,7 @@ void write(const frame::scene& scene, const topologyref& topo,
           (charge ? 2 : 0) + 3 + 1;
       total += count * fixed;
     }
+    for (const auto& [atom, text] : charges) total += text.size() - 1;
     eachbatch(scene, types,
               [&](std::size_t, const float* placed, std::int64_t count,
                   const int* kinds) {
@@ -445,28 +634,24 @@ void write(const frame::scene& scene, const topologyref& topo,
                   total += static_cast<std::uint64_t>(
                       digitcount(static_cast<std::uint64_t>(kinds[k])));
               });
-    const auto typedigits =
-        static_cast<std::uint64_t>(digitcount(types.materials.size()));
-    if (s.bonds) total += entrybytes("Bonds", topo.bonds.atoms, 2, typedigits);
-    if (s.angles)
-      total += entrybytes("Angles", topo.angles.atoms, 3, typedigits);
-    if (s.dihedrals)
-      total += entrybytes("Dihedrals", topo.dihedrals.atoms, 4, typedigits);
+    for (const section& e : entries) total += e.bytes;
     return total;
   };
 
-  fileset::part part;
-  part.name = path;
-  part.bound = bound;
-  part.write = [&](bufferedfile::outputfile& file) {
+  std::vector<fileset::part> parts(1);
+  parts[0].name = path;
+  parts[0].bound = bound;
+  parts[0].write = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
     rowid id;
+    std::int64_t number = 0;  // of the next atom
+    std::size_t charged = 0;  // the next atom of `charges`
     eachbatch(scene, types,
               [&](std::size_t t, const float* p, std::int64_t count,
                   const int* kinds) {
                 char* out = bufferedfile::reserve(
                     file, static_cast<std::size_t>(count) * linesize);
-                for (std::int64_t k = 0; k < count; ++k) {
+                for (std::int64_t k = 0; k < count; ++k, ++number) {
                   const float* at = p + 3 * k;
                   out = id.next(out);
                   *out++ = ' ';
@@ -477,7 +662,13 @@ void write(const frame::scene& scene, const topologyref& topo,
                   out = digits(out, static_cast<std::uint64_t>(kinds[k]));
                   if (charge) {
                     *out++ = ' ';
-                    *out++ = '0';
+                    if (charged < charges.size() &&
+                        charges[charged].first == number) {
+                      const std::string& q = charges[charged++].second;
+                      out = std::copy(q.begin(), q.end(), out);
+                    } else {
+                      *out++ = '0';
+                    }
                   }
                   *out++ = ' ';
                   out = fieldformat::minimalfixedpoint(out, at[0], 6);
@@ -492,15 +683,26 @@ void write(const frame::scene& scene, const topologyref& topo,
                 }
                 bufferedfile::filled(file, out);
               });
-    if (s.bonds)
-      writeentries(file, "Bonds", topo.bonds.atoms, 2, tubestart, types);
-    if (s.angles)
-      writeentries(file, "Angles", topo.angles.atoms, 3, tubestart, types);
-    if (s.dihedrals)
-      writeentries(file, "Dihedrals", topo.dihedrals.atoms, 4, tubestart,
-                   types);
+    for (const section& e : entries) writeentries(file, *graph, e);
   };
-  fileset::part parts[] = {std::move(part)};
+  std::string script;
+  if (field != nullptr) {
+    lammpsinput::run r;
+    r.data = fullpath(path);
+    r.periodic = period > 0.0;
+    r.impropers = filetypes.impropercentres != 0;
+    for (const frame::species& k : types.species)
+      r.elements.push_back(k.symbol);
+    if (field->kind == forcefield::form::potential)
+      r.potential = forcefield::filefor(*field, scene).file;
+    script = lammpsinput::inputfile(*field, r);
+    parts.emplace_back();
+    parts[1].name = input;
+    parts[1].bound = [&] { return static_cast<std::uint64_t>(script.size()); };
+    parts[1].write = [&](bufferedfile::outputfile& file) {
+      bufferedfile::put(file, script);
+    };
+  }
   fileset::write(parts, {}, cancel);
 }
 

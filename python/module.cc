@@ -342,7 +342,8 @@ py::tuple topologyof(const py::sequence& sequence, bool withangles,
 
 void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
-                 bool dihedrals, double vacuum, const shifts& placements) {
+                 bool dihedrals, double vacuum, const shifts& placements,
+                 const std::string& forcefield) {
   std::string name = path;
   const heldtubes tubes(sequence);
   const zembrak::scene placed = sceneof(tubes, placements);
@@ -352,6 +353,7 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   how.angles = angles;
   how.dihedrals = dihedrals;
   how.vacuum = vacuum;
+  how.forcefield = forcefield;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
     zembrak::writelammps(placed, name, how, cancel);
@@ -381,6 +383,7 @@ PYBIND11_MODULE(_zembrak, module) {
     materials.append(entry);
   }
   module.attr("MATERIALS") = py::tuple(materials);
+  module.attr("FORCEFIELDS") = py::tuple(py::cast(zembrak::forcefields()));
   signalwatch::watchsignals();
 
   py::register_exception_translator([](std::exception_ptr pending) {
@@ -472,7 +475,9 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
              py::arg("placements") = py::none(),
-             "Writes a LAMMPS data file at the encoded path; the GIL is "
+             py::arg("forcefield") = std::string(),
+             "Writes a LAMMPS data file (and with a force field its input "
+             "file) at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");
 }

@@ -236,7 +236,21 @@ struct lammpsoptions {
   bool angles = true;
   bool dihedrals = false;
   double vacuum = 10.0;  // angstrom beyond the outermost atoms
+  // A named force field (forcefields()), empty for none. With one, the
+  // field decides the style and the sections (a bonded field: full, every
+  // section its terms need, impropers included, with the Coeffs sections
+  // and charges; a potential, airebo, rebo or tersoff: atomic), and the
+  // input file NAME.in (the data file's name with its extension replaced)
+  // is written beside the data file, as one set: `lmp -in NAME.in` runs a
+  // short minimisation and 1000 steps from any directory.
+  std::string forcefield;
 };
+
+// The named force fields a simulation engine's files can carry, in the
+// order the README lists them: "opls-aa", "charmm" (bonded, carbon and
+// hydrogen), "airebo", "rebo", "tersoff" (LAMMPS's many-body potentials)
+// and "harmonic" (placeholders for any material).
+std::vector<std::string> forcefields();
 
 // Returns the code of the LAMMPS atom style `name` ("full", "atomic", ...,
 // lammpsoptions), 0 for a style not written.

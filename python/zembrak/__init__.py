@@ -23,13 +23,13 @@ import warnings
 
 import numpy as np
 
-from ._zembrak import MATERIALS, MAXINDEX, Tube
+from ._zembrak import FORCEFIELDS, MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
-__all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
+__all__ = ["FORCEFIELDS", "MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
            "offsets", "to_atoms", "write"]
 __all__ += ["Topology", "topology", "write_lammps"]
 
@@ -413,11 +413,35 @@ of each dihedral about the bond b-c, each once (ValueError as for
 angles).""")
 
 
+def _forcefield(forcefield, allowed=FORCEFIELDS):
+    """Returns the name of a force field for the library, "" for None."""
+    if forcefield is None:
+        return ""
+    if not isinstance(forcefield, str):
+        raise TypeError(
+            f"forcefield must be a str or None, not {forcefield!r}")
+    if forcefield not in allowed:
+        raise ValueError(
+            f"forcefield must be {_listed(list(allowed))}, not "
+            f"{forcefield!r}")
+    return forcefield
+
+
 def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
-                 dihedrals=False, vacuum=10.0, placement=None):
+                 dihedrals=False, vacuum=10.0, placement=None,
+                 forcefield=None):
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
     Tubes, side by side along x as zembrak.write() places them (or where
     `placement` says, as for zembrak.write()).
+
+    forcefield -- None, or one of FORCEFIELDS ("opls-aa", "charmm",
+                  "airebo", "rebo", "tersoff", "harmonic"): the field then
+                  decides the atom style and the sections (ignoring the
+                  four arguments below), the file carries its Coeffs
+                  sections (and impropers where it has them), and beside
+                  NAME.data an input file NAME.in is written, the pair
+                  committed together, so that `lmp -in NAME.in` runs a
+                  short minimisation and 1000 steps from any directory.
 
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
@@ -452,6 +476,7 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
             f"not {atom_style!r}")
     if isinstance(vacuum, (str, bytes)):
         raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    field = _forcefield(forcefield)
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
                   bool(dihedrals), float(vacuum),
-                  _placements(tubes, placement))
+                  _placements(tubes, placement), field)

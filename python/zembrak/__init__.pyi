@@ -11,6 +11,11 @@ MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
 # default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
 MATERIALS: tuple[dict[str, int | float | str], ...]
+# The named force fields: "opls-aa", "charmm", "airebo", "rebo", "tersoff",
+# "harmonic".
+FORCEFIELDS: tuple[str, ...]
+_ForceField = Literal["opls-aa", "charmm", "airebo", "rebo", "tersoff",
+                      "harmonic"]
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
@@ -124,5 +129,7 @@ def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
                  bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
-                 vacuum: float = ..., placement: _Placement = ...) -> None:
-    """Writes a LAMMPS data file of the tubes."""
+                 vacuum: float = ..., placement: _Placement = ...,
+                 forcefield: _ForceField | None = ...) -> None:
+    """Writes a LAMMPS data file of the tubes (and with a force field its
+    input file NAME.in)."""
