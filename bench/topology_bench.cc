@@ -40,29 +40,41 @@ void BM_topology_angles(benchmark::State& state) {
 }
 BENCHMARK(BM_topology_angles)->Unit(benchmark::kMillisecond);
 
+// The defaults (0), with dihedrals (1), with the OPLS-AA force field (2).
+zembrak::lammpsoptions optionsof(std::int64_t arg) {
+  zembrak::lammpsoptions how;
+  how.dihedrals = arg == 1;
+  if (arg == 2) how.forcefield = "opls-aa";
+  return how;
+}
+
 // The face's whole call: bonds, angles (and dihedrals when the argument is
-// 1) and the file, replaced each round.
+// 1, and the OPLS-AA force field, its impropers and its input file, when it
+// is 2) and the file, replaced each round.
 void BM_lammps_file(benchmark::State& state) {
   char directory[] = "/tmp/zembrak_bench_XXXXXX";
   if (::mkdtemp(directory) == nullptr) std::abort();
   const std::string name = std::string(directory) + "/tube.data";
-  zembrak::lammpsoptions how;
-  how.dihedrals = state.range(0) != 0;
+  const zembrak::lammpsoptions how = optionsof(state.range(0));
   for (auto _ : state) {
     zembrak::writelammps({&tube()}, name, how);
     state.PauseTiming();
     ::unlink(name.c_str());
+    ::unlink((std::string(directory) + "/tube.in").c_str());
     state.ResumeTiming();
   }
   ::rmdir(directory);
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
 }
-BENCHMARK(BM_lammps_file)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lammps_file)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 // The same to /dev/null: the program's own work without the page cache's.
 void BM_lammps_devnull(benchmark::State& state) {
-  zembrak::lammpsoptions how;
-  how.dihedrals = state.range(0) != 0;
+  const zembrak::lammpsoptions how = optionsof(state.range(0));
   for (auto _ : state) zembrak::writelammps({&tube()}, "/dev/null", how);
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
 }

@@ -191,38 +191,33 @@ struct section {
   std::uint64_t bytes = 0;
 };
 
-// Counts the entries of `s` and their bytes: the title, and each entry's
-// id, type and atom numbers with their blanks and line end. Refuses an
-// entry the force field `field` has no term for.
+// Counts the entries of `s` and bounds their bytes: the title, and each
+// entry's id, type and atom numbers with their blanks and line end, each
+// number no longer than the scene's last atom's. Refuses an entry the
+// force field `field` has no term for.
 void countentries(const topologystream::graph& g, section& s,
                   std::string_view field) {
   const int per = topologystream::atomsof(s.kind);
-  topologystream::walk pass(g, s.kind, s.centres);
-  const auto b = std::make_unique<topologystream::batch>();
-  std::uint64_t digitsum = 0;
-  std::int64_t count = 0;
-  while (pass.next(*b)) {
-    for (std::size_t k = 0; k < b->count; ++k) {
-      const int type = lammpsinput::typeof(*s.types, *b, k, per);
-      if (type == 0)
-        refuse(std::string(field) + " has no term for the " +
-               std::string(s.title.substr(0, s.title.size() - 1)) + " " +
-               lammpsinput::nameof(*s.types, *b, k, per) +
-               ": "
-               "its file cannot be written");
-      digitsum += static_cast<std::uint64_t>(
-          digitcount(static_cast<std::uint64_t>(type)));
-    }
-    const std::size_t atoms = b->count * static_cast<std::size_t>(per);
-    for (std::size_t a = 0; a < atoms; ++a)
-      digitsum += static_cast<std::uint64_t>(
-          digitcount(static_cast<std::uint64_t>(b->atoms[a]) + 1));
-    count += static_cast<std::int64_t>(b->count);
-  }
-  s.count = count;
-  const auto entries = static_cast<std::uint64_t>(count);
+  int typedigits = 1;
+  s.count = topologystream::count(
+      g, s.kind, s.centres, [&](const topologystream::batch& b) {
+        for (std::size_t k = 0; k < b.count; ++k) {
+          const int type = lammpsinput::typeof(*s.types, b, k, per);
+          if (type == 0)
+            refuse(std::string(field) + " has no term for the " +
+                   std::string(s.title.substr(0, s.title.size() - 1)) + " " +
+                   lammpsinput::nameof(*s.types, b, k, per) +
+                   ": its file cannot be written");
+          typedigits = std::max(typedigits,
+                                digitcount(static_cast<std::uint64_t>(type)));
+        }
+      });
+  const auto entries = static_cast<std::uint64_t>(s.count);
+  const auto atomdigits = static_cast<std::uint64_t>(digitcount(
+      static_cast<std::uint64_t>(std::max<std::int64_t>(g.atoms(), 1))));
   s.bytes = 1 + s.title.size() + 2 + iddigits(entries) +
-            entries * (1 + static_cast<std::uint64_t>(per) + 1) + digitsum;
+            entries * (2 + static_cast<std::uint64_t>(typedigits) +
+                       static_cast<std::uint64_t>(per) * (1 + atomdigits));
 }
 
 // Writes a topology section: each entry's id, its type and its atoms,

@@ -410,7 +410,53 @@ std::uint8_t graph::kindof(std::int64_t atom) const {
 }
 
 walk::walk(const graph& graph, what w, std::uint64_t centreset)
-    : g(&graph), kind(w), centres(centreset) {}
+    : g(&graph), kind(w), centres(centreset), tubeend(graph.parts.size()) {}
+
+walk::walk(const graph& graph, what w, std::uint64_t centreset, std::size_t t,
+           std::int64_t first, std::int64_t last)
+    : g(&graph),
+      kind(w),
+      centres(centreset),
+      tubeend(t + 1),
+      lastblock(last),
+      tube(t),
+      block(first),
+      atom(first * graph.parts[t].l.blockatoms) {}
+
+// Entries of a block reach at most three rules' spans (a pair's path), so
+// a block of a plain tube that far from either end, or from a periodic
+// tube's wrap, has the entries of any other such block, moved along.
+std::int64_t count(const graph& g, what w, std::uint64_t centres,
+                   const std::function<void(const batch&)>& sample) {
+  const auto b = std::make_unique<batch>();
+  std::int64_t total = 0;
+  const auto take = [&](walk& pass) {
+    std::int64_t n = 0;
+    while (pass.next(*b)) {
+      n += static_cast<std::int64_t>(b->count);
+      if (sample) sample(*b);
+    }
+    return n;
+  };
+  for (std::size_t t = 0; t < g.parts.size(); ++t) {
+    const tubegraph& part = g.parts[t];
+    const std::int64_t blocks = part.l.blocks;
+    const std::int64_t margin = 3 * part.reach + 1;
+    if (!part.plain || blocks <= 2 * margin + 1) {
+      walk whole(g, w, centres, t, 0, -1);
+      total += take(whole);
+      continue;
+    }
+    // Block `margin` stands for every block up to blocks - margin.
+    walk low(g, w, centres, t, 0, margin);
+    walk one(g, w, centres, t, margin, margin + 1);
+    walk high(g, w, centres, t, blocks - margin, blocks);
+    total += take(low);
+    total += (blocks - 2 * margin) * take(one);
+    total += take(high);
+  }
+  return total;
+}
 
 namespace {
 
@@ -461,8 +507,9 @@ bool walk::next(batch& out) {
     }
     out.tube[out.count++] = t;
   };
-  while (tube < g->parts.size()) {
+  while (tube < tubeend) {
     const tubegraph& t = g->parts[tube];
+    const std::int64_t blocks = lastblock < 0 ? t.l.blocks : lastblock;
     const std::int64_t first = g->first[tube];
     const auto tubeno = static_cast<std::uint32_t>(tube);
     if (kind == what::bonds || kind == what::dihedrals) {
@@ -511,7 +558,7 @@ bool walk::next(batch& out) {
           }
         }
       };
-      for (; block < t.l.blocks; ++block, rule = 0) {
+      for (; block < blocks; ++block, rule = 0) {
         paced.step(static_cast<std::int64_t>(rules));
         for (; rule < rules; ++rule) {
           if (out.count + most > batchsize) return true;
@@ -519,13 +566,14 @@ bool walk::next(batch& out) {
           if (bondof(t, block, rule, a, b, image)) visit(a, b, image);
         }
       }
-      for (; 2 * rule + 1 < t.extrabonds.size(); ++rule) {
+      for (; lastblock < 0 && 2 * rule + 1 < t.extrabonds.size(); ++rule) {
         if (out.count + most > batchsize) return true;
         visit(t.extrabonds[2 * rule], t.extrabonds[2 * rule + 1], 0);
       }
     } else {
       const std::int64_t size = t.l.blockatoms;
-      for (; atom < t.total; ++atom) {
+      const std::int64_t end = lastblock < 0 ? t.total : blocks * size;
+      for (; atom < end; ++atom) {
         if (out.count + most > batchsize) return true;
         paced.step();
         const std::uint8_t self = kindin(t, atom);

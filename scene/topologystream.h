@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,10 +82,21 @@ class graph {
 
  private:
   friend class walk;
+  friend std::int64_t count(const graph&, what, std::uint64_t,
+                            const std::function<void(const batch&)>&);
   std::vector<tubegraph> parts;
   std::vector<std::int64_t> first;
   std::vector<frame::species> kinds;
 };
+
+// Returns the number of entries of `w` (centres as for walk), and hands
+// `sample` batches that hold every combination of species the entries
+// have: all of a tube's entries but those of the blocks in its middle,
+// where a tube of plain lattice (all kept, no extra atoms) repeats the
+// entries of one block, counted once and multiplied. Throws what walk
+// throws, which only the blocks it walks can raise.
+std::int64_t count(const graph& g, what w, std::uint64_t centres,
+                   const std::function<void(const batch&)>& sample = {});
 
 // One pass over the entries of one kind, a batch at a time. Every walk
 // asks the thread's cancel check (zembrak::buildcancelscope) as it goes.
@@ -99,9 +111,18 @@ class walk {
   bool next(batch& out);
 
  private:
+  friend std::int64_t count(const graph&, what, std::uint64_t,
+                            const std::function<void(const batch&)>&);
+  // Walks the blocks [first, last) of tube `t` alone, without its extra
+  // atoms' entries.
+  walk(const graph& g, what w, std::uint64_t centres, std::size_t t,
+       std::int64_t first, std::int64_t last);
+
   const graph* g;
   what kind;
   std::uint64_t centres;
+  std::size_t tubeend;          // one past the last tube walked
+  std::int64_t lastblock = -1;  // of a part of a tube; -1: all, and extras
   std::size_t tube = 0;
   std::int64_t block = 0;    // bonds, dihedrals: the block, then extra bonds
   std::size_t rule = 0;      // the rule of the block, or the extra bond

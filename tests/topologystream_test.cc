@@ -104,6 +104,19 @@ void expectsame(const frame::scene& s) {
   const std::int64_t atoms = frame::atomcount(s);
   ASSERT_EQ(atoms, g.atoms());
   EXPECT_EQ(bonds.atoms, walked(g, stream::what::bonds));
+  // Counted, a block of the middle standing for the others.
+  for (const stream::what w :
+       {stream::what::bonds, stream::what::angles, stream::what::dihedrals,
+        stream::what::impropers, stream::what::pairs}) {
+    std::int64_t counted = -1, all = -1;
+    const std::string a =
+        programtesting::failure([&] { counted = stream::count(g, w, ~0ull); });
+    const std::string b = programtesting::failure([&] {
+      all = static_cast<std::int64_t>(walked(g, w).size()) / stream::atomsof(w);
+    });
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(all, counted);
+  }
   const auto around = adjacency(bonds, atoms);
   for (std::int64_t a = 0; a < atoms; ++a) {
     stream::around n;
