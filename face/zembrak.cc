@@ -13,6 +13,7 @@
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
 #include "output/forcefield.h"
+#include "output/gromacs.h"
 #include "output/lammpsdata.h"
 #include "scene/frame.h"
 
@@ -388,6 +389,27 @@ void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
   writelammps(listof(tubes), path, how, cancel);
+}
+
+void writegromacs(const scene& placed, const std::string& path,
+                  const gromacsoptions& asked, const cancelcheck& cancel) {
+  gromacs::options how;
+  how.forcefield = asked.forcefield;
+  how.vacuum = asked.vacuum;
+  const frame::scene s = toframe(placed, "write");
+  gromacs::check(s, how);
+  gromacs::write(s, path, how, cancel);
+}
+
+void writegromacs(std::span<const tube* const> tubes, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel) {
+  writegromacs(sidebysidefor(tubes, "write"), path, how, cancel);
+}
+
+void writegromacs(std::initializer_list<const tube*> tubes,
+                  const std::string& path, const gromacsoptions& how,
+                  const cancelcheck& cancel) {
+  writegromacs(listof(tubes), path, how, cancel);
 }
 
 }  // namespace zembrak

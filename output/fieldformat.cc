@@ -1,7 +1,9 @@
 #include "output/fieldformat.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -396,5 +398,79 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
 }
 
 void lineend(std::string& line) { line.append(filelineend); }
+
+namespace {
+
+// The two digits of 0 to 99, for writing a number two digits at a time.
+constexpr std::array<char, 200> twodigits = [] {
+  std::array<char, 200> table{};
+  for (int k = 0; k < 100; ++k) {
+    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+    table[static_cast<std::size_t>(2 * k + 1)] =
+        static_cast<char>('0' + k % 10);
+  }
+  return table;
+}();
+
+}  // namespace
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view p : parts) text += p;
+  return text;
+}
+
+int digitcount(std::uint64_t value) {
+  int count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+char* digits(char* out, std::uint64_t value) {
+  char* const end = out + digitcount(value);
+  char* p = end;
+  while (value >= 100) {
+    const std::uint64_t pair = value % 100;
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, twodigits.data() + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+char* fixedcolumns(char* out, double value, int width, int decimals,
+                   bool& fits) {
+  double scale = 1.0;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0;
+  const double scaled = std::round(value * scale);  // halves away from zero
+  fits = std::isfinite(scaled) && std::fabs(scaled) < 1e17;
+  if (!fits) return out;
+  const bool negative = scaled < 0.0;
+  const auto units = static_cast<std::uint64_t>(std::fabs(scaled));
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  std::uint64_t rest = units;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  if (negative && units > 0) *--p = '-';
+  const auto length = static_cast<int>(end - p);
+  fits = length <= width;
+  if (!fits) return out;
+  for (int k = length; k < width; ++k) *out++ = ' ';
+  return std::copy(p, end, out);
+}
 
 }  // namespace zembrak::fieldformat

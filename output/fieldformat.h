@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,25 @@ inline std::uint64_t coordinatelength(float value) {
     ++length;
   return length;
 }
+
+// Returns the parts one after another, for the lines of the engines'
+// files. (A text literal added to a string made on the spot trips g++ 12's
+// -Wrestrict, a false alarm.)
+std::string joined(std::initializer_list<std::string_view> parts);
+
+// Returns the number of decimal digits of `value`.
+int digitcount(std::uint64_t value);
+
+// Writes the decimal digits of `value` at `out` and returns their end.
+char* digits(char* out, std::uint64_t value);
+
+// Writes `value` right-justified in exactly `width` columns with
+// `decimals` digits after the point (at most 9), rounded half away from
+// zero on its double value, as the simulation engines' fixed columns
+// (a .gro file's %8.3f) read it, and returns the end; false in `fits`, the
+// field unwritten, for one that does not fit or is not finite.
+char* fixedcolumns(char* out, double value, int width, int decimals,
+                   bool& fits);
 
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.

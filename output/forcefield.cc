@@ -312,4 +312,90 @@ double chargeof(const field& f, std::string_view to, std::string_view from) {
   return 0.0;
 }
 
+std::int64_t countterms(const field& f, const topologystream::graph& g,
+                        topologystream::what w, std::uint64_t centres,
+                        const std::vector<atomtype>& types) {
+  using topologystream::what;
+  if (f.kind != form::bonded || f.bymaterial || w == what::pairs)
+    return topologystream::count(g, w, centres);
+  const auto per = static_cast<std::size_t>(topologystream::atomsof(w));
+  return topologystream::count(
+      g, w, centres, [&](const topologystream::batch& b) {
+        std::string_view n[4];
+        for (std::size_t k = 0; k < b.count; ++k) {
+          for (std::size_t a = 0; a < per; ++a)
+            n[a] = types[b.kinds[per * k + a]].bondtype;
+          const bool found =
+              w == what::bonds    ? findbond(f, n[0], n[1]) != nullptr
+              : w == what::angles ? findangle(f, n[0], n[1], n[2]) != nullptr
+              : w == what::dihedrals
+                  ? finddihedral(f, n[0], n[1], n[2], n[3]) != nullptr
+                  : findimproper(f, n[2]) != nullptr;
+          if (found) continue;
+          const char* name = w == what::bonds       ? "bond"
+                             : w == what::angles    ? "angle"
+                             : w == what::dihedrals ? "dihedral"
+                                                    : "improper";
+          std::string atoms;
+          for (std::size_t a = 0; a < per; ++a) {
+            if (a > 0) atoms += '-';
+            atoms += n[a];
+          }
+          refuse(std::string(f.name) + " has no term for the " + name + " " +
+                 atoms + ": its file cannot be written");
+        }
+      });
+}
+
+std::uint64_t impropercentres(const field& f,
+                              const std::vector<atomtype>& types) {
+  std::uint64_t centres = 0;
+  for (std::size_t k = 0; k < types.size() && k < 64; ++k)
+    if (findimproper(f, types[k].bondtype) != nullptr)
+      centres |= std::uint64_t{1} << k;
+  return centres;
+}
+
+std::vector<std::pair<std::int64_t, double>> charges(
+    const field& f, const frame::scene& s, const topologystream::graph& g,
+    const std::vector<atomtype>& types) {
+  std::vector<std::pair<std::int64_t, double>> sums;
+  const std::vector<std::int64_t>& first = g.firstatoms();
+  const auto typeof = [&](const frame::species& kind) {
+    for (std::size_t k = 0; k < g.species().size(); ++k)
+      if (g.species()[k].symbol == kind.symbol) return types[k].bondtype;
+    return std::string_view();
+  };
+  for (std::size_t t = 0; t < s.tubes.size(); ++t) {
+    const frame::tube& tube = s.tubes[t];
+    const std::string_view a = typeof(tube.sublattices[0]);
+    const std::string_view b = typeof(tube.sublattices[1]);
+    if (chargeof(f, a, b) != 0.0 || chargeof(f, a, a) != 0.0 ||
+        chargeof(f, b, b) != 0.0)
+      refuse(std::string(f.name) +
+             " charges the bonds of a lattice, which its files cannot hold");
+    if (tube.extra == nullptr) continue;
+    const std::vector<std::int64_t>& bonds = tube.extra->bonds;
+    for (std::size_t k = 0; k + 1 < bonds.size(); k += 2) {
+      const std::int64_t p = first[t] + bonds[k], q = first[t] + bonds[k + 1];
+      const std::string_view tp = types[g.kindof(p)].bondtype;
+      const std::string_view tq = types[g.kindof(q)].bondtype;
+      sums.push_back({p, chargeof(f, tp, tq)});
+      sums.push_back({q, chargeof(f, tq, tp)});
+    }
+  }
+  std::stable_sort(sums.begin(), sums.end(), [](const auto& x, const auto& y) {
+    return x.first < y.first;
+  });
+  std::vector<std::pair<std::int64_t, double>> summed;
+  for (std::size_t k = 0; k < sums.size();) {
+    const std::int64_t atom = sums[k].first;
+    double total = 0.0;
+    for (; k < sums.size() && sums[k].first == atom; ++k)
+      total += sums[k].second;
+    if (total != 0.0) summed.push_back({atom, total});
+  }
+  return summed;
+}
+
 }  // namespace zembrak::forcefield

@@ -11,9 +11,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/frame.h"
+#include "scene/topologystream.h"
 #include "zembrak/materials.h"
 
 namespace zembrak::forcefield {
@@ -179,6 +181,29 @@ const improperterm* findimproper(const field& f, std::string_view centre);
 
 // The charge a bond of types to-from puts on `to` (0 for none).
 double chargeof(const field& f, std::string_view to, std::string_view from);
+
+// Returns the number of entries of `w` of the graph (impropers about the
+// species of `centres`), as topologystream::count does, and, for a field
+// of its own terms (not the placeholders, typed by material), refuses an
+// entry it has none for, naming it ("the angle HA-CA-HA"); `types` are the
+// atom types of the graph's species (gettyping).
+std::int64_t countterms(const field& f, const topologystream::graph& g,
+                        topologystream::what w, std::uint64_t centres,
+                        const std::vector<atomtype>& types);
+
+// Returns the species of the graph whose atoms of three bonds carry an
+// improper of `f`, a bit each (topologystream::walk's centres).
+std::uint64_t impropercentres(const field& f,
+                              const std::vector<atomtype>& types);
+
+// The charges the field's bond increments give the atoms of the scene:
+// only the extra atoms' bonds (caps) carry any, so these are a few, by
+// atom number, each summed. Throws zembrak::error of kind invalid for a
+// field that would charge the bonds of a lattice, which no file here
+// holds.
+std::vector<std::pair<std::int64_t, double>> charges(
+    const field& f, const frame::scene& s, const topologystream::graph& g,
+    const std::vector<atomtype>& types);
 
 }  // namespace zembrak::forcefield
 

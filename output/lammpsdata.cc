@@ -50,41 +50,8 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
-// The two digits of 0 to 99, for writing a number two digits at a time.
-constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
-
-// Returns the number of decimal digits of `value`.
-int digitcount(std::uint64_t value) {
-  int count = 1;
-  for (; value >= 10000; value /= 10000) count += 4;
-  return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
-// Writes the decimal digits of `value` at `out` and returns their end.
-char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
-}
+using fieldformat::digitcount;
+using fieldformat::digits;
 
 // The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
 // it: no division for a number that grows by one.
@@ -193,31 +160,25 @@ struct section {
 
 // Counts the entries of `s` and bounds their bytes: the title, and each
 // entry's id, type and atom numbers with their blanks and line end, each
-// number no longer than the scene's last atom's. Refuses an entry the
-// force field `field` has no term for.
+// number no longer than the largest. Refuses an entry the force field
+// has no term for.
 void countentries(const topologystream::graph& g, section& s,
-                  std::string_view field) {
+                  const forcefield::field* field,
+                  const std::vector<forcefield::atomtype>& types,
+                  std::size_t typecount) {
   const int per = topologystream::atomsof(s.kind);
-  int typedigits = 1;
-  s.count = topologystream::count(
-      g, s.kind, s.centres, [&](const topologystream::batch& b) {
-        for (std::size_t k = 0; k < b.count; ++k) {
-          const int type = lammpsinput::typeof(*s.types, b, k, per);
-          if (type == 0)
-            refuse(std::string(field) + " has no term for the " +
-                   std::string(s.title.substr(0, s.title.size() - 1)) + " " +
-                   lammpsinput::nameof(*s.types, b, k, per) +
-                   ": its file cannot be written");
-          typedigits = std::max(typedigits,
-                                digitcount(static_cast<std::uint64_t>(type)));
-        }
-      });
+  s.count = field != nullptr
+                ? forcefield::countterms(*field, g, s.kind, s.centres, types)
+                : topologystream::count(g, s.kind, s.centres);
   const auto entries = static_cast<std::uint64_t>(s.count);
-  const auto atomdigits = static_cast<std::uint64_t>(digitcount(
-      static_cast<std::uint64_t>(std::max<std::int64_t>(g.atoms(), 1))));
-  s.bytes = 1 + s.title.size() + 2 + iddigits(entries) +
-            entries * (2 + static_cast<std::uint64_t>(typedigits) +
-                       static_cast<std::uint64_t>(per) * (1 + atomdigits));
+  const auto largest = [](std::int64_t n) {
+    return static_cast<std::uint64_t>(
+        digitcount(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1))));
+  };
+  s.bytes =
+      1 + s.title.size() + 2 + iddigits(entries) +
+      entries * (2 + largest(static_cast<std::int64_t>(typecount)) +
+                 static_cast<std::uint64_t>(per) * (1 + largest(g.atoms())));
 }
 
 // Writes a topology section: each entry's id, its type and its atoms,
@@ -311,19 +272,8 @@ void check(const frame::scene& scene, const options& asked) {
     forcefield::gettyping(*field, scene);
     if (field->bymaterial) forcefield::placeholders(*field, scene);
   }
-  std::vector<double> periods;
-  for (const frame::tube& t : scene.tubes)
-    periods.push_back(static_cast<double>(t.cells) * t.period);
-  std::size_t periodic = 0;
-  for (const double c : periods) periodic += c > 0.0 ? 1 : 0;
-  if (periodic == 0) return;
-  if (periodic != scene.tubes.size())
-    refuse("periodic tubes and tubes built by length cannot share one box");
-  const double c = periods[0];
-  for (const double other : periods)
-    if (std::fabs(other - c) > 1e-9 * c)
-      refuse("periodic tubes in one box must share their period, not " +
-             shortest(c) + " and " + shortest(other) + " angstrom");
+  const double c = frame::boxperiod(scene);
+  if (c == 0.0) return;
   // Two bonds from the vertex atom of a dihedral, one for the others.
   const double reach = s.dihedrals ? 2.0 : 1.0;
   for (const frame::tube& t : scene.tubes) {
@@ -384,93 +334,29 @@ std::uint64_t coordinatebytes(const float* p, std::int64_t count,
 // many as the lines bufferedfile::reserve gives room for at once.
 template <class Visit>
 void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
-  // A batch of lines fits the room the buffer gives at once.
   constexpr auto batch =
       static_cast<std::int64_t>(bufferedfile::reservesize / linesize);
-  float placed[3 * batch];
   int kinds[batch];
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const frame::tube& tube = scene.tubes[t];
-    const std::vector<frame::run> runs =
-        tube.kept.empty()
-            ? std::vector<frame::run>{{0, static_cast<std::int64_t>(
-                                              tube.lattice->xyz.size() / 3)}}
-            : tube.kept;
+  frame::eachplaced(scene, [&](const frame::placedbatch& b) {
+    const frame::tube& tube = scene.tubes[b.tube];
     const bool two = tube.lattice->xyz.atoms == 2;
-    for (const frame::run& r : runs)
-      for (std::int64_t a = r.first; a < r.second; a += batch) {
-        const std::int64_t count = std::min(batch, r.second - a);
-        frame::placelattice(tube, a, count, placed);
-        for (std::int64_t k = 0; k < count; ++k)
-          kinds[k] =
-              types.sites[t][two ? static_cast<std::size_t>((a + k) % 2) : 0];
-        visit(t, placed, count, kinds);
+    for (std::int64_t a = 0; a < b.count; a += batch) {
+      const std::int64_t count = std::min(batch, b.count - a);
+      for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t atom = b.first + a + k;
+        kinds[k] =
+            b.extra ? types.extra[b.tube][static_cast<std::size_t>(atom)]
+                    : types.sites[b.tube]
+                                 [two ? static_cast<std::size_t>(atom % 2) : 0];
       }
-    if (tube.extra != nullptr && !tube.extra->kinds.empty()) {
-      std::vector<float> extra(tube.extra->xyz.size());
-      frame::placeextra(tube, extra.data());
-      const std::vector<int>& extratypes = types.extra[t];
-      for (std::size_t a = 0; a < extratypes.size();
-           a += static_cast<std::size_t>(batch)) {
-        const auto count = static_cast<std::int64_t>(std::min<std::size_t>(
-            static_cast<std::size_t>(batch), extratypes.size() - a));
-        for (std::int64_t k = 0; k < count; ++k)
-          kinds[k] = extratypes[a + static_cast<std::size_t>(k)];
-        visit(t, extra.data() + 3 * a, count, kinds);
-      }
+      visit(b.tube, b.xyz + 3 * a, count, kinds);
     }
-  }
+  });
 }
 
 }  // namespace
 
 namespace {
-
-// The charges a force field's bond increments give the atoms: only the
-// extra atoms' bonds (caps) carry any, so they are a few, by atom number.
-std::vector<std::pair<std::int64_t, std::string>> chargesof(
-    const frame::scene& scene, const forcefield::field& field,
-    const topologystream::graph& g,
-    const std::vector<forcefield::atomtype>& types) {
-  std::vector<std::pair<std::int64_t, double>> sums;
-  const std::vector<std::int64_t>& first = g.firstatoms();
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const frame::tube& tube = scene.tubes[t];
-    const auto kindof = [&](const frame::species& s) {
-      for (std::size_t k = 0; k < g.species().size(); ++k)
-        if (g.species()[k].symbol == s.symbol) return k;
-      return std::size_t{0};
-    };
-    const std::string_view a = types[kindof(tube.sublattices[0])].bondtype;
-    const std::string_view b = types[kindof(tube.sublattices[1])].bondtype;
-    if (forcefield::chargeof(field, a, b) != 0.0 ||
-        forcefield::chargeof(field, a, a) != 0.0 ||
-        forcefield::chargeof(field, b, b) != 0.0)
-      refuse(std::string(field.name) +
-             " charges the bonds of a lattice, which this file cannot hold");
-    if (tube.extra == nullptr) continue;
-    const std::vector<std::int64_t>& bonds = tube.extra->bonds;
-    for (std::size_t k = 0; k + 1 < bonds.size(); k += 2) {
-      const std::int64_t p = first[t] + bonds[k], q = first[t] + bonds[k + 1];
-      const std::string_view tp = types[g.kindof(p)].bondtype;
-      const std::string_view tq = types[g.kindof(q)].bondtype;
-      sums.push_back({p, forcefield::chargeof(field, tp, tq)});
-      sums.push_back({q, forcefield::chargeof(field, tq, tp)});
-    }
-  }
-  std::stable_sort(sums.begin(), sums.end(), [](const auto& x, const auto& y) {
-    return x.first < y.first;
-  });
-  std::vector<std::pair<std::int64_t, std::string>> charges;
-  for (std::size_t k = 0; k < sums.size();) {
-    double total = 0.0;
-    const std::int64_t atom = sums[k].first;
-    for (; k < sums.size() && sums[k].first == atom; ++k)
-      total += sums[k].second;
-    if (total != 0.0) charges.push_back({atom, shortest(total)});
-  }
-  return charges;
-}
 
 // The data file's full path, for the input file to read it from anywhere.
 std::string fullpath(const std::string& path) {
@@ -513,6 +399,9 @@ void write(const frame::scene& scene, const std::string& path,
       how.style != atomic && (s.bonds || s.angles || s.dihedrals);
   std::optional<topologystream::graph> graph;
   if (topology || field != nullptr) graph.emplace(scene);
+  const std::vector<forcefield::atomtype> atomtypes =
+      field != nullptr ? forcefield::gettyping(*field, scene).types
+                       : std::vector<forcefield::atomtype>{};
   const lammpsinput::filetypes filetypes = lammpsinput::gettypes(
       field, scene, graph ? graph->species() : std::vector<frame::species>{},
       types.tubetype);
@@ -532,13 +421,16 @@ void write(const frame::scene& scene, const std::string& path,
                          &filetypes.impropers, filetypes.impropercentres});
     const buildcancelscope asking(cancel);
     for (section& e : entries)
-      countentries(*graph, e, field != nullptr ? field->name : "");
+      countentries(*graph, e, field, atomtypes,
+                   e.types->bytube ? types.materials.size()
+                                   : e.types->coefficients.size());
   }
   std::vector<std::pair<std::int64_t, std::string>> charges;
   if (field != nullptr && field->kind == forcefield::form::bonded &&
       !field->bymaterial)
-    charges = chargesof(scene, *field, *graph,
-                        forcefield::gettyping(*field, scene).types);
+    for (const auto& [atom, q] :
+         forcefield::charges(*field, scene, *graph, atomtypes))
+      charges.push_back({atom, shortest(q)});
 
   const frame::extents box = frame::getextents(scene);
   std::array<double, 3> lo{}, hi{};
@@ -564,7 +456,7 @@ void write(const frame::scene& scene, const std::string& path,
   head += period > 0.0 ? ", periodic along z" : "";
   head += ", written by zembrak";
   if (field != nullptr)
-    head += " with the " + std::string(field->title) + " force field";
+    head += fieldformat::joined({" with the ", field->title, " force field"});
   head += "\n\n";
   head += std::to_string(atoms) + " atoms\n";
   for (const section& e : entries) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "output/fieldformat.h"
+#include "output/fileset.h"
 #include "zembrak/error.h"
 
 namespace zembrak::lammpsinput {
@@ -15,13 +17,7 @@ namespace {
   throw zembrak::error(zembrak::error::kind::invalid, reason);
 }
 
-// The parts one after another. (A text literal added to a string made on
-// the spot trips g++ 12's -Wrestrict, a false alarm.)
-std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view p : parts) text += p;
-  return text;
-}
+using fieldformat::joined;
 
 // The shortest text that reads back as the same double.
 std::string shortest(double value) {
@@ -124,12 +120,13 @@ filetypes gettypes(const forcefield::field* field, const frame::scene& s,
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     const bool typed = field != nullptr && !types.empty();
     t.masses.push_back(terms ? types[k].mass : kinds[k].mass);
-    t.atomcomments.push_back(terms ? cat({kinds[k].symbol, " ", types[k].name})
-                                   : std::string(kinds[k].symbol));
+    t.atomcomments.push_back(terms
+                                 ? joined({kinds[k].symbol, " ", types[k].name})
+                                 : std::string(kinds[k].symbol));
     if (typed)
-      t.pair.push_back(cat({shortest(types[k].epsilon), " ",
-                            shortest(forcefield::sigmaof(types[k])), "  # ",
-                            types[k].name}));
+      t.pair.push_back(joined({shortest(types[k].epsilon), " ",
+                               shortest(forcefield::sigmaof(types[k])), "  # ",
+                               types[k].name}));
   }
   for (sectiontypes* section :
        {&t.bonds, &t.angles, &t.dihedrals, &t.impropers})
@@ -179,10 +176,10 @@ filetypes gettypes(const forcefield::field* field, const frame::scene& s,
       },
       types,
       [](const forcefield::angleterm& a) {
-        std::string text = cat({shortest(a.k), " ", shortest(a.theta0)});
+        std::string text = joined({shortest(a.k), " ", shortest(a.theta0)});
         if (a.kub != 0.0)
-          text += cat({" ", shortest(a.kub), " ", shortest(a.rub)});
-        return cat({text, "  # ", a.a, "-", a.b, "-", a.c});
+          text += joined({" ", shortest(a.kub), " ", shortest(a.rub)});
+        return joined({text, "  # ", a.a, "-", a.b, "-", a.c});
       });
   bykinds<forcefield::dihedralterm>(
       t.dihedrals, k, 4, f.dihedrals,
@@ -251,9 +248,9 @@ std::string coeffs(const forcefield::field& field, const filetypes& types) {
   const auto section = [&](std::string_view title, std::string_view style,
                            const std::vector<std::string>& rows) {
     if (rows.empty()) return;
-    text += cat({"\n", title, "  # ", style, "\n\n"});
+    text += joined({"\n", title, "  # ", style, "\n\n"});
     for (std::size_t k = 0; k < rows.size(); ++k)
-      text += cat({std::to_string(k + 1), " ", rows[k], "\n"});
+      text += joined({std::to_string(k + 1), " ", rows[k], "\n"});
   };
   section("Pair Coeffs", st.pair, types.pair);
   section("Bond Coeffs", st.bond, types.bonds.coefficients);
@@ -349,12 +346,7 @@ std::string inputfile(const forcefield::field& field, const run& r) {
 }
 
 std::string inputname(const std::string& data) {
-  const std::size_t slash = data.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = data.rfind('.');
-  if (dot != std::string::npos && dot > base)
-    return data.substr(0, dot) + ".in";
-  return data + ".in";
+  return fileset::beside(data, ".in");
 }
 
 }  // namespace zembrak::lammpsinput

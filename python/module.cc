@@ -360,6 +360,21 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   });
 }
 
+void writegromacs(const py::bytes& path, const py::sequence& sequence,
+                  const std::string& forcefield, double vacuum,
+                  const shifts& placements) {
+  const std::string name = path;
+  const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::gromacsoptions how;
+  how.forcefield = forcefield;
+  how.vacuum = vacuum;
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writegromacs(placed, name, how, cancel);
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zembrak, module) {
@@ -480,4 +495,10 @@ PYBIND11_MODULE(_zembrak, module) {
              "file) at the encoded path; the GIL is "
              "released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_lammps().");
+  module.def("write_gromacs", &writegromacs, py::arg("path"), py::arg("tubes"),
+             py::arg("forcefield"), py::arg("vacuum"),
+             py::arg("placements") = py::none(),
+             "Writes NAME.top, NAME.gro and NAME.mdp at the encoded path of "
+             "the .top; the GIL is released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_gromacs().");
 }

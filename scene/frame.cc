@@ -1,11 +1,14 @@
 #include "scene/frame.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
+#include "zembrak/error.h"
 
 namespace zembrak::frame {
 
@@ -132,22 +135,12 @@ void placeextra(const tube& t, float* out) {
         static_cast<std::int64_t>(t.extra->kinds.size()), out);
 }
 
-extents getextents(const scene& s) {
-  extents e;
-  e.lo.fill(std::numeric_limits<double>::infinity());
-  e.hi.fill(-std::numeric_limits<double>::infinity());
-  const auto take = [&](const float* p, std::int64_t count) {
-    for (std::int64_t k = 0; k < 3 * count; k += 3)
-      for (std::size_t c = 0; c < 3; ++c) {
-        const double v = p[k + static_cast<std::int64_t>(c)];
-        e.lo[c] = std::min(e.lo[c], v);
-        e.hi[c] = std::max(e.hi[c], v);
-      }
-  };
-  // A batch at a time, so that the placed coordinates are never held whole.
+void eachplaced(const scene& s,
+                const std::function<void(const placedbatch&)>& visit) {
   constexpr std::int64_t batch = 4096;
   float placed[3 * batch];
-  for (const tube& t : s.tubes) {
+  for (std::size_t k = 0; k < s.tubes.size(); ++k) {
+    const tube& t = s.tubes[k];
     const std::vector<run> runs =
         t.kept.empty() ? std::vector<run>{{0, static_cast<std::int64_t>(
                                                   t.lattice->xyz.size() / 3)}}
@@ -156,14 +149,56 @@ extents getextents(const scene& s) {
       for (std::int64_t a = r.first; a < r.second; a += batch) {
         const std::int64_t count = std::min(batch, r.second - a);
         placelattice(t, a, count, placed);
-        take(placed, count);
+        visit({k, false, a, count, placed});
       }
-    if (t.extra != nullptr) {
+    if (t.extra != nullptr && !t.extra->kinds.empty()) {
       std::vector<float> extra(t.extra->xyz.size());
       placeextra(t, extra.data());
-      take(extra.data(), static_cast<std::int64_t>(t.extra->kinds.size()));
+      const auto all = static_cast<std::int64_t>(t.extra->kinds.size());
+      for (std::int64_t a = 0; a < all; a += batch)
+        visit({k, true, a, std::min(batch, all - a), extra.data() + 3 * a});
     }
   }
+}
+
+double boxperiod(const scene& s) {
+  std::size_t periodic = 0;
+  double c = 0.0;
+  for (const tube& t : s.tubes) {
+    const double length = static_cast<double>(t.cells) * t.period;
+    if (!(length > 0.0)) continue;
+    if (periodic++ == 0) c = length;
+    if (std::fabs(length - c) > 1e-9 * c) {
+      const auto shortest = [](double value) {
+        char text[32];
+        return std::string(text,
+                           std::to_chars(text, text + sizeof text, value).ptr);
+      };
+      throw zembrak::error(
+          zembrak::error::kind::invalid,
+          "periodic tubes in one box must share their period, not " +
+              shortest(c) + " and " + shortest(length) + " angstrom");
+    }
+  }
+  if (periodic != 0 && periodic != s.tubes.size())
+    throw zembrak::error(
+        zembrak::error::kind::invalid,
+        "periodic tubes and tubes built by length cannot share one box");
+  return c;
+}
+
+extents getextents(const scene& s) {
+  extents e;
+  e.lo.fill(std::numeric_limits<double>::infinity());
+  e.hi.fill(-std::numeric_limits<double>::infinity());
+  eachplaced(s, [&](const placedbatch& b) {
+    for (std::int64_t k = 0; k < 3 * b.count; k += 3)
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double v = b.xyz[k + static_cast<std::int64_t>(c)];
+        e.lo[c] = std::min(e.lo[c], v);
+        e.hi[c] = std::max(e.hi[c], v);
+      }
+  });
   return e;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -130,6 +131,29 @@ void placelattice(const tube& t, std::int64_t first, std::int64_t count,
 
 // Writes the coordinates of the extra atoms of `t`, placed, at `out`.
 void placeextra(const tube& t, float* out);
+
+// A batch of the scene's atoms, placed: `count` atoms of tube `tube`, from
+// its grid atom `first` (or, `extra`, from its extra atom `first`), their
+// x, y, z at `xyz`.
+struct placedbatch {
+  std::size_t tube;
+  bool extra;
+  std::int64_t first;
+  std::int64_t count;
+  const float* xyz;
+};
+
+// Calls `visit` for every atom of the scene, placed, in its numbering, a
+// batch of at most 4096 atoms at a time: the placed coordinates are never
+// held whole.
+void eachplaced(const scene& s,
+                const std::function<void(const placedbatch&)>& visit);
+
+// Returns the length along z of the box of a scene of periodic tubes, 0
+// for tubes built by length. Throws zembrak::error of kind invalid for
+// periodic tubes mixed with others, or of different periods, which no one
+// box holds.
+double boxperiod(const scene& s);
 
 // The least and greatest placed coordinate along each axis of the atoms of
 // the scene (infinite and minus infinite for none); NaN coordinates are

@@ -412,6 +412,9 @@ std::uint8_t graph::kindof(std::int64_t atom) const {
 walk::walk(const graph& graph, what w, std::uint64_t centreset)
     : g(&graph), kind(w), centres(centreset), tubeend(graph.parts.size()) {}
 
+walk::walk(const graph& graph, what w, std::uint64_t centreset, std::size_t t)
+    : walk(graph, w, centreset, t, 0, -1) {}
+
 walk::walk(const graph& graph, what w, std::uint64_t centreset, std::size_t t,
            std::int64_t first, std::int64_t last)
     : g(&graph),

@@ -104,6 +104,8 @@ class walk {
  public:
   // `centres`: for impropers, bit k set for species k to be a centre.
   walk(const graph& g, what w, std::uint64_t centres = ~std::uint64_t{0});
+  // The same for tube `t` of the scene alone.
+  walk(const graph& g, what w, std::uint64_t centres, std::size_t t);
   // Fills `out` with the next entries (at least one) and returns true, or
   // returns false when there are none left. Throws zembrak::error of kind
   // invalid, as topology::getangles and getdihedrals do, for a periodic

@@ -48,6 +48,12 @@ const format formats[] = {
        how.forcefield = "opls-aa";
        zembrak::writelammps({&t}, path, how);
      }},
+    {"GROMACS",
+     [](const zembrak::tube& t, const std::string& path) {
+       zembrak::gromacsoptions how;
+       how.forcefield = "opls-aa";
+       zembrak::writegromacs({&t}, path, how);
+     }},
 };
 
 // Child statuses.
@@ -101,11 +107,10 @@ TEST_F(FileSet, FullDiskInPlaceRefusesBeforeTheFirstByte) {
   const struct {
     const format& how;
     const char* inplace;  // the file written in place, of the set of h.out
-  } cases[] = {{formats[0], "h.out"},
-               {formats[0], "h.out.info"},
-               {formats[1], "h.out"},
-               {formats[2], "h.out"},
-               {formats[2], "h.in"}};
+  } cases[] = {{formats[0], "h.out"}, {formats[0], "h.out.info"},
+               {formats[1], "h.out"}, {formats[2], "h.out"},
+               {formats[2], "h.in"},  {formats[3], "h.out"},
+               {formats[3], "h.gro"}, {formats[3], "h.mdp"}};
   std::string skipped;
   for (const auto& c : cases) {
     const std::string name = std::string(c.how.name) + " " + c.inplace;

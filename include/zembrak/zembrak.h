@@ -274,6 +274,33 @@ void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how = {},
                  const cancelcheck& cancel = {});
 
+// The GROMACS files: what they carry.
+struct gromacsoptions {
+  // A bonded force field (forcefields()): opls-aa or charmm, which
+  // include GROMACS's own oplsaa.ff or charmm27.ff, or harmonic, whose
+  // placeholder types the topology writes out.
+  std::string forcefield;
+  double vacuum = 10.0;  // angstrom between the atoms and the box's faces
+};
+
+// Writes the GROMACS topology `path` (NAME.top) and beside it NAME.gro
+// (the atoms in nm, the box from 0) and NAME.mdp (1000 steps of NVT at
+// 300 K), as one set, for the scene or for the tubes side by side as
+// write() places them: each tube a molecule type with its bonds, 1-4
+// pairs, angles, dihedrals and impropers; a periodic scene's box exactly
+// its period along z, its seam bonds listed, the run file setting
+// periodic-molecules. Throws error::kind::invalid for no force field or
+// one that is no bonded field, a species or bond lengths it cannot type,
+// a box shorter than twice its cut-off (and a margin) along any axis, and
+// what writelammps() throws; error::kind::file and cancelled as write().
+void writegromacs(const scene& placed, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel = {});
+void writegromacs(std::span<const tube* const> tubes, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel = {});
+void writegromacs(std::initializer_list<const tube*> tubes,
+                  const std::string& path, const gromacsoptions& how,
+                  const cancelcheck& cancel = {});
+
 }  // namespace zembrak
 
 #endif  // ZEMBRAK_ZEMBRAK_H_

@@ -31,7 +31,7 @@ from ._zembrak import write as _write
 
 __all__ = ["FORCEFIELDS", "MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
            "offsets", "to_atoms", "write"]
-__all__ += ["Topology", "topology", "write_lammps"]
+__all__ += ["Topology", "topology", "write_lammps", "write_gromacs"]
 
 # A material by its symbol or its name, in lower case.
 _MATERIALS = {alias: entry["code"] for entry in MATERIALS
@@ -347,6 +347,7 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
 from collections import namedtuple  # noqa: E402
 
 from ._zembrak import topology as _topology  # noqa: E402
+from ._zembrak import write_gromacs as _write_gromacs  # noqa: E402
 from ._zembrak import write_lammps as _write_lammps  # noqa: E402
 
 Topology = namedtuple("Topology", "bonds images angles dihedrals")
@@ -480,3 +481,49 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=True,
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
                   bool(dihedrals), float(vacuum),
                   _placements(tubes, placement), field)
+
+
+_BONDED = ("opls-aa", "charmm", "harmonic")
+
+
+def _vacuum(vacuum):
+    """Returns `vacuum` as a float, refusing a text."""
+    if isinstance(vacuum, (str, bytes)):
+        raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    return float(vacuum)
+
+
+def write_gromacs(path, tubes, *, forcefield, vacuum=10.0, placement=None):
+    """Writes the GROMACS files of a Tube or of a sequence of Tubes, side by
+    side along x as zembrak.write() places them (or where `placement`
+    says): NAME.top at `path`, and beside it NAME.gro and NAME.mdp (the
+    name's extension replaced), committed together.
+
+    forcefield -- "opls-aa" or "charmm" (the topology includes GROMACS's
+                  own oplsaa.ff or charmm27.ff: carbon, and hydrogen caps)
+                  or "harmonic" (placeholder types, written out, for any
+                  material).
+    vacuum     -- angstrom between the atoms and the faces of the box,
+                  which starts at 0 as GROMACS's does; a periodic tube's
+                  box is exactly its period along z.
+
+    Each tube is a molecule type (tube1, tube2, ...) with its atoms, bonds,
+    1-4 pairs, angles, dihedrals and impropers; a periodic tube's seam
+    bonds are among them and NAME.mdp (1000 steps of 1 fs at 300 K) sets
+    periodic-molecules = yes. Run it with
+
+        gmx grompp -f NAME.mdp -c NAME.gro -p NAME.top -o NAME.tpr
+        gmx mdrun -s NAME.tpr
+
+    Raises ValueError for a force field GROMACS cannot run, a species it
+    cannot type, or a box shorter than twice the cut-off along an axis
+    (build more cells), and OSError as write() does; older files of the
+    three names then stay as they were.
+    """
+    tubes = _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    field = _forcefield(forcefield, _BONDED)
+    _write_gromacs(name, tubes, field, _vacuum(vacuum),
+                   _placements(tubes, placement))

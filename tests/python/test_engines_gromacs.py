@@ -1,0 +1,136 @@
+"""GROMACS files proved by GROMACS itself (Debian's gromacs and its
+force-field directory): gmx grompp takes them without a warning, gmx
+mdrun runs 1000 steps with the tube in one piece, and a periodic tube
+gives the same energy per atom at k and 2k cells."""
+
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+
+import zembrak  # noqa: E402
+
+GMX = shutil.which("gmx")
+TOP = "/usr/share/gromacs/top"
+needs_gromacs = pytest.mark.skipif(
+    GMX is None or not os.path.isdir(os.path.join(TOP, "oplsaa.ff")),
+    reason="GROMACS (gmx, Debian package gromacs, with its force fields in "
+    "/usr/share/gromacs/top) is not installed")
+
+
+def gmx(cwd, *args):
+    """Runs gmx quietly in `cwd`; returns what it printed."""
+    done = subprocess.run([GMX, "-quiet", "-nocopyright", *args], cwd=cwd,
+                          capture_output=True, text=True, timeout=300)
+    printed = done.stdout + done.stderr
+    assert done.returncode == 0, printed[-3000:]
+    return printed
+
+
+def grompp(cwd, name):
+    """gmx grompp of NAME.mdp, NAME.gro and NAME.top: no warning, no note
+    but the one on the pair list that mdrun sets up itself."""
+    printed = gmx(cwd, "grompp", "-f", f"{name}.mdp", "-c", f"{name}.gro",
+                  "-p", f"{name}.top", "-o", f"{name}.tpr", "-po",
+                  f"{name}-out.mdp")
+    assert not re.search(r"^WARNING", printed, re.M), printed
+    assert not re.search(r"^NOTE", printed, re.M), printed
+    return printed
+
+
+def potential(cwd, name):
+    """The potential energy (kJ/mol) at step 0 of the run of NAME.tpr."""
+    gmx(cwd, "mdrun", "-s", f"{name}.tpr", "-nt", "1", "-deffnm",
+        f"{name}-run", "-c", f"{name}-out.gro", "-nsteps", "0")
+    done = subprocess.run(
+        [GMX, "-quiet", "-nocopyright", "energy", "-f", f"{name}-run.edr",
+         "-o", f"{name}-energy.xvg"], cwd=cwd, input="Potential\n",
+        capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    rows = [line.split() for line in open(cwd / f"{name}-energy.xvg")
+            if not line.startswith(("#", "@"))]
+    return float(rows[0][1])
+
+
+def read_gro(path):
+    """The positions (nm) and box lengths of a .gro file."""
+    lines = open(path).read().splitlines()
+    count = int(lines[1])
+    xyz = np.array([[float(line[20 + 8 * c:28 + 8 * c]) for c in range(3)]
+                    for line in lines[2:2 + count]])
+    return xyz, np.array([float(v) for v in lines[2 + count].split()[:3]])
+
+
+def apart(xyz, box, bonds):
+    """Each bond's length (nm) at its closest image in the box."""
+    d = xyz[bonds[:, 1]] - xyz[bonds[:, 0]]
+    d -= box * np.round(d / box)
+    return np.linalg.norm(d, axis=1)
+
+
+RUNS = [("opls-aa", ("C", 10, 10), {"cells": 16}),
+        ("charmm", ("C", 8, 8), {"length": 36}),
+        ("harmonic", ("C", 6, 5), {"cells": 1}),
+        ("harmonic", ("Si", 8, 0), {"length": 12}),
+        ("harmonic", ("B", 9, 0), {"length": 12})]
+
+
+@needs_gromacs
+@pytest.mark.parametrize("field,tube,options", RUNS)
+def test_grompp_and_mdrun_run_the_files_with_the_tube_whole(tmp_path, field,
+                                                            tube, options):
+    """gmx grompp with our .mdp, .gro and .top, then 1000 steps of mdrun:
+    every bond of the topology (the seam's too) is still within a quarter
+    of its length at the end, at its closest image."""
+    built = zembrak.nanotube(*tube, **options)
+    zembrak.write_gromacs(tmp_path / "cnt.top", built, forcefield=field)
+    for suffix in (".top", ".gro", ".mdp"):
+        assert (tmp_path / f"cnt{suffix}").exists()
+    grompp(tmp_path, "cnt")
+    gmx(tmp_path, "mdrun", "-s", "cnt.tpr", "-nt", "1", "-deffnm", "run",
+        "-c", "final.gro")
+    xyz, box = read_gro(tmp_path / "final.gro")
+    assert len(xyz) == built.natoms
+    bonds = zembrak.topology(built, angles=False, dihedrals=False).bonds
+    lengths = apart(xyz, box, bonds) * 10.0
+    assert np.all(np.abs(lengths - built.bond) < 0.25 * built.bond)
+
+
+def energy_per_atom(tmp_path, field, cells):
+    """gmx's potential energy per atom of `cells` periods of (10,10)."""
+    tube = zembrak.nanotube("C", 10, 10, cells=cells)
+    name = f"{field}-{cells}"
+    zembrak.write_gromacs(tmp_path / f"{name}.top", tube, forcefield=field)
+    grompp(tmp_path, name)
+    return potential(tmp_path, name) / tube.natoms
+
+
+@needs_gromacs
+@pytest.mark.parametrize("field", ["opls-aa", "charmm", "harmonic"])
+def test_a_periodic_tube_has_one_energy_per_atom_at_k_and_2k_cells(
+        tmp_path, field):
+    """(10,10) at 16 and 32 cells (the box at least twice the cut-off):
+    the same energy per atom to 1e-4, which the .gro file's 0.001 nm
+    coordinates allow."""
+    sixteen = energy_per_atom(tmp_path, field, 16)
+    thirtytwo = energy_per_atom(tmp_path, field, 32)
+    assert thirtytwo == pytest.approx(sixteen, rel=1e-4)
+
+
+def test_refusals_name_what_gromacs_cannot_run(tmp_path):
+    """A many-body potential, no force field, a box shorter than twice the
+    cut-off: refused, saying why, and nothing is written."""
+    tube = zembrak.nanotube("C", 10, 10, cells=4)
+    with pytest.raises(ValueError, match="forcefield must be"):
+        zembrak.write_gromacs(tmp_path / "t.top", tube, forcefield="airebo")
+    with pytest.raises(ValueError, match="build more cells"):
+        zembrak.write_gromacs(tmp_path / "t.top", tube, forcefield="opls-aa")
+    with pytest.raises(ValueError, match="its own coordinate or run file"):
+        zembrak.write_gromacs(tmp_path / "t.gro",
+                              zembrak.nanotube("C", 10, 10, cells=16),
+                              forcefield="opls-aa")
+    assert list(tmp_path.iterdir()) == []
