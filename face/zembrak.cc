@@ -12,6 +12,7 @@
 #include "geometry/tubebuilder.h"
 #include "geometry/tubecheck.h"
 #include "output/OutputBuilder.h"
+#include "output/charmmpsf.h"
 #include "output/forcefield.h"
 #include "output/gromacs.h"
 #include "output/lammpsdata.h"
@@ -410,6 +411,26 @@ void writegromacs(std::initializer_list<const tube*> tubes,
                   const std::string& path, const gromacsoptions& how,
                   const cancelcheck& cancel) {
   writegromacs(listof(tubes), path, how, cancel);
+}
+
+void writepsf(const scene& placed, const std::string& path,
+              const psfoptions& asked, const cancelcheck& cancel) {
+  charmmpsf::options how;
+  how.forcefield = asked.forcefield;
+  how.vacuum = asked.vacuum;
+  const frame::scene s = toframe(placed, "write");
+  charmmpsf::check(s, how);
+  charmmpsf::write(s, path, how, cancel);
+}
+
+void writepsf(std::span<const tube* const> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel) {
+  writepsf(sidebysidefor(tubes, "write"), path, how, cancel);
+}
+
+void writepsf(std::initializer_list<const tube*> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel) {
+  writepsf(listof(tubes), path, how, cancel);
 }
 
 }  // namespace zembrak

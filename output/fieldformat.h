@@ -80,6 +80,12 @@ inline std::uint64_t coordinatelength(float value) {
 // -Wrestrict, a false alarm.)
 std::string joined(std::initializer_list<std::string_view> parts);
 
+// Returns the shortest text that reads back as the same double, or float
+// ("1.42", not "1.4199999570846558"), as the engines' files give their
+// parameters and boxes.
+std::string shortest(double value);
+std::string shortest(float value);
+
 // Returns the number of decimal digits of `value`.
 int digitcount(std::uint64_t value);
 

@@ -1,6 +1,7 @@
 #include "output/forcefield.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "zembrak/error.h"
@@ -209,6 +210,43 @@ double rminhalfof(const atomtype& t) {
                           : t.sigma * std::pow(2.0, 1.0 / 6.0) / 2.0;
 }
 
+const field& bondedfor(const std::string& name, std::string_view files,
+                       std::string_view engine, std::string_view allowed) {
+  const std::string names(allowed);
+  if (name.empty())
+    refuse(std::string(files) + " needs a force field: name " + names);
+  const field* f = find(name);
+  if (f == nullptr)
+    refuse("there is no force field " + name + ": name " + forcefield::names());
+  if (f->kind != form::bonded)
+    refuse(name + " is a many-body potential of LAMMPS, which " +
+           std::string(engine) +
+           " has not: write a LAMMPS data file (NAME.data), or name " + names);
+  return *f;
+}
+
+void checkscene(const field& f, const frame::scene& s, double vacuum,
+                std::string_view files) {
+  if (!(vacuum >= 0.0) || !std::isfinite(vacuum)) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, vacuum).ptr;
+    refuse("the vacuum must be a finite number of angstrom, at least 0, not " +
+           std::string(text, end));
+  }
+  if (s.tubes.empty()) refuse(std::string(files) + " needs at least one tube");
+  gettyping(f, s);
+  if (f.bymaterial) {
+    placeholders(f, s);
+    for (const frame::tube& t : s.tubes)
+      if (t.extra != nullptr && !t.extra->kinds.empty())
+        refuse(
+            "the harmonic force field types each material's lattice, not "
+            "its caps: name a field with types for hydrogen (charmm) for "
+            "a tube with caps");
+  }
+  frame::boxperiod(s);
+}
+
 typing gettyping(const field& f, const frame::scene& s) {
   typing found;
   for (const frame::species& kind : speciesof(s)) {
@@ -315,12 +353,22 @@ double chargeof(const field& f, std::string_view to, std::string_view from) {
 std::int64_t countterms(const field& f, const topologystream::graph& g,
                         topologystream::what w, std::uint64_t centres,
                         const std::vector<atomtype>& types) {
+  std::int64_t total = 0;
+  for (std::size_t t = 0; t + 1 < g.firstatoms().size(); ++t)
+    total += countterms(f, g, w, centres, types, t);
+  return total;
+}
+
+std::int64_t countterms(const field& f, const topologystream::graph& g,
+                        topologystream::what w, std::uint64_t centres,
+                        const std::vector<atomtype>& types, std::size_t t) {
   using topologystream::what;
   if (f.kind != form::bonded || f.bymaterial || w == what::pairs)
-    return topologystream::count(g, w, centres);
+    return topologystream::count(g, w, centres, {}, t);
   const auto per = static_cast<std::size_t>(topologystream::atomsof(w));
   return topologystream::count(
-      g, w, centres, [&](const topologystream::batch& b) {
+      g, w, centres,
+      [&](const topologystream::batch& b) {
         std::string_view n[4];
         for (std::size_t k = 0; k < b.count; ++k) {
           for (std::size_t a = 0; a < per; ++a)
@@ -344,7 +392,8 @@ std::int64_t countterms(const field& f, const topologystream::graph& g,
           refuse(std::string(f.name) + " has no term for the " + name + " " +
                  atoms + ": its file cannot be written");
         }
-      });
+      },
+      t);
 }
 
 std::uint64_t impropercentres(const field& f,
@@ -360,6 +409,7 @@ std::vector<std::pair<std::int64_t, double>> charges(
     const field& f, const frame::scene& s, const topologystream::graph& g,
     const std::vector<atomtype>& types) {
   std::vector<std::pair<std::int64_t, double>> sums;
+  if (f.kind != form::bonded || f.bymaterial) return sums;
   const std::vector<std::int64_t>& first = g.firstatoms();
   const auto typeof = [&](const frame::species& kind) {
     for (std::size_t k = 0; k < g.species().size(); ++k)

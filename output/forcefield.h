@@ -146,6 +146,21 @@ std::string names();
 double sigmaof(const atomtype& t);
 double rminhalfof(const atomtype& t);
 
+// Returns the bonded field `name` for the files of an engine: `files`
+// names them ("a GROMACS topology"), `engine` the engine ("GROMACS"), and
+// `allowed` the fields it takes ("opls-aa, charmm or harmonic"). Throws
+// zembrak::error of kind invalid for no name, an unknown one, or a
+// many-body potential, which LAMMPS alone runs.
+const field& bondedfor(const std::string& name, std::string_view files,
+                       std::string_view engine, std::string_view allowed);
+
+// Checks the scene for a bonded field's files: at least one tube, a vacuum
+// that is a finite number at least 0, every species typed, the harmonic
+// placeholders' bond lengths, and no caps for them (which they cannot
+// type), one box. Throws zembrak::error of kind invalid with the reason.
+void checkscene(const field& f, const frame::scene& s, double vacuum,
+                std::string_view files);
+
 // The atom types of a bonded field for the species of a scene, in the
 // order the species first appear (frame::firstatoms's order), and for each
 // species its type. Throws zembrak::error of kind invalid, naming the
@@ -190,6 +205,10 @@ double chargeof(const field& f, std::string_view to, std::string_view from);
 std::int64_t countterms(const field& f, const topologystream::graph& g,
                         topologystream::what w, std::uint64_t centres,
                         const std::vector<atomtype>& types);
+// The same for tube `t` alone.
+std::int64_t countterms(const field& f, const topologystream::graph& g,
+                        topologystream::what w, std::uint64_t centres,
+                        const std::vector<atomtype>& types, std::size_t t);
 
 // Returns the species of the graph whose atoms of three bonds carry an
 // improper of `f`, a bit each (topologystream::walk's centres).

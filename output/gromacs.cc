@@ -27,10 +27,7 @@ using topologystream::what;
   throw zembrak::error(zembrak::error::kind::invalid, reason);
 }
 
-std::string shortest(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+using fieldformat::shortest;
 
 // A number with its decimal point, as the run file's lengths are read
 // best ("1.0").
@@ -41,31 +38,8 @@ std::string decimal(double value) {
 }
 
 const forcefield::field& fieldof(const options& how) {
-  if (how.forcefield.empty())
-    refuse(
-        "a GROMACS topology needs a force field: name opls-aa, charmm or "
-        "harmonic");
-  const forcefield::field* field = forcefield::find(how.forcefield);
-  if (field == nullptr)
-    refuse("there is no force field " + how.forcefield + ": name " +
-           forcefield::names());
-  if (field->kind != forcefield::form::bonded)
-    refuse(std::string(field->name) +
-           " is a many-body potential of LAMMPS, which GROMACS has not: "
-           "write a LAMMPS data file (NAME.data), or name opls-aa, charmm or "
-           "harmonic");
-  return *field;
-}
-
-// The harmonic placeholders type each material's lattice; a cap's atoms
-// (hydrogen) have no placeholder terms.
-void checkplaceholders(const forcefield::field& f, const frame::scene& s) {
-  forcefield::placeholders(f, s);
-  for (const frame::tube& t : s.tubes)
-    if (t.extra != nullptr && !t.extra->kinds.empty())
-      refuse(
-          "the harmonic force field types each material's lattice, not "
-          "its caps: name opls-aa or charmm for a tube with hydrogen");
+  return forcefield::bondedfor(how.forcefield, "a GROMACS topology", "GROMACS",
+                               "opls-aa, charmm or harmonic");
 }
 
 // What this unit writes for each field: the functions of GROMACS's
@@ -91,31 +65,6 @@ struct section {
   std::uint64_t centres = ~std::uint64_t{0};
   std::int64_t count = 0;
 };
-
-// The box in angstrom: from 0 to `length` along each axis, the atoms moved
-// by -lo (z wrapped into [0, c) for a periodic scene).
-struct boxframe {
-  double lo[3];
-  double length[3];
-  double period;
-};
-
-boxframe boxof(const frame::scene& s, double vacuum) {
-  const frame::extents e = frame::getextents(s);
-  boxframe b{};
-  b.period = frame::boxperiod(s);
-  for (int c = 0; c < 3; ++c) {
-    b.lo[c] = e.lo[static_cast<std::size_t>(c)] - vacuum;
-    b.length[c] = (e.hi[static_cast<std::size_t>(c)] -
-                   e.lo[static_cast<std::size_t>(c)]) +
-                  2.0 * vacuum;
-  }
-  if (b.period > 0.0) {
-    b.lo[2] = 0.0;
-    b.length[2] = b.period;
-  }
-  return b;
-}
 
 // The name a residue of a tube of `symbol` takes, "CNT".
 std::string residueof(std::string_view symbol) {
@@ -256,14 +205,7 @@ std::string ownterms(const forcefield::field& f, const frame::scene& s,
 }  // namespace
 
 void check(const frame::scene& scene, const options& how) {
-  const forcefield::field& field = fieldof(how);
-  if (!(how.vacuum >= 0.0) || !std::isfinite(how.vacuum))
-    refuse("the vacuum must be a finite number of angstrom, at least 0, not " +
-           shortest(how.vacuum));
-  if (scene.tubes.empty()) refuse("a GROMACS topology needs at least one tube");
-  forcefield::gettyping(field, scene);
-  if (field.bymaterial) checkplaceholders(field, scene);
-  frame::boxperiod(scene);
+  forcefield::checkscene(fieldof(how), scene, how.vacuum, "a GROMACS topology");
 }
 
 void write(const frame::scene& scene, const std::string& path,
@@ -296,15 +238,14 @@ void write(const frame::scene& scene, const std::string& path,
       s.count = forcefield::countterms(field, g, s.kind, s.centres, types);
   }
   const std::vector<std::pair<std::int64_t, double>> charges =
-      field.bymaterial ? std::vector<std::pair<std::int64_t, double>>{}
-                       : forcefield::charges(field, scene, g, types);
+      forcefield::charges(field, scene, g, types);
 
-  const boxframe box = boxof(scene, how.vacuum);
+  const frame::originbox box = frame::getoriginbox(scene, how.vacuum);
   // GROMACS's pair list reaches the cut-off and a buffer beyond it, at most
   // half the box: a margin of an angstrom for the buffer.
   const double least = 2.0 * (field.cutoff + 1.0);
   const char* axes = "xyz";
-  for (int c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c)
     if (!(box.length[c] > least))
       refuse("the box is " + shortest(box.length[c] / 10.0) + " nm along " +
              axes[c] + ", which GROMACS cannot run with a cut-off of " +
@@ -312,20 +253,12 @@ void write(const frame::scene& scene, const std::string& path,
              shortest(least / 10.0) + " nm" +
              (c == 2 && box.period > 0.0 ? "; build more cells"
                                          : "; give more vacuum"));
-  for (int c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c)
     if (!(box.length[c] / 10.0 < 9999.9995))
       refuse("the box is " + shortest(box.length[c] / 10.0) + " nm along " +
              axes[c] + ", more than the .gro file's %8.3f columns hold");
 
-  std::string title = "written by zembrak: ";
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const auto& record = scene.tubes[t].lattice->tube;
-    title += (t ? ", " : "") +
-             std::string(class_nanotube::elementsymbol(record)) + " (" +
-             std::to_string(record.n) + "," + std::to_string(record.m) + ")";
-  }
-  title += scene.tubes.size() == 1 ? " tube" : " tubes";
-  title += box.period > 0.0 ? ", periodic along z" : "";
+  std::string title = "written by zembrak: " + frame::describe(scene);
   title += fieldformat::joined({", the ", field.title, " force field"});
 
   // NAME.top
@@ -458,12 +391,9 @@ void write(const frame::scene& scene, const std::string& path,
             n /= 10;
           }
           out += 5;
-          for (int c = 0; c < 3; ++c) {
-            double v = static_cast<double>(b.xyz[3 * a + c]) - box.lo[c];
-            if (c == 2 && box.period > 0.0) {
-              if (v < 0.0) v += box.period;
-              if (v >= box.period) v -= box.period;
-            }
+          for (std::size_t c = 0; c < 3; ++c) {
+            const double v = frame::inbox(
+                box, c, b.xyz[3 * a + static_cast<std::int64_t>(c)]);
             bool fits = true;
             out = fieldformat::fixedcolumns(out, v / 10.0, 8, 3, fits);
             if (!fits)

@@ -426,8 +426,7 @@ void write(const frame::scene& scene, const std::string& path,
                                    : e.types->coefficients.size());
   }
   std::vector<std::pair<std::int64_t, std::string>> charges;
-  if (field != nullptr && field->kind == forcefield::form::bonded &&
-      !field->bymaterial)
+  if (field != nullptr)
     for (const auto& [atom, q] :
          forcefield::charges(*field, scene, *graph, atomtypes))
       charges.push_back({atom, shortest(q)});
@@ -445,15 +444,7 @@ void write(const frame::scene& scene, const std::string& path,
     hi[2] = period;
   }
 
-  std::string head = "LAMMPS data file of ";
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const auto& record = scene.tubes[t].lattice->tube;
-    head += (t ? ", " : "") +
-            std::string(class_nanotube::elementsymbol(record)) + " (" +
-            std::to_string(record.n) + "," + std::to_string(record.m) + ")";
-  }
-  head += scene.tubes.size() == 1 ? " tube" : " tubes";
-  head += period > 0.0 ? ", periodic along z" : "";
+  std::string head = "LAMMPS data file of " + frame::describe(scene);
   head += ", written by zembrak";
   if (field != nullptr)
     head += fieldformat::joined({" with the ", field->title, " force field"});

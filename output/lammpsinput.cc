@@ -19,20 +19,7 @@ namespace {
 
 using fieldformat::joined;
 
-// The shortest text that reads back as the same double.
-std::string shortest(double value) {
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
-}
-
-// The shortest text that reads back as the same float: a bond length as it
-// was given (1.42, not 1.4199999570846558).
-std::string shortest(float value) {
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
-}
+using fieldformat::shortest;
 
 // A share as LAMMPS's special_bonds takes it, with its decimal point.
 std::string share(double value) {

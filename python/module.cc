@@ -375,6 +375,21 @@ void writegromacs(const py::bytes& path, const py::sequence& sequence,
   });
 }
 
+void writepsf(const py::bytes& path, const py::sequence& sequence,
+              const std::string& forcefield, double vacuum,
+              const shifts& placements) {
+  const std::string name = path;
+  const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::psfoptions how;
+  how.forcefield = forcefield;
+  how.vacuum = vacuum;
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writepsf(placed, name, how, cancel);
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zembrak, module) {
@@ -501,4 +516,10 @@ PYBIND11_MODULE(_zembrak, module) {
              "Writes NAME.top, NAME.gro and NAME.mdp at the encoded path of "
              "the .top; the GIL is released meanwhile, Ctrl-C stops it. Use "
              "zembrak.write_gromacs().");
+  module.def("write_psf", &writepsf, py::arg("path"), py::arg("tubes"),
+             py::arg("forcefield"), py::arg("vacuum"),
+             py::arg("placements") = py::none(),
+             "Writes NAME.psf, NAME.pdb and NAME.prm at the encoded path of "
+             "the .psf; the GIL is released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_psf().");
 }

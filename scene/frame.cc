@@ -187,6 +187,44 @@ double boxperiod(const scene& s) {
   return c;
 }
 
+std::string describe(const scene& s) {
+  std::string text;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k) {
+    const class_nanotube::nanotube& record = s.tubes[k].lattice->tube;
+    if (k > 0) text += ", ";
+    text += class_nanotube::elementsymbol(record);
+    text +=
+        " (" + std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+  }
+  text += s.tubes.size() == 1 ? " tube" : " tubes";
+  if (boxperiod(s) > 0.0) text += ", periodic along z";
+  return text;
+}
+
+originbox getoriginbox(const scene& s, double vacuum) {
+  const extents e = getextents(s);
+  originbox b{};
+  b.period = boxperiod(s);
+  for (std::size_t c = 0; c < 3; ++c) {
+    b.lo[c] = e.lo[c] - vacuum;
+    b.length[c] = (e.hi[c] - e.lo[c]) + 2.0 * vacuum;
+  }
+  if (b.period > 0.0) {
+    b.lo[2] = 0.0;
+    b.length[2] = b.period;
+  }
+  return b;
+}
+
+double inbox(const originbox& box, std::size_t axis, float value) {
+  double v = static_cast<double>(value) - box.lo[axis];
+  if (axis == 2 && box.period > 0.0) {
+    if (v < 0.0) v += box.period;
+    if (v >= box.period) v -= box.period;
+  }
+  return v;
+}
+
 extents getextents(const scene& s) {
   extents e;
   e.lo.fill(std::numeric_limits<double>::infinity());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -154,6 +155,25 @@ void eachplaced(const scene& s,
 // periodic tubes mixed with others, or of different periods, which no one
 // box holds.
 double boxperiod(const scene& s);
+
+// Returns what the scene holds, as the files' titles say it: "C (6,5)
+// tube", "C (5,5), Si (6,0) tubes", with ", periodic along z" for a
+// periodic scene.
+std::string describe(const scene& s);
+
+// A box from 0 along each axis, as GROMACS's and a PDB file's are: the
+// atoms moved by -lo, `vacuum` angstrom between them and each face across
+// the tubes and along z for tubes built by length; a periodic scene's box
+// from 0 to its period along z (boxperiod), each atom wrapped into it.
+struct originbox {
+  std::array<double, 3> lo;
+  std::array<double, 3> length;
+  double period;  // 0: none
+};
+originbox getoriginbox(const scene& s, double vacuum);
+
+// Returns coordinate `axis` of a placed atom in the box, in angstrom.
+double inbox(const originbox& box, std::size_t axis, float value);
 
 // The least and greatest placed coordinate along each axis of the atoms of
 // the scene (infinite and minus infinite for none); NaN coordinates are

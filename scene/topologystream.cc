@@ -430,9 +430,9 @@ walk::walk(const graph& graph, what w, std::uint64_t centreset, std::size_t t,
 // a block of a plain tube that far from either end, or from a periodic
 // tube's wrap, has the entries of any other such block, moved along.
 std::int64_t count(const graph& g, what w, std::uint64_t centres,
-                   const std::function<void(const batch&)>& sample) {
+                   const std::function<void(const batch&)>& sample,
+                   std::size_t t) {
   const auto b = std::make_unique<batch>();
-  std::int64_t total = 0;
   const auto take = [&](walk& pass) {
     std::int64_t n = 0;
     while (pass.next(*b)) {
@@ -441,23 +441,27 @@ std::int64_t count(const graph& g, what w, std::uint64_t centres,
     }
     return n;
   };
-  for (std::size_t t = 0; t < g.parts.size(); ++t) {
-    const tubegraph& part = g.parts[t];
-    const std::int64_t blocks = part.l.blocks;
-    const std::int64_t margin = 3 * part.reach + 1;
-    if (!part.plain || blocks <= 2 * margin + 1) {
-      walk whole(g, w, centres, t, 0, -1);
-      total += take(whole);
-      continue;
-    }
-    // Block `margin` stands for every block up to blocks - margin.
-    walk low(g, w, centres, t, 0, margin);
-    walk one(g, w, centres, t, margin, margin + 1);
-    walk high(g, w, centres, t, blocks - margin, blocks);
-    total += take(low);
-    total += (blocks - 2 * margin) * take(one);
-    total += take(high);
+  const tubegraph& part = g.parts[t];
+  const std::int64_t blocks = part.l.blocks;
+  const std::int64_t margin = 3 * part.reach + 1;
+  if (!part.plain || blocks <= 2 * margin + 1) {
+    walk whole(g, w, centres, t, 0, -1);
+    return take(whole);
   }
+  // Block `margin` stands for every block up to blocks - margin.
+  walk low(g, w, centres, t, 0, margin);
+  walk one(g, w, centres, t, margin, margin + 1);
+  walk high(g, w, centres, t, blocks - margin, blocks);
+  std::int64_t total = take(low);
+  total += (blocks - 2 * margin) * take(one);
+  return total + take(high);
+}
+
+std::int64_t count(const graph& g, what w, std::uint64_t centres,
+                   const std::function<void(const batch&)>& sample) {
+  std::int64_t total = 0;
+  for (std::size_t t = 0; t + 1 < g.firstatoms().size(); ++t)
+    total += count(g, w, centres, sample, t);
   return total;
 }
 

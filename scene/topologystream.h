@@ -83,7 +83,8 @@ class graph {
  private:
   friend class walk;
   friend std::int64_t count(const graph&, what, std::uint64_t,
-                            const std::function<void(const batch&)>&);
+                            const std::function<void(const batch&)>&,
+                            std::size_t);
   std::vector<tubegraph> parts;
   std::vector<std::int64_t> first;
   std::vector<frame::species> kinds;
@@ -97,6 +98,11 @@ class graph {
 // throws, which only the blocks it walks can raise.
 std::int64_t count(const graph& g, what w, std::uint64_t centres,
                    const std::function<void(const batch&)>& sample = {});
+
+// The same for tube `t` of the scene alone.
+std::int64_t count(const graph& g, what w, std::uint64_t centres,
+                   const std::function<void(const batch&)>& sample,
+                   std::size_t t);
 
 // One pass over the entries of one kind, a batch at a time. Every walk
 // asks the thread's cancel check (zembrak::buildcancelscope) as it goes.
@@ -114,7 +120,8 @@ class walk {
 
  private:
   friend std::int64_t count(const graph&, what, std::uint64_t,
-                            const std::function<void(const batch&)>&);
+                            const std::function<void(const batch&)>&,
+                            std::size_t);
   // Walks the blocks [first, last) of tube `t` alone, without its extra
   // atoms' entries.
   walk(const graph& g, what w, std::uint64_t centres, std::size_t t,

@@ -54,6 +54,12 @@ const format formats[] = {
        how.forcefield = "opls-aa";
        zembrak::writegromacs({&t}, path, how);
      }},
+    {"CHARMM",
+     [](const zembrak::tube& t, const std::string& path) {
+       zembrak::psfoptions how;
+       how.forcefield = "charmm";
+       zembrak::writepsf({&t}, path, how);
+     }},
 };
 
 // Child statuses.

@@ -46,14 +46,8 @@ std::map<std::string, std::vector<rows>> readtop(const std::string& path) {
 // once and none of atoms nearer, impropers by GROMACS's own macro, the
 // caps' hydrogen last.
 TEST_F(GromacsTest, HydrogenCapsTakeTheFieldsTypesAndCharges) {
-  const auto tube = tubetesting::generated({1, 5, 5, 30});  // 300 atoms
-  frame::extraatoms caps;
-  caps.xyz = {3.4f, 0.3f, -1.0f, 3.3f, -1.0f, -1.0f};
-  caps.kinds = {{"H", 1, 1.008}, {"H", 1, 1.008}};
-  caps.bonds = {10, 300, 12, 301};
-  frame::scene s;
-  s.tubes.push_back(frame::maketube(tube));
-  s.tubes[0].extra = &caps;
+  tubetesting::cappedtube tube(30);  // 300 atoms and two caps
+  const frame::scene& s = tube.scene;
   zembrak::gromacs::options how;
   how.forcefield = "opls-aa";
   zembrak::gromacs::check(s, how);
@@ -115,8 +109,9 @@ TEST_F(GromacsTest, HydrogenCapsTakeTheFieldsTypesAndCharges) {
   // The placeholders type each lattice, and no cap.
   how.forcefield = "harmonic";
   EXPECT_EQ(
-      "invalid: the harmonic force field types each material's lattice, "
-      "not its caps: name opls-aa or charmm for a tube with hydrogen",
+      "invalid: the harmonic force field types each material's lattice, not "
+      "its caps: name a field with types for hydrogen (charmm) for a tube "
+      "with caps",
       programtesting::failure([&] { zembrak::gromacs::check(s, how); }));
 }
 

@@ -330,14 +330,8 @@ TEST_F(LammpsDataTest, StopsWhenTheHostSaysSoAndKeepsTheOlderFile) {
 // sections, and the input file beside the data file.
 TEST_F(LammpsDataTest, ForceFieldTypesChargesAndInputFile) {
   namespace frame = zembrak::frame;
-  const auto tube = tubetesting::generated({1, 5, 5, 5});  // 50 atoms
-  frame::extraatoms caps;
-  caps.xyz = {3.4f, 0.3f, -1.0f, 3.3f, -1.0f, -1.0f};
-  caps.kinds = {{"H", 1, 1.008}, {"H", 1, 1.008}};
-  caps.bonds = {10, 50, 12, 51};  // two atoms of two bonds each
-  frame::scene s;
-  s.tubes.push_back(frame::maketube(tube));
-  s.tubes[0].extra = &caps;
+  tubetesting::cappedtube tube(5);  // 50 atoms and two caps
+  const frame::scene& s = tube.scene;
   zembrak::lammpsdata::options how;
   how.forcefield = "opls-aa";
   zembrak::lammpsdata::check(s, how);

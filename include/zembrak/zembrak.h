@@ -301,6 +301,30 @@ void writegromacs(std::initializer_list<const tube*> tubes,
                   const std::string& path, const gromacsoptions& how,
                   const cancelcheck& cancel = {});
 
+// The CHARMM / NAMD files: what they carry.
+struct psfoptions {
+  // charmm (CHARMM22's aromatic carbon and hydrogen) or harmonic: the
+  // fields a CHARMM parameter file says in full.
+  std::string forcefield;
+  double vacuum = 10.0;  // angstrom between the atoms and the box's faces
+};
+
+// Writes the PSF `path` (NAME.psf, X-PLOR form, the atom types by name)
+// and beside it NAME.pdb (CRYST1 for the box, which starts at 0) and
+// NAME.prm (the CHARMM-format parameters of its types), as one set, for
+// the scene or for the tubes side by side as write() places them: each
+// tube a segment with its atoms, bonds, angles and dihedrals. Throws
+// error::kind::invalid for no force field or one a CHARMM parameter file
+// cannot hold (opls-aa, a potential), a species or bond lengths it cannot
+// type, a box the PDB file's columns cannot hold, and what writelammps()
+// throws; error::kind::file and cancelled as write().
+void writepsf(const scene& placed, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
+void writepsf(std::span<const tube* const> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
+void writepsf(std::initializer_list<const tube*> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
+
 }  // namespace zembrak
 
 #endif  // ZEMBRAK_ZEMBRAK_H_

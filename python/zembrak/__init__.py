@@ -31,7 +31,8 @@ from ._zembrak import write as _write
 
 __all__ = ["FORCEFIELDS", "MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
            "offsets", "to_atoms", "write"]
-__all__ += ["Topology", "topology", "write_lammps", "write_gromacs"]
+__all__ += ["Topology", "topology", "write_lammps", "write_gromacs",
+            "write_psf"]
 
 # A material by its symbol or its name, in lower case.
 _MATERIALS = {alias: entry["code"] for entry in MATERIALS
@@ -349,6 +350,7 @@ from collections import namedtuple  # noqa: E402
 from ._zembrak import topology as _topology  # noqa: E402
 from ._zembrak import write_gromacs as _write_gromacs  # noqa: E402
 from ._zembrak import write_lammps as _write_lammps  # noqa: E402
+from ._zembrak import write_psf as _write_psf  # noqa: E402
 
 Topology = namedtuple("Topology", "bonds images angles dihedrals")
 Topology.__doc__ = """The bonds, angles and dihedrals of one or more tubes.
@@ -527,3 +529,33 @@ def write_gromacs(path, tubes, *, forcefield, vacuum=10.0, placement=None):
     field = _forcefield(forcefield, _BONDED)
     _write_gromacs(name, tubes, field, _vacuum(vacuum),
                    _placements(tubes, placement))
+
+
+def write_psf(path, tubes, *, forcefield, vacuum=10.0, placement=None):
+    """Writes the CHARMM / NAMD files of a Tube or of a sequence of Tubes,
+    side by side along x as zembrak.write() places them (or where
+    `placement` says): NAME.psf at `path` (X-PLOR form, the atom types by
+    name), and beside it NAME.pdb (CRYST1 for the box) and NAME.prm (the
+    CHARMM-format parameters of its types), committed together.
+
+    forcefield -- "charmm" (CHARMM22's aromatic carbon CA and hydrogen HP)
+                  or "harmonic" (placeholders for any material); OPLS-AA's
+                  geometric mean and halved 1-4 pairs are no part of a
+                  CHARMM parameter file, so "opls-aa" is refused (write
+                  it for GROMACS or LAMMPS).
+    vacuum     -- angstrom between the atoms and the faces of the box,
+                  which starts at 0; a periodic tube's box is exactly its
+                  period along z, its seam bonds in the PSF.
+
+    In OpenMM: CharmmPsfFile(NAME.psf) with CharmmParameterSet(NAME.prm);
+    in NAMD: structure NAME.psf, coordinates NAME.pdb, paraTypeCharmm on,
+    parameters NAME.prm. Raises ValueError and OSError as write_gromacs()
+    does.
+    """
+    tubes = _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    field = _forcefield(forcefield, ("charmm", "harmonic"))
+    _write_psf(name, tubes, field, _vacuum(vacuum),
+               _placements(tubes, placement))
