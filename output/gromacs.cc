@@ -158,13 +158,15 @@ std::string mdpof(const forcefield::field& f, const std::string& top,
 // The harmonic placeholders' own types, in GROMACS's units (kJ/mol, nm,
 // and its half in the harmonic constants): each species an atom type
 // whose bond type is its material, each material one bond, angle and
-// dihedral type.
+// dihedral type. Atoms three bonds apart have no pairs (nrexcl 3 and no
+// [ pairs ]); the fudge factors say 0 as well, for readers that take the
+// 1-4 pairs from them (OpenMM's GromacsTopFile).
 std::string ownterms(const forcefield::field& f, const frame::scene& s,
                      const std::vector<frame::species>& kinds,
                      const std::vector<forcefield::atomtype>& types) {
   std::string text =
       "[ defaults ]\n; nbfunc comb-rule gen-pairs fudgeLJ fudgeQQ\n"
-      "1 2 no 1.0 1.0\n\n[ atomtypes ]\n"
+      "1 2 no 0.0 0.0\n\n[ atomtypes ]\n"
       "; name bond_type at.num mass charge ptype sigma(nm) epsilon(kJ/mol)\n";
   for (std::size_t k = 0; k < kinds.size(); ++k)
     text += std::string(types[k].name) + " " + std::string(types[k].bondtype) +

@@ -1,6 +1,11 @@
-"""What the engine tests share: an OpenMM system made periodic as the
-README says, its potential energy, and a short run."""
+"""What the engine tests share: GROMACS's grompp and the potential energy
+gmx finds, an OpenMM system made periodic as the README says, its
+potential energy, and a short run."""
 
+import os
+import re
+import shutil
+import subprocess
 import warnings
 
 import pytest
@@ -53,3 +58,45 @@ def energy(system, positions, steps=0):
         return before, None
     context.getIntegrator().step(steps)
     return before, potential()
+
+
+GMX = shutil.which("gmx")
+TOP = "/usr/share/gromacs/top"
+needs_gromacs = pytest.mark.skipif(
+    GMX is None or not os.path.isdir(os.path.join(TOP, "oplsaa.ff")),
+    reason="GROMACS (gmx, Debian package gromacs, with its force fields in "
+    "/usr/share/gromacs/top) is not installed")
+
+
+def gmx(cwd, *args):
+    """Runs gmx quietly in `cwd`; returns what it printed."""
+    done = subprocess.run([GMX, "-quiet", "-nocopyright", *args], cwd=cwd,
+                          capture_output=True, text=True, timeout=300)
+    printed = done.stdout + done.stderr
+    assert done.returncode == 0, printed[-3000:]
+    return printed
+
+
+def grompp(cwd, name):
+    """gmx grompp of NAME.mdp, NAME.gro and NAME.top: no warning, no note
+    but the one on the pair list that mdrun sets up itself."""
+    printed = gmx(cwd, "grompp", "-f", f"{name}.mdp", "-c", f"{name}.gro",
+                  "-p", f"{name}.top", "-o", f"{name}.tpr", "-po",
+                  f"{name}-out.mdp")
+    assert not re.search(r"^WARNING", printed, re.M), printed
+    assert not re.search(r"^NOTE", printed, re.M), printed
+    return printed
+
+
+def potential(cwd, name):
+    """The potential energy (kJ/mol) at step 0 of the run of NAME.tpr."""
+    gmx(cwd, "mdrun", "-s", f"{name}.tpr", "-nt", "1", "-deffnm",
+        f"{name}-run", "-c", f"{name}-out.gro", "-nsteps", "0")
+    done = subprocess.run(
+        [GMX, "-quiet", "-nocopyright", "energy", "-f", f"{name}-run.edr",
+         "-o", f"{name}-energy.xvg"], cwd=cwd, input="Potential\n",
+        capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    rows = [line.split() for line in open(cwd / f"{name}-energy.xvg")
+            if not line.startswith(("#", "@"))]
+    return float(rows[0][1])
