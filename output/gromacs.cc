@@ -411,7 +411,7 @@ void write(const frame::scene& scene, const std::string& path,
   };
 
   const std::string run =
-      mdpof(field, path, box.period > 0.0, !charges.empty());
+      mdpof(field, basename(path), box.period > 0.0, !charges.empty());
   std::vector<fileset::part> parts(3);
   parts[0].name = path;
   parts[0].bound = topbound;
