@@ -1,8 +1,10 @@
 // Bonds, angles and the LAMMPS data file of a periodic carbon tube of about
 // a million atoms: the bond list from the lattice, the angles from it, and
 // the whole file (topology included) written to a new file in a scratch
-// directory and to /dev/null.
+// directory and to /dev/null; the GROMACS and CHARMM files of the same
+// tube.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +19,15 @@ namespace {
 const zembrak::tube& tube() {
   static const zembrak::tube built =
       zembrak::buildperiodictube(zembrak::carbon, 6, 5, {}, 2748);
+  return built;
+}
+
+// (100,100): 400 atoms a period, 2500 periods hold a million atoms in 615
+// nm, within the .gro file's and the PDB file's columns (the (6,5) tube
+// above is 11 micrometres long).
+const zembrak::tube& widetube() {
+  static const zembrak::tube built =
+      zembrak::buildperiodictube(zembrak::carbon, 100, 100, {}, 2500);
   return built;
 }
 
@@ -71,6 +82,45 @@ BENCHMARK(BM_lammps_file)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
+
+// The GROMACS files (the argument 0) or the CHARMM ones (1) of a tube of a
+// million atoms with their force field, OPLS-AA or CHARMM, replaced each round:
+// the topology with its 1-4 pairs, or the PSF, and the coordinates.
+void BM_engine_files(benchmark::State& state) {
+  char directory[] = "/tmp/zembrak_bench_XXXXXX";
+  if (::mkdtemp(directory) == nullptr) std::abort();
+  const bool gromacs = state.range(0) == 0;
+  const std::string base = std::string(directory) + "/tube";
+  const char* const suffixes[2][3] = {{".top", ".gro", ".mdp"},
+                                      {".psf", ".pdb", ".prm"}};
+  const auto& names = suffixes[gromacs ? 0 : 1];
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    if (gromacs) {
+      zembrak::gromacsoptions how;
+      how.forcefield = "opls-aa";
+      zembrak::writegromacs({&widetube()}, base + names[0], how);
+    } else {
+      zembrak::psfoptions how;
+      how.forcefield = "charmm";
+      zembrak::writepsf({&widetube()}, base + names[0], how);
+    }
+    state.PauseTiming();
+    bytes = 0;
+    for (const char* suffix : names) {
+      struct stat info;
+      if (::stat((base + suffix).c_str(), &info) == 0)
+        bytes += static_cast<std::uint64_t>(info.st_size);
+      ::unlink((base + suffix).c_str());
+    }
+    state.ResumeTiming();
+  }
+  ::rmdir(directory);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * zembrak::atomcount(widetube()));
+}
+BENCHMARK(BM_engine_files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same to /dev/null: the program's own work without the page cache's.
 void BM_lammps_devnull(benchmark::State& state) {

@@ -330,6 +330,12 @@ void write(const frame::scene& scene, const std::string& path,
                1);
     return bytes;
   };
+  // Of each species, the charge 0, the mass and IMOVE: (2G14.6,I8).
+  std::vector<std::string> uncharged;
+  for (const forcefield::atomtype& t : types) {
+    std::snprintf(text, sizeof text, "%14.6f%14.4f%8d\n", 0.0, t.mass, 0);
+    uncharged.emplace_back(text);
+  }
   const auto writepsf = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
     std::size_t charged = 0;
@@ -345,11 +351,16 @@ void write(const frame::scene& scene, const std::string& path,
           const std::uint8_t kind = g.kindof(a);
           const std::string& m = middle[t][kind];
           out = std::copy(m.begin(), m.end(), out);
-          double q = 0.0;
-          if (charged < charges.size() && charges[charged].first == a)
-            q = charges[charged++].second;
-          out += std::snprintf(out, 40, "%14.6f%14.4f%8d\n", q,
-                               types[kind].mass, 0);
+          if (charged < charges.size() && charges[charged].first == a) {
+            bool fits = true;
+            out = fieldformat::fixedcolumns(out, charges[charged++].second, 14,
+                                            6, fits);
+            const std::string& rest = uncharged[kind];
+            out = std::copy(rest.begin() + 14, rest.end(), out);
+          } else {
+            const std::string& rest = uncharged[kind];
+            out = std::copy(rest.begin(), rest.end(), out);
+          }
         }
         bufferedfile::filled(file, out);
       }
@@ -390,27 +401,40 @@ void write(const frame::scene& scene, const std::string& path,
     std::int64_t number = 0;
     frame::eachplaced(scene, [&](const frame::placedbatch& b) {
       constexpr std::int64_t rows = bufferedfile::reservesize / 96;
-      const std::string segment =
-          fieldformat::joined({"T", std::to_string(b.tube + 1)});
+      // Of each species: the atom's name (from column 14 for a one-letter
+      // element), residue and chain; occupancy, factor, segment and
+      // element.
+      std::vector<std::string> names, tails;
+      for (const frame::species& k : kinds) {
+        const std::string symbol(k.symbol);
+        std::snprintf(text, sizeof text, " %-4s CNT A",
+                      (symbol.size() == 1 ? " " + symbol : symbol).c_str());
+        names.emplace_back(text);
+        std::snprintf(text, sizeof text, "  1.00  0.00      T%-3d%2s\n",
+                      static_cast<int>(b.tube + 1), symbol.c_str());
+        tails.emplace_back(text);
+      }
       for (std::int64_t a = 0; a < b.count;) {
         char* out = bufferedfile::reserve(file, rows * 96);
         const std::int64_t end = std::min(b.count, a + rows);
         for (; a < end; ++a, ++number) {
-          const std::string symbol(kinds[g.kindof(number)].symbol);
-          double v[3];
-          for (std::size_t c = 0; c < 3; ++c)
-            v[c] = frame::inbox(box, c,
-                                b.xyz[3 * a + static_cast<std::int64_t>(c)]);
-          // The atom's name starts in column 14 for a one-letter element.
-          const std::string name =
-              symbol.size() == 1 ? fieldformat::joined({" ", symbol}) : symbol;
-          out += std::snprintf(
-              out, 96,
-              "ATOM  %5d %-4s CNT %c%4d    %8.3f%8.3f%8.3f  1.00  0.00      "
-              "%-4s%2s\n",
-              static_cast<int>((number + 1) % 100000), name.c_str(), 'A',
-              static_cast<int>(number % 9999 + 1), v[0], v[1], v[2],
-              segment.c_str(), symbol.c_str());
+          out = std::copy_n("ATOM  ", 6, out);
+          out =
+              column(out, static_cast<std::uint64_t>((number + 1) % 100000), 5);
+          const std::string& name = names[g.kindof(number)];
+          out = std::copy(name.begin(), name.end(), out);
+          out = column(out, static_cast<std::uint64_t>(number % 9999 + 1), 4);
+          out = std::copy_n("    ", 4, out);
+          for (std::size_t c = 0; c < 3; ++c) {
+            bool fits = true;
+            out = fieldformat::fixedcolumns(
+                out,
+                frame::inbox(box, c,
+                             b.xyz[3 * a + static_cast<std::int64_t>(c)]),
+                8, 3, fits);
+          }
+          const std::string& rest = tails[g.kindof(number)];
+          out = std::copy(rest.begin(), rest.end(), out);
         }
         bufferedfile::filled(file, out);
       }

@@ -400,21 +400,6 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
 
 void lineend(std::string& line) { line.append(filelineend); }
 
-namespace {
-
-// The two digits of 0 to 99, for writing a number two digits at a time.
-constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
-
-}  // namespace
-
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (std::string_view p : parts) text += p;
@@ -429,29 +414,6 @@ std::string shortest(double value) {
 std::string shortest(float value) {
   char text[32];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-int digitcount(std::uint64_t value) {
-  int count = 1;
-  for (; value >= 10000; value /= 10000) count += 4;
-  return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
-char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 char* fixedcolumns(char* out, double value, int width, int decimals,
