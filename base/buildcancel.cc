@@ -15,6 +15,13 @@ void stopifcancelled(const cancelcheck& check) {
     throw error(error::kind::cancelled, "cancelled");
 }
 
+void stopifinterrupted(const cancelcheck& check) {
+  bool (*const ask)(void*) =
+      check.interrupted != nullptr ? check.interrupted : check.fn;
+  if (ask != nullptr && ask(check.context))
+    throw error(error::kind::cancelled, "cancelled");
+}
+
 buildcancelscope::buildcancelscope(const cancelcheck& check)
     : saved(buildcheck) {
   buildcheck = &check;

@@ -12,6 +12,10 @@ namespace zembrak {
 // Throws error::kind::cancelled ("cancelled") when `check` says stop.
 void stopifcancelled(const cancelcheck& check);
 
+// The same after a signal interrupted a wait: asks check.interrupted, or
+// check.fn when the host gave none.
+void stopifinterrupted(const cancelcheck& check);
+
 // Makes `check` the one the atom placer of this thread asks while the
 // scope lives, restoring the one before when it ends.
 class buildcancelscope {

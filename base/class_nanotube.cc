@@ -36,6 +36,10 @@ namespace {
 // The block comes from the heap all the same, so that a process that builds
 // tube after tube (the Python package) gets back the pages it gave back,
 // which are in place already, instead of new ones the kernel must clear.
+// Asked for in huge pages where the system grants them (transparent huge
+// pages, "madvise" or "always"): the kernel clears and maps a 2 MiB page far
+// quicker than 512 small ones, and the generator and the writer walk the
+// block with fewer TLB misses; elsewhere the advice is ignored.
 void populate(float* block, std::uint64_t bytes) {
   if (bytes < (std::uint64_t{1} << 20)) return;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -46,6 +50,7 @@ void populate(float* block, std::uint64_t bytes) {
   // A part at a time, the thread's cancel check asked before each: a cancel
   // need not wait while the kernel fills a block of gibibytes.
   constexpr std::uintptr_t part = std::uintptr_t{64} << 20;
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   for (std::uintptr_t from = first; from < last; from += part) {
     zembrak::stopbuildifcancelled();
     ::madvise(reinterpret_cast<void*>(from), std::min(part, last - from),
@@ -104,7 +109,7 @@ nanotube setbondlength(nanotube& tube, float bondlength) {
 void allocatexyzarray(const nanotube& tube, xyzarray& xyz) {
   const zembrak::material* kind = findmaterial(tube.material);
   if (kind == nullptr) return;
-  const std::int64_t atoms = kind->atomspersite;
+  const std::int64_t atoms = zembrak::atomspersite(*kind);
   // A negative extent sizes nothing along that index, as an empty range.
   std::int64_t positions =
       std::max<std::int64_t>(tube.m != 0 ? tube.m : tube.n, 0);

@@ -1,6 +1,6 @@
 // base/class_nanotube.h: the description of one requested tube and the
 // coordinate array that holds its atoms; its material defaults come from the
-// table of base/materials.h.
+// table of zembrak/materials.h.
 #ifndef ZEMBRAK_BASE_CLASS_NANOTUBE_H_
 #define ZEMBRAK_BASE_CLASS_NANOTUBE_H_
 

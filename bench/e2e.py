@@ -29,6 +29,12 @@ where the disk holds the source and one output, 15 GB) are what --dd is
 for: past the page cache's dirty threshold the disk sets the pace, and `dd`
 is the floor a writer of the same bytes meets.
 
+--alternate --lammps P (bench's zembrak_lammpsfile, given once for each
+build) times the LAMMPS data file of a periodic carbon (10,10) tube of
+about --atoms atoms, full style with bonds and angles, made through the
+library's face from the first call to the last byte, against `cat` (and
+`dd`, --dd) of the same bytes, in the same rounds.
+
 In both modes every timed run writes a file that does not exist yet
 (except the replacing one), and starts after the outputs of the runs
 before it are removed and the dirty pages on disk (sync, not timed), so
@@ -39,6 +45,8 @@ that no run pays for another's writeback.
     python3 bench/e2e.py --alternate [--program P]... [--atoms 10000000]
                          [--tube C,10,10] [--rounds 11] [--replace] [--ase]
                          [--no-cat] [--dd]
+    python3 bench/e2e.py --alternate --lammps P [--lammps P2] [--atoms N]
+                         [--rounds 11] [--dd]
 """
 import argparse
 import os
@@ -83,6 +91,8 @@ SHORT = 10
 RATIO = 2.7
 DDRATIO = 1.15
 SLACK = 8 * 2**20
+# A LAMMPS data file within LAMMPSRATIO times cat of its bytes.
+LAMMPSRATIO = 1.5
 
 # ASE's carbon (10,10) tube written in the XYZ format, as a whole process:
 # its unit cell along the axis holds 40 atoms.
@@ -321,6 +331,73 @@ def alternate(args, workdir):
               f"{'met' if peak <= 12 * atoms + SLACK else 'NOT met'}")
 
 
+def alternatelammps(args, workdir):
+    cells = max(1, args.atoms // 40)
+    atoms = 40 * cells
+    out = os.path.join(workdir, "bench.data")
+    copy = os.path.join(workdir, "copy.data")
+    source = os.path.join(workdir, "source.data")
+    programs = [(p, os.path.abspath(p)) for p in args.lammps]
+    run([programs[0][1], str(cells), source], None, workdir)
+    size = os.path.getsize(source)
+    commands = [(shown, [path, str(cells), out], None)
+                for shown, path in programs]
+    commands.append(("cat", ["cat", source], copy))
+    if args.dd:
+        commands.append(("dd", ["dd", f"if={source}", f"of={copy}", "bs=1M",
+                                "status=none"], None))
+    times = {c[0]: [] for c in commands}
+    print(f"LAMMPS data file of C (10,10), {atoms} atoms, {size / 1e6:.1f} "
+          f"MB, {args.rounds} rounds of {len(commands)} commands, order "
+          f"rotated, outputs removed and synced before each run", flush=True)
+    for r in range(args.rounds):
+        shift = r % len(commands)
+        for name, argv, stdout in commands[shift:] + commands[:shift]:
+            remove(out, copy)
+            os.sync()
+            if stdout is None:
+                seconds, _ = run(argv, None, workdir)
+            else:
+                with open(stdout, "wb") as target:
+                    seconds, _ = run(argv, None, workdir, stdout=target)
+            if argv[0] not in ("cat", "dd") and os.path.getsize(out) != size:
+                sys.exit(f"{name} wrote {os.path.getsize(out)} bytes, not "
+                         f"{size}")
+            times[name].append(seconds)
+        print(f"round {r + 1:>2}: " + "  ".join(
+            f"{name} {times[name][-1] * 1e3:.1f}" for name, *_ in commands),
+            flush=True)
+    remove(out, copy, source)
+    width = max(len(c[0]) for c in commands) + 2
+    print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
+          f"{'ns/atom':>9}{'x cat':>8}{'quartiles':>13}{'x dd':>8}"
+          f"{'quartiles':>13}")
+    for name, *_ in commands:
+        q1, q2, q3 = quartiles(times[name])
+        line = (f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - "
+                f"{q3 * 1e3:<7.2f}{q2 / atoms * 1e9:>9.2f}")
+        for base in ("cat", "dd"):
+            if base in times and name not in ("cat", "dd"):
+                ratios = [t / c for t, c in zip(times[name], times[base])]
+                r1, r2, r3 = quartiles(ratios)
+                line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
+            else:
+                line += " " * 21
+        print(line.rstrip())
+    first = programs[0][0]
+    for shown, _ in programs[1:]:
+        ratios = [t / f for t, f in zip(times[shown], times[first])]
+        r1, r2, r3 = quartiles(ratios)
+        print(f"{shown} / {first}: median {r2:.3f} (quartiles {r1:.3f} - "
+              f"{r3:.3f})")
+    for shown, _ in programs:
+        ratios = [t / c for t, c in zip(times[shown], times["cat"])]
+        ratio = quartiles(ratios)[1]
+        print(f"{shown}: median ratio to cat {ratio:.2f}, target "
+              f"{LAMMPSRATIO} or less: "
+              f"{'met' if ratio <= LAMMPSRATIO else 'NOT met'}")
+
+
 def sets(args, workdir):
     if len(args.program) > 1:
         sys.exit("one --program at a time without --alternate")
@@ -388,13 +465,19 @@ def main():
                         help="an interpreter that imports ase")
     parser.add_argument("--no-cat", action="store_true",
                         help="leave cat out of the rounds")
+    parser.add_argument("--lammps", action="append",
+                        help="with --alternate: time this zembrak_lammpsfile "
+                        "(may be given several times) instead of the "
+                        "program")
     parser.add_argument("--dd", action="store_true",
                         help="also time dd bs=1M copying the output")
     args = parser.parse_args()
     args.program = args.program or ["build/zembrak"]
     workdir = args.dir or tempfile.mkdtemp(prefix="zembrak_bench_")
     try:
-        if args.alternate:
+        if args.alternate and args.lammps:
+            alternatelammps(args, workdir)
+        elif args.alternate:
             alternate(args, workdir)
         else:
             sets(args, workdir)

@@ -1,8 +1,10 @@
 // Formatting one coordinate: the minimal-width six-decimal field that every
-// atom line holds three of.
+// atom line holds three of, one at a time and in a run; and the integers of
+// a LAMMPS topology row.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,47 @@ void BM_minimalfixedpoint_magnitudes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_minimalfixedpoint_magnitudes);
+
+// A run of fields written one after another, as a line writer writes them:
+// each call's work overlaps the next's, so this is the cost per number of
+// a file's coordinates (a batch of 3072, a blank after each).
+void BM_minimalfixedpoint_run(benchmark::State& state) {
+  const std::vector<float>& all = coordinates();
+  const std::vector<float> values(all.begin(), all.begin() + 3072);
+  std::vector<char> buffer(
+      values.size() * (zembrak::fieldformat::minimalfixedpointsize(6) + 1));
+  for (auto _ : state) {
+    char* out = buffer.data();
+    for (const float v : values) {
+      out = zembrak::fieldformat::minimalfixedpoint(out, v, 6);
+      *out++ = ' ';
+    }
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_minimalfixedpoint_run);
+
+// The integers of a LAMMPS topology row: atom numbers of a file of ten
+// million atoms, three to a call (an angle), a blank before each.
+void BM_blankdigits_run(benchmark::State& state) {
+  std::vector<std::int64_t> values;
+  for (std::int64_t k = 0; k < 3072; ++k) values.push_back(k * 3251 % 10000000);
+  std::vector<char> buffer(values.size() *
+                           (zembrak::fieldformat::digitssize + 1));
+  for (auto _ : state) {
+    char* out = buffer.data();
+    for (std::size_t k = 0; k < values.size(); k += 3)
+      out = zembrak::fieldformat::blankdigits(out, &values[k], 3, 1);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_blankdigits_run);
 
 // The width-bounded field of the remark line and the info table.
 void BM_fixedpoint_width12(benchmark::State& state) {

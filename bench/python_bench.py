@@ -2,7 +2,9 @@
 """Times tubes of one million atoms built from Python: zembrak.nanotube
 alone (the bare coordinate array), by length and by whole periods (cells=),
 zembrak.to_atoms of each (a periodic ase.Atoms), and ASE's own
-ase.build.nanotube for the carbon tubes, with the same cell.
+ase.build.nanotube for the carbon tubes, with the same cell; and a
+multi-walled tube and a bundle of a million atoms with their bonds against
+one periodic tube of as many atoms with its bonds.
 
 Every variant runs once per round, the rounds one after the other, so a
 change in the machine's state reaches all of them alike; medians are
@@ -47,6 +49,33 @@ TUBES = [
 VARIANTS = ("array", "Atoms", "cells", "cells Atoms", "ASE")
 
 
+def bonded(build):
+    """Returns a call that builds a tube or assembly and lists its bonds."""
+    def call():
+        built = build()
+        zembrak.topology(built, angles=False, dihedrals=False)
+        return built
+    return call
+
+
+# name, call, atoms: a million atoms with their bonds, each variant built
+# whole and its bonds listed. A period of (5,5), (10,10), (15,15) and
+# (20,20) holds 20, 40, 60 and 80 atoms; in a cell of 5000 periods of
+# (5,5) the others fit 4979, 4975 and 4974 of their own, 995,580 atoms in
+# all. A 5 x 5 bundle of 1000 periods of (10,10) holds 1,000,000.
+SYSTEMS = [
+    ("one (10,10), 25000 periods",
+     bonded(lambda: zembrak.nanotube("C", 10, 10, cells=25000)), 1_000_000),
+    ("4 walls (5,5)..(20,20)",
+     bonded(lambda: zembrak.multiwall(
+         [("C", 5 * k, 5 * k) for k in (1, 2, 3, 4)], cells=5000)),
+     995_580),
+    ("5x5 bundle of (10,10)",
+     bonded(lambda: zembrak.bundle(
+         zembrak.nanotube("C", 10, 10, cells=1000), 5, 5)), 1_000_000),
+]
+
+
 def timed(call):
     """Returns the seconds `call` takes and its result's atom count."""
     gc.collect()
@@ -57,7 +86,9 @@ def timed(call):
         seconds = time.perf_counter() - start
     finally:
         gc.enable()
-    atoms = result.natoms if isinstance(result, zembrak.Tube) else len(result)
+    atoms = (result.natoms if isinstance(result, (zembrak.Tube,
+                                                  zembrak.Assembly))
+             else len(result))
     del result
     return seconds, atoms
 
@@ -101,7 +132,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     rounds = parser.parse_args().rounds
 
-    runs = variants()
+    runs = variants() + [(name, "bonds", call, atoms)
+                         for name, call, atoms in SYSTEMS]
     seconds = {(name, variant): [] for name, variant, *_ in runs}
     for round_ in range(rounds):
         for name, variant, call, want in runs:
@@ -129,6 +161,13 @@ def main():
             print(f"{name:<17} {variant:<11} {took * 1e3:10.2f} "
                   f"{min(seconds[name, variant]) * 1e3:8.2f} {against:>9} "
                   f"{ratio:>10}")
+    print("\nbuilt and bonded, 1,000,000 atoms each")
+    print(f"{'system':<28} {'median ms':>10} {'min ms':>8} {'/ one tube':>10}")
+    one = statistics.median(seconds[SYSTEMS[0][0], "bonds"])
+    for name, *_ in SYSTEMS:
+        took = statistics.median(seconds[name, "bonds"])
+        print(f"{name:<28} {took * 1e3:10.2f} "
+              f"{min(seconds[name, 'bonds']) * 1e3:8.2f} {took / one:9.2f}x")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 // Bonds, angles and the LAMMPS data file of a periodic carbon tube of about
 // a million atoms: the bond list from the lattice, the angles from it, and
 // the whole file (topology included) written to a new file in a scratch
-// directory and to /dev/null; the GROMACS and CHARMM files of the same
-// tube.
+// directory and to /dev/null; the writer alone; the GROMACS and CHARMM
+// files of a tube of as many atoms.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/benchtube.h"
+#include "geometry/topology.h"
+#include "output/lammpsdata.h"
+#include "scene/frame.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -129,5 +133,17 @@ void BM_lammps_devnull(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * zembrak::atomcount(tube()));
 }
 BENCHMARK(BM_lammps_devnull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The writer alone, to /dev/null: the file of a carbon (10,10) tube of a
+// million atoms built by length, its bonds and angles made as it writes
+// them, as they always are now.
+void BM_lammps_writer(benchmark::State& state) {
+  static const auto built = benchtube::make(1, 10, 10, 50000);
+  const zembrak::frame::scene scene = {{zembrak::frame::maketube(built)}, {}};
+  const auto atoms = static_cast<std::int64_t>(built.xyz.size() / 3);
+  for (auto _ : state) zembrak::lammpsdata::write(scene, "/dev/null", {});
+  state.SetItemsProcessed(state.iterations() * atoms);
+}
+BENCHMARK(BM_lammps_writer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,11 +27,40 @@ install(TARGETS zembrak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${ZEMBRAK_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright
+# The copyright file in Debian's machine-readable form, its licence the
+# tree's LICENSE: the copyright line, then the rest, each line indented by
+# a blank and an empty one written " .".
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE licence)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(ZEMBRAK_COPYRIGHT)
+set(ZEMBRAK_LICENSE)
+foreach(line IN LISTS licence)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(ZEMBRAK_COPYRIGHT "${CMAKE_MATCH_1}")
+  elseif(ZEMBRAK_COPYRIGHT)
+    if(line STREQUAL "")
+      string(APPEND ZEMBRAK_LICENSE " .\n")
+    else()
+      string(APPEND ZEMBRAK_LICENSE " ${line}\n")
+    endif()
+  endif()
+endforeach()
+string(REGEX REPLACE "^ \\.\n" "" ZEMBRAK_LICENSE "${ZEMBRAK_LICENSE}")
+string(REGEX REPLACE "\n$" "" ZEMBRAK_LICENSE "${ZEMBRAK_LICENSE}")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright.in
+  ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 
-set(ZEMBRAK_MAINTAINER
-  "zembrak maintainers <maintainers@users.noreply.c-seed-b14b6aa4.example>"
+# The package is the project's own; whoever builds one for others names
+# themselves with Debian's DEBFULLNAME and DEBEMAIL, or with this variable.
+set(maintainer "The zembrak developers <zembrak@localhost>")
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  string(STRIP "${maintainer}" maintainer)
+endif()
+set(ZEMBRAK_MAINTAINER "${maintainer}"
   CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)

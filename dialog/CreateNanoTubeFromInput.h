@@ -1,13 +1,17 @@
 // dialog/CreateNanoTubeFromInput.h: the console dialog. Questions go to
 // std::cout, flushed before every answer is read from std::cin. An answer
 // that cannot be read, or the end of input, throws zembrak::error as the
-// readers of listinput do.
+// readers of listinput do. What the dialog says beyond its questions (which
+// question an unreadable answer was given to; at a terminal, why an answer
+// is refused and what one was taken as) goes to std::cerr, so standard
+// output is the same whoever types the answers.
 #ifndef ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_
 #define ZEMBRAK_DIALOG_CREATENANOTUBEFROMINPUT_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/class_nanotube.h"
 
@@ -41,6 +45,32 @@ std::string openedname(const std::string& filename);
 // without its trailing blanks, is longer than 100 characters and so is cut;
 // else nothing.
 std::optional<std::string> cutfilename(const std::string& filename);
+
+// Says whether a person types the answers (the program: a terminal on
+// standard input). Then each answer refused, and each answer the reading
+// rules take as something else than typed, is told on std::cerr in one
+// line, and every line read is kept for repeatcommand(). Forgets the lines
+// kept and the last unreadable answer; call it before the dialog starts.
+void setinteractive(bool on);
+
+// Returns the line that tells which question the last answer that could
+// not be read was given to, what was typed and what the question takes, or
+// "" when every answer was read. The program writes it after its report.
+std::string failurecontext();
+
+// Returns a shell command that gives `program` the lines read so far again,
+// the last one to be corrected ("printf '2\n3\n' | zembrak"), or "" when
+// the dialog is not interactive or read nothing. A run that answered
+// thousands of lines has none.
+std::string repeatcommand(std::string_view program);
+
+// For an interactive dialog whose file `failedname` (as
+// choosewhatkindoffiletooutput returned it) could not be written: asks on
+// std::cerr for another name, with a hint when the system's reason may not
+// say all, and returns it as choosewhatkindoffiletooutput does. It takes the
+// place of the file name among the lines kept. The end of the input throws
+// as any question does.
+std::string chooseanotherfilename(const std::string& failedname);
 
 }  // namespace zembrak::CreateNanoTubeFromInput
 

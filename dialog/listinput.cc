@@ -163,9 +163,12 @@ std::size_t scanpair(std::string_view s, std::size_t i, token& t) {
   return i + 1;
 }
 
-// Reads the first value of `s` into `t`.
-outcome scanfreeform(std::string_view s, token& t) {
+// Reads the first value of `s` into `t`; `begin` and `end` are set to the
+// value's text, a repeat count included.
+outcome scanfreeform(std::string_view s, token& t, std::size_t& begin,
+                     std::size_t& end) {
   std::size_t i = skipblanks(s, 0);
+  begin = end = i;
   if (i == s.size()) return outcome::blank;
   if (s[i] == ',' || s[i] == ';' || s[i] == '/') return outcome::novalue;
   if (isdigit(s[i])) {
@@ -175,6 +178,7 @@ outcome scanfreeform(std::string_view s, token& t) {
     if (j < s.size() && s[j] == '*') {
       if (!positive) conversion();
       i = j + 1;
+      end = i;
       if (endsvalue(s, i)) return outcome::novalue;
     }
   }
@@ -195,7 +199,13 @@ outcome scanfreeform(std::string_view s, token& t) {
     throw zembrak::error(zembrak::error::kind::input, lexicalerror);
   }
   if (!endsvalue(s, i)) conversion();
+  end = i;
   return outcome::value;
+}
+
+outcome scanfreeform(std::string_view s, token& t) {
+  std::size_t begin, end;
+  return scanfreeform(s, t, begin, end);
 }
 
 // The value cut toward zero, kept to its low 32 bits; beyond the 64-bit
@@ -329,6 +339,17 @@ outcome freeformfloat(std::string_view line, float& value) {
   return o;
 }
 
+std::string_view freeformtext(std::string_view line) {
+  token t;
+  std::size_t begin = 0, end = 0;
+  try {
+    scanfreeform(line, t, begin, end);
+  } catch (const zembrak::error&) {
+    return {};
+  }
+  return line.substr(begin, end - begin);
+}
+
 std::string text(std::string_view line) {
   std::string name(line.substr(0, textlength));
   name.resize(textlength, ' ');
@@ -399,51 +420,6 @@ void readline(std::istream& in, std::string& line) {
     }
     in.clear();
   }
-}
-
-namespace {
-// One buffer for every answer, so a long line is allocated for once.
-std::string& buffer() {
-  static std::string line;
-  return line;
-}
-}  // namespace
-
-std::int32_t readonecolumn(std::istream& in) {
-  readline(in, buffer());
-  return onecolumn(buffer());
-}
-
-pair readthreecolumnpair(std::istream& in) {
-  readline(in, buffer());
-  return threecolumnpair(buffer());
-}
-
-std::string readtext(std::istream& in) {
-  readline(in, buffer());
-  return text(buffer());
-}
-
-namespace {
-// Reads lines until one is not blank and parses it into `value`.
-template <class Value>
-bool readfreeform(std::istream& in, Value& value,
-                  outcome (*parse)(std::string_view, Value&)) {
-  outcome o;
-  do {
-    readline(in, buffer());
-    o = parse(buffer(), value);
-  } while (o == outcome::blank);
-  return o == outcome::value;
-}
-}  // namespace
-
-bool readfreeformint(std::istream& in, std::int32_t& value) {
-  return readfreeform(in, value, freeformint);
-}
-
-bool readfreeformfloat(std::istream& in, float& value) {
-  return readfreeform(in, value, freeformfloat);
 }
 
 }  // namespace zembrak::listinput

@@ -1,6 +1,6 @@
 // dialog/listinput.h: how a typed answer is taken from one console line.
-// The parsers are functions of one line; the read functions fetch lines from
-// a stream. An answer that cannot be read throws zembrak::error of kind
+// The parsers are functions of one line; readline fetches the lines from a
+// stream. An answer that cannot be read throws zembrak::error of kind
 // input, the end of the input one of kind endofinput, each with the reason
 // the program reports.
 #ifndef ZEMBRAK_DIALOG_LISTINPUT_H_
@@ -59,6 +59,13 @@ outcome freeformint(std::string_view line, std::int32_t& value);
 // then to the nearest float; inf, infinity and nan are read as such.
 outcome freeformfloat(std::string_view line, float& value);
 
+// Returns the text of `line` its free-form value is read from: a repeat
+// count with its '*' and a pair with its parentheses included, a null
+// value's count and '*' alone; empty for a blank line, a null value of ',',
+// ';' or '/', and a line that cannot be read. The dialog tells from it what
+// an answer was taken as.
+std::string_view freeformtext(std::string_view line);
+
 // Returns the first 200 characters of `line`, blank-padded to 200.
 std::string text(std::string_view line);
 
@@ -69,16 +76,6 @@ std::string text(std::string_view line);
 // input an error of the C library's stdin. A line too long to hold throws
 // the memory failure.
 void readline(std::istream& in, std::string& line);
-
-// Read the next line of `in` and return its answer as the parsers above do.
-std::int32_t readonecolumn(std::istream& in);
-pair readthreecolumnpair(std::istream& in);
-std::string readtext(std::istream& in);
-
-// Read lines until one is not blank and store its value, if it has one, into
-// `value`; returns whether it had one.
-bool readfreeformint(std::istream& in, std::int32_t& value);
-bool readfreeformfloat(std::istream& in, float& value);
 
 }  // namespace zembrak::listinput
 

@@ -4,14 +4,16 @@
 #ifndef ZEMBRAK_DRIVER_FATAL_H_
 #define ZEMBRAK_DRIVER_FATAL_H_
 
+#include <span>
 #include <string>
 
 namespace zembrak::fatal {
 
 // Flushes standard output (so every prompt already shown stays ahead of the
 // report), then writes "zembrak: " + `reason` and a line end to standard
-// error.
-void report(const std::string& reason);
+// error, and the same for each line of `after` that is not empty: what the
+// reason alone does not say.
+void report(const std::string& reason, std::span<const std::string> after = {});
 
 }  // namespace zembrak::fatal
 

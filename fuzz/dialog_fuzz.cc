@@ -6,7 +6,11 @@
 // TMPDIR, removed at exit). Every run must end normally or with a failure
 // of the input (unreadable answer, end of input) or of memory; every answer
 // the dialog accepts must lie in its range; the writer's progress must stay
-// within the file's atoms; and no memory may stay counted afterwards.
+// within the file's atoms; and no memory may stay counted afterwards. The
+// dialog runs as for a person at a terminal, so every note it tells on
+// standard error is made (and swallowed); an unreadable answer must name
+// its question in one line, and the command that repeats the run must be
+// one line.
 //
 // The program sizes and fills what the typed numbers ask for. Here only
 // small tubes are generated, and at most a few of them kept, so that no
@@ -61,7 +65,7 @@ struct reservation {
 
 std::int64_t atomsof(const zembrak::class_nanotube::nanotube& tube) {
   const std::int64_t h = tube.m != 0 ? tube.m : tube.n;
-  return zembrak::findmaterial(tube.material)->atomspersite * h *
+  return zembrak::atomspersite(*zembrak::findmaterial(tube.material)) * h *
          (std::int64_t{tube.length} + 1);
 }
 
@@ -144,8 +148,9 @@ void dialog() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static nullbuffer prompts;
+  static nullbuffer prompts, notes;
   std::cout.rdbuf(&prompts);
+  std::cerr.rdbuf(&notes);
   makescratch();
   return 0;
 }
@@ -156,12 +161,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                        std::ios::in);
   std::cin.rdbuf(&input);
   std::cin.clear();
+  zembrak::CreateNanoTubeFromInput::setinteractive(true);
   try {
     dialog();
+    check(zembrak::CreateNanoTubeFromInput::failurecontext().empty(),
+          "a run that read every answer names an unreadable one");
   } catch (const zembrak::error& e) {
     check(fuzzcheck::isinputfailure(e) || fuzzcheck::ismemoryfailure(e),
           (std::string("failure for no known reason: ") + e.what()).c_str());
+    const std::string context =
+        zembrak::CreateNanoTubeFromInput::failurecontext();
+    if (fuzzcheck::isinputfailure(e))
+      check(!context.empty(), "an unreadable answer without its question");
+    check(context.find('\n') == std::string::npos,
+          "an unreadable answer told in more than one line");
   }
+  const std::string again =
+      zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak");
+  check(again.find('\n') == std::string::npos &&
+            (again.empty() || again.ends_with("' | zembrak")),
+        "the command that repeats the run is not one line");
   std::cin.rdbuf(nullptr);
   check(zembrak::memorylimit::heldbytes() == 0,
         "memory still counted after the run");

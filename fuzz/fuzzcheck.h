@@ -1,4 +1,4 @@
-// fuzz/fuzzcheck.h: what both fuzz targets check of every input: a
+// fuzz/fuzzcheck.h: what every fuzz target checks of its inputs: a
 // condition that must hold, and a failure of the library that must be one
 // the program knows.
 #ifndef ZEMBRAK_FUZZ_FUZZCHECK_H_

@@ -1,8 +1,9 @@
 // Fuzz target: the answer readers on arbitrary bytes. The input is taken
-// once as a single line by every parser, then as a stream of lines read in
-// turn by every reader until the input ends. Every answer must give a value
-// in its range, no value, or an input failure with a reason of the input
-// rules.
+// once as a single line by every parser, then as a stream of lines read one
+// by one and each given to the next parser in turn until the input ends.
+// Every answer must give a value in its range, no value, or an input
+// failure with a reason of the input rules; and every note on what a line
+// was taken as must be one line that quotes it.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialog/answernotes.h"
 #include "dialog/listinput.h"
 #include "fuzz/fuzzcheck.h"
 #include "zembrak/error.h"
@@ -21,6 +23,14 @@ using fuzzcheck::check;
 using zembrak::listinput::outcome;
 
 bool isfieldblank(char c) { return c == ' ' || c == '\t'; }
+
+// A note is empty or one line that begins as notes do.
+void checknote(const std::string& note) {
+  if (note.empty()) return;
+  check(note.find('\n') == std::string::npos, "note of more than one line");
+  check(note.rfind("read ", 0) == 0, "note does not say what was read");
+  check(note.size() < 400, "note longer than a line");
+}
 
 // Runs `parse` and returns the reason of its failure, or "" when it did
 // not fail. Any failure but an input one is a finding.
@@ -46,6 +56,7 @@ void onecolumnline(std::string_view line) {
     check(reason.empty(), "one-column answer refused a readable line");
     check(v == (c >= '0' && c <= '9' ? c - '0' : 0),
           "one-column answer is not the first digit");
+    checknote(zembrak::answernotes::onecolumnreading(line));
   } else {
     check(reason == zembrak::listinput::conversionerror,
           "one-column answer read a line it must refuse");
@@ -63,6 +74,7 @@ void threecolumnline(std::string_view line) {
   }
   check(p.first >= -99 && p.first <= 999 && p.second >= -99 && p.second <= 999,
         "three-column field out of its range");
+  checknote(zembrak::answernotes::pairreading(line, p));
 }
 
 // The integer and the float reader split a line the same way: the same
@@ -106,6 +118,16 @@ void freeformline(std::string_view line) {
     check(i == untouchedint, "integer changed without a value");
   if (fo != outcome::value)
     check(f == untouchedfloat, "float changed without a value");
+  // A value lies in its line, and what it was taken as is told in a line.
+  if (fo == outcome::value) {
+    const std::string_view text = zembrak::listinput::freeformtext(line);
+    check(!text.empty() && text.data() >= line.data() &&
+              text.data() + text.size() <= line.data() + line.size(),
+          "free-form value's text not within its line");
+    checknote(zembrak::answernotes::floatreading(line, f));
+    if (ireason.empty())
+      checknote(zembrak::answernotes::integerreading(line, i));
+  }
 }
 
 void textline(std::string_view line) {
@@ -120,43 +142,45 @@ void textline(std::string_view line) {
         "text answer padded with something else than blanks");
 }
 
-// Every reader in turn, each on the lines the previous one left, until the
-// input ends. A failure of an unreadable answer consumes its line, so the
-// loop ends after at most as many reads as the input has lines.
+// The lines of the input read one by one, each parsed by the next parser
+// in turn, until the input ends. Every line is consumed, so the loop ends
+// after as many reads as the input has lines.
 void readers(std::string_view data) {
   std::istringstream in{std::string(data)};
+  std::string line;
   for (std::size_t k = 0;; ++k) {
-    const std::size_t before = static_cast<std::size_t>(in.tellg());
+    const std::string ended =
+        failurereason([&] { zembrak::listinput::readline(in, line); });
+    if (ended == zembrak::listinput::endoffile) return;
+    check(ended.empty(), "line failed to read for no reason");
+    check(line.find('\n') == std::string::npos, "line holds its line end");
     std::int32_t i = 0;
     float f = 0.0f;
     const std::string reason = failurereason([&] {
       switch (k % 5) {
         case 0:
-          zembrak::listinput::readonecolumn(in);
+          zembrak::listinput::onecolumn(line);
           break;
         case 1:
-          zembrak::listinput::readthreecolumnpair(in);
+          zembrak::listinput::threecolumnpair(line);
           break;
         case 2:
-          zembrak::listinput::readfreeformint(in, i);
+          zembrak::listinput::freeformint(line, i);
           break;
         case 3:
-          zembrak::listinput::readfreeformfloat(in, f);
+          zembrak::listinput::freeformfloat(line, f);
           break;
         default:
-          check(zembrak::listinput::readtext(in).size() ==
+          check(zembrak::listinput::text(line).size() ==
                     zembrak::listinput::textlength,
                 "text answer not 200 long");
           break;
       }
     });
-    if (reason == zembrak::listinput::endoffile) return;
     check(reason.empty() || reason == zembrak::listinput::conversionerror ||
               reason == zembrak::listinput::lexicalerror,
           "reader failed for no reason");
-    check(in.eof() || static_cast<std::size_t>(in.tellg()) > before,
-          "reader consumed no line");
-    check(k <= data.size(), "more answers than lines");
+    check(k <= data.size(), "more lines than bytes");
   }
 }
 

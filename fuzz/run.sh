@@ -10,8 +10,8 @@ build=$(cd "${1:?usage: fuzz/run.sh BUILD-DIR [SECONDS]}" && pwd)
 seconds=${2:-60}
 seeds=$(cd "$(dirname "$0")/corpus" && pwd)
 
-targets=(listinput dialog)
-jobs=(2 6)  # the dialog is slower per input and has more to cover
+targets=(listinput dialog facelists)
+jobs=(2 6 2)  # the dialog is slower per input and has more to cover
 pids=()
 for k in "${!targets[@]}"; do
   target=${targets[$k]}

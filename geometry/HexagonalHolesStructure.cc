@@ -10,6 +10,7 @@
 namespace zembrak::HexagonalHolesStructure {
 
 using class_latticeresult::latticeresult;
+using class_latticeresult::neighbour;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -54,6 +55,15 @@ float getradius(const nanotube& tube, float psi, float costheta) {
   return (tube.bondlength * costheta) / (fsin(psi) + fsin(psi));
 }
 
+// Layer step, turn and screw of each scheme:
+//   zigzag, m = 0: layerstep = cos(alpha) (s d), the height of ring 1;
+//     turn = psi. No screw.
+//   m > 0 (armchair included): layerstep = b, turn = psi + psi. The screw
+//     turns by (2 n psi - 2 pi) / m and rises (n / m) b: it carries atom
+//     (j, i), the lattice point (i - floor(j n / m)) a1 + j a2, onto the
+//     lattice point one step a2 further.
+// The screw is formed in double from the single psi and b and rounded once;
+// its images of atoms fall on atoms to the rounding of the coordinates.
 latticeresult gethexholesatomsxyz(const nanotube& tube, xyzarray& xyz) {
   latticeresult result;
   const int m = tube.m, n = tube.n;
@@ -116,6 +126,34 @@ cylinderpoint getbaseatoms(int j, int i, int n, int m, float b, float psi) {
 cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
                                  float cosalpha, float s) {
   return {fl(2LL * j + i) * psi, cosalpha * (s * (fl(i) * d))};
+}
+
+// m > 0: atom (j, i) is the lattice point (i - floor(j n / m)) a1 + j a2,
+// and helix m is helix 0 moved n steps along a1; the triangle joins (s, j)
+// to (s + 1, j), (s, j + 1) and (s + 1, j + 1). m = 0: rings of n atoms,
+// each turned by pi/n against the one below, each atom meeting (j, i + 1)
+// and (j - 1, i + 1).
+std::vector<neighbour> getneighbours(std::int32_t n, std::int32_t m) {
+  std::vector<neighbour> rules;
+  if (m == 0) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      rules.push_back({j, (j + 1) % n, 0});
+      rules.push_back({j, j, 1});
+      rules.push_back({j, (j + n - 1) % n, 1});
+    }
+    return rules;
+  }
+  const auto start = [&](std::int32_t j) {
+    return static_cast<std::int32_t>(static_cast<long long>(j) * n / m);
+  };
+  for (std::int32_t j = 0; j < m; ++j) {
+    rules.push_back({j, j, 1});
+    const std::int32_t rise =
+        j + 1 < m ? start(j + 1) - start(j) : n - start(j);
+    rules.push_back({j, (j + 1) % m, rise});
+    rules.push_back({j, (j + 1) % m, rise + 1});
+  }
+  return rules;
 }
 
 }  // namespace zembrak::HexagonalHolesStructure

@@ -4,6 +4,7 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALHOLESSTRUCTURE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ float getradius(const class_nanotube::nanotube& tube, float psi,
 
 // Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
 // returns the radius, the root finder's messages in order, and the layer
-// step, turn and screw (class_latticeresult.h says which for each scheme).
+// step, turn and screw of its scheme.
 class_latticeresult::latticeresult gethexholesatomsxyz(
     const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
@@ -59,6 +60,12 @@ placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, float b,
 // s the sine of pi / 3.
 placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d,
                                          float cosalpha, float s);
+
+// Returns the bonds of the array this unit fills for (n, m), each bond of
+// the sheet once, in the numbering of the array: atom (1, j, i) is atom
+// j - 1 of block i - 1.
+std::vector<class_latticeresult::neighbour> getneighbours(std::int32_t n,
+                                                          std::int32_t m);
 
 }  // namespace zembrak::HexagonalHolesStructure
 

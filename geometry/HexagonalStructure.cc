@@ -16,6 +16,7 @@
 namespace zembrak::HexagonalStructure {
 
 using class_latticeresult::latticeresult;
+using class_latticeresult::neighbour;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -110,6 +111,23 @@ float getradius(const nanotube& tube, int n, int m, float psi, float costheta,
   return t1 + t2;
 }
 
+// Layer step, turn and screw of each scheme:
+//   zigzag, m = 0: layerstep = cos(asin(sinomega)) ((bondscale d) sqrt3),
+//     the height of layer 1; turn = psi. No screw.
+//   m > 0 and m divides n (armchair included): layerstep = the chiral
+//     motif's layerstep; turn = psi + psi. The screw turns by
+//     (2 n psi - 2 pi) / m and rises fl(n / m) layerstep: it carries each
+//     atom of site (j, i) onto the same atom of site (j + 1, i + n / m),
+//     position m being position 0 one whole turn on.
+//   m > 0 and m does not divide n (the lattice map): layerstep = lambda m,
+//     turn = psi + psi; the screw turns by (n turn1 - 2 pi) / m = -turn2
+//     and rises lambda n: it carries A(i, j) onto A(i, j - 1) and B(i, j)
+//     onto B(i, j - 1). Each is the double of the map rounded once.
+// m screws are n layer steps less one whole turn; for an armchair tube (psi
+// is pi / 2n to its rounding) the screw is the layer step's mirror, the
+// turn -turn and the rise layerstep. The screw's turn is formed in double
+// from the single psi and rounded once; its images of atoms fall on atoms
+// to the rounding of the coordinates.
 latticeresult gethexatomsxyz(const nanotube& tube, xyzarray& xyz) {
   latticeresult result;
   const int m = tube.m, n = tube.n;
@@ -294,6 +312,29 @@ latticemap getlatticemap(int n, int m, float psi, float radius, float d,
   return best;
 }
 
+// The lattice map. The chiral scheme's m helices all start at height 0, and
+// where m does not divide n they do not meet; the lattice itself closes for
+// every (n, m) with m >= 1. The lattice point i a1 + j a2 (a1 and a2 the
+// sheet's unit vectors, 60 degrees apart, n a1 + m a2 the chiral vector)
+// carries a base atom A(i, j) and an outstanding atom B(i, j); (i, j) and
+// (i + n, j + m) are the same point of the tube. A(i, j) is bonded to
+// B(i, j), B(i - 1, j) and B(i, j - 1), all three at the bond length on the
+// cylinder of the tube's radius.
+//
+// Element (a, p + 1, l + 1) of `xyz`, p = 0..m - 1 and l = 0..length, holds,
+// with r = (m - p) mod m, s = ceil(r n / m) and k = s m - r n (0 <= k < m):
+//   a = 1: A(l + s, r), at height lambda (l m + k);
+//   a = 2: B(l + s, r - 1), the highest of that A's three neighbours,
+//          turned back and raised against it as the chiral scheme's
+//          outstanding atom is.
+// So the tube holds every A(i, j) with 0 <= i m - j n < m (length + 1), each
+// once, and B(i, j) exactly when it holds A(i, j + 1): a band of the
+// lattice whose ends are ragged by less than one layerstep, lambda m. Layer
+// l + 1 is layer l turned by turn1 and raised by layerstep, as in the chiral
+// scheme. When m divides n, k is 0 for every position and this is where the
+// chiral scheme puts its atoms (to its single-precision rounding), so the
+// same numbering holds for every m >= 1, and the A atoms are sublattice 0,
+// the B atoms sublattice 1, in every scheme.
 void getlatticeconfiguration(const nanotube& tube, float radius,
                              const latticemap& map, xyzarray& xyz) {
   const std::int64_t n = tube.n, m = tube.m;
@@ -350,6 +391,43 @@ cylinderpoint getbaseatomszigzag(int j, int i, float psi, float bondscale,
                                  float d, float cosomega) {
   return {fl(2LL * j + i) * psi,
           cosomega * (((fl(i) * bondscale) * d) * sqrt3)};
+}
+
+// m = 0: layer i is a ring of n base atoms at azimuth (2j + i) pi/n, each
+// outstanding atom straight above its base atom; the outstanding atom
+// (j, i) meets the base atoms of layer i + 1 at azimuths pi/n on either side
+// of it, (j, i + 1) and (j - 1, i + 1).
+// m > 0: position p of layer l holds A(l + s_r, r) and, as its outstanding
+// atom, B(l + s_r, r - 1), with r = (m - p) mod m and s_r = ceil(r n / m)
+// (the lattice map; the chiral scheme puts its atoms there too when m
+// divides n); A(i, j) is bonded to B(i, j - 1) of its own site and to
+// B(i, j) and B(i - 1, j), the outstanding atoms of the sites of A(i, j + 1)
+// and A(i - 1, j + 1): at position p - 1 (mod m), s_r - s_(r+1) layers on
+// and one layer below that (s_m = n: row m is row 0 moved n steps along
+// a1).
+std::vector<neighbour> getneighbours(std::int32_t n, std::int32_t m) {
+  std::vector<neighbour> rules;
+  if (m == 0) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      rules.push_back({2 * j, 2 * j + 1, 0});
+      rules.push_back({2 * j + 1, 2 * j, 1});
+      rules.push_back({2 * j + 1, 2 * ((j + n - 1) % n), 1});
+    }
+    return rules;
+  }
+  const auto start = [&](std::int32_t r) {
+    return static_cast<std::int32_t>((static_cast<long long>(r) * n + m - 1) /
+                                     m);
+  };
+  for (std::int32_t p = 0; p < m; ++p) {
+    const std::int32_t r = (m - p) % m;
+    const std::int32_t next = 2 * ((p + m - 1) % m) + 1;
+    const std::int32_t rise = start(r) - start(r + 1);
+    rules.push_back({2 * p, 2 * p + 1, 0});
+    rules.push_back({2 * p, next, rise});
+    rules.push_back({2 * p, next, rise - 1});
+  }
+  return rules;
 }
 
 }  // namespace zembrak::HexagonalStructure

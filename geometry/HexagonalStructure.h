@@ -4,6 +4,7 @@
 #ifndef ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_HEXAGONALSTRUCTURE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ float getradius(const class_nanotube::nanotube& tube, int n, int m, float psi,
 
 // Fills every element of `xyz`, sized (2, h, length + 1) for the tube, and
 // returns the radius, the root finder's messages in order, and the layer
-// step, turn and screw (class_latticeresult.h says which for each scheme).
+// step, turn and screw of its scheme.
 class_latticeresult::latticeresult gethexatomsxyz(
     const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
@@ -85,31 +86,10 @@ placer::cylinderpoint getoutstandingatoms(int j, int i, float layerstep, int m,
                                           float outstandingrise);
 
 // The honeycomb rolled point by point, for the tubes whose m does not divide
-// n (every m > n among them): there the m helices of the chiral scheme, all
-// starting at height 0, do not meet, while the lattice closes for every
-// (n, m) with m >= 1.
-//
-// The lattice point i a1 + j a2 (a1 and a2 the sheet's unit vectors, 60
-// degrees apart, n a1 + m a2 the chiral vector) carries a base atom A(i, j)
-// and an outstanding atom B(i, j); (i, j) and (i + n, j + m) are the same
-// point of the tube. A(i, j) lies at azimuth i turn1 + j turn2 and height
-// lambda (i m - j n); B(i, j) is A(i, j) turned by turnb and raised by riseb.
-// A(i, j) is bonded to B(i, j), B(i - 1, j) and B(i, j - 1), all three at the
-// bond length on the cylinder of the tube's radius.
-//
-// Element (a, p + 1, l + 1) of `xyz`, p = 0..m - 1 and l = 0..length, holds,
-// with r = (m - p) mod m, s = ceil(r n / m) and k = s m - r n (0 <= k < m):
-//   a = 1: A(l + s, r), at height lambda (l m + k);
-//   a = 2: B(l + s, r - 1), the highest of that A's three neighbours,
-//          turned back and raised against it as the chiral scheme's
-//          outstanding atom is.
-// So the tube holds every A(i, j) with 0 <= i m - j n < m (length + 1), each
-// once, and B(i, j) exactly when it holds A(i, j + 1): a band of the
-// lattice whose ends are ragged by less than one layerstep, lambda m. Layer l +
-// 1 is layer l turned by turn1 and raised by layerstep, as in the chiral
-// scheme. When m divides n, k is 0 for every position and this is where the
-// chiral scheme puts its atoms (to its single-precision rounding), so the same
-// numbering holds for every m >= 1.
+// n (every m > n among them), where the m helices of the chiral scheme do not
+// meet: the lattice point i a1 + j a2 carries a base atom A(i, j) at azimuth
+// i turn1 + j turn2 and height lambda (i m - j n), and an outstanding atom
+// B(i, j), A(i, j) turned by turnb and raised by riseb.
 struct latticemap {
   double turn1;   // azimuth of the step a1, 2 psi
   double turn2;   // azimuth of the step a2, (2 pi - n turn1) / m
@@ -136,6 +116,12 @@ void getlatticeconfiguration(const class_nanotube::nanotube& tube, float radius,
 placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi,
                                          float bondscale, float d,
                                          float cosomega);
+
+// Returns the bonds of the array this unit fills for (n, m), each bond of
+// the sheet once, in the numbering of the array: atom (a, j, i) is atom
+// 2 (j - 1) + a - 1 of block i - 1.
+std::vector<class_latticeresult::neighbour> getneighbours(std::int32_t n,
+                                                          std::int32_t m);
 
 }  // namespace zembrak::HexagonalStructure
 

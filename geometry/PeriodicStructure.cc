@@ -9,9 +9,41 @@
 #include <vector>
 
 #include "base/buildcancel.h"
+#include "geometry/latticetable.h"
 #include "zembrak/error.h"
 
 namespace zembrak::PeriodicStructure {
+
+// The screw map. With N = gcd(n, m) and C = n a1 + m a2 the chiral vector,
+// the lattice point v = (i, j) sits at
+//     azimuth = 2 pi [(u1 i + u2 j) mod w] / w,   height = lambda (i m - j n),
+// u1 = C . a1, u2 = C . a2 and w = C . C in the whole unit of the sheet's
+// metric (the honeycomb and the triangle, a1 and a2 at 60 degrees, take
+// u1 = 2n + m, u2 = 2m + n, w = 2(n^2 + nm + m^2); the square u1 = n,
+// u2 = m, w = n^2 + m^2). The chiral vector goes once round with no rise,
+// and the period vector t = (u2, -u1) / gcd(u1, u2), at right angles to it,
+// goes straight up by `period` with no turn, so every lattice translation is
+// a screw motion of the cylinder and the period is a pure translation.
+//
+// Atom order of a tube of `cells` periods. Heights i m - j n are multiples
+// of N; the tube has `layersperperiod` * cells layers, layer s holding the N
+// lattice points of height s N:
+//     (i, j) = s (p, q) + k (n / N, m / N),   k = 0 .. N - 1,
+// with the integers p, q of the record (p m / N - q n / N = 1). The atoms of
+// the array follow layer s, then k, then the atom of the site: index
+//     ((s N) + k) * atomspersite + a.
+// The honeycomb has two atoms a site: a = 0 the A atom at the lattice point,
+// a = 1 the B atom, turned by `batom.angle` and raised by `batom.height`
+// from it; the square and the triangle have a = 0 only. Lattice point
+// (i, j) + t lies straight above (i, j) by `period`, and (i, j) + (n, m) is
+// (i, j) itself; so in a tube of `cells` periods, made periodic along z,
+// (i, j) + cells t is the atom (i, j), and getsiteindex folds any lattice
+// point onto its site by these two rules. (Later periods are not a plain
+// copy of the first in this order: along a layer their sites start further
+// round, as the period vector is not a whole number of layer steps.)
+//
+// The bonds, each of length d, are the sheet's, as lattice offsets in the
+// table of lattices.
 
 namespace {
 
@@ -104,24 +136,22 @@ double distance(const periodictube& tube, int a, std::int64_t i, std::int64_t j,
   return std::sqrt(chord * chord + rise * rise);
 }
 
+// A bond from atom `from` of site (0, 0) to atom `to` of site (i, j).
 struct bond {
-  int from;  // atom of site (0, 0)
+  int from;
   std::int64_t i, j;
-  int to;  // atom of site (i, j)
+  int to;
 };
 
+// Every bond of every atom of a site: the sheet's bonds each way.
 std::vector<bond> bondsof(std::int32_t material) {
-  switch (materialof(material).sheet) {
-    case zembrak::lattice::honeycomb:
-      return {{0, 0, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1},
-              {1, 0, 0, 0}, {1, 1, 0, 0},  {1, 0, 1, 0}};
-    case zembrak::lattice::square:
-      return {{0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
-    case zembrak::lattice::triangular:
-      break;
+  std::vector<bond> both;
+  for (const latticetable::sheetbond& b :
+       latticetable::of(materialof(material).sheet).bonds) {
+    both.push_back({b.from, b.di, b.dj, b.to});
+    both.push_back({b.to, -b.di, -b.dj, b.from});
   }
-  return {{0, 1, 0, 0},  {0, -1, 0, 0}, {0, 0, 1, 0},
-          {0, 0, -1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}};
+  return both;
 }
 
 // A tube of the lattice's own bonds at d is still no tube when one atom is
@@ -185,11 +215,56 @@ void checkneighbours(const periodictube& tube) {
   }
 }
 
+// One bond direction of a lattice rolled without twist: sin^2 of half its
+// turn, and its rise in units of lambda. A bond of length d along it is
+//     4 R^2 q + rise^2 lambda^2 = d^2,
+// linear in R^2 and lambda^2.
+struct direction {
+  double q, rise;
+};
+
+// The directions of the sheet's bonds of a lattice of one atom a site, in
+// the order of its table: the bond (di, dj) turns by di phi1 + dj phi2 and
+// rises di m - dj n units.
+std::vector<direction> directionsof(const periodictube& tube) {
+  const double n = tube.n, m = tube.m;
+  const double nc = static_cast<double>(tube.w) / 2.0;
+  const double phi1 = pi * static_cast<double>(tube.u1) / nc;
+  const double phi2 = pi * static_cast<double>(tube.u2) / nc;
+  std::vector<direction> found;
+  for (const latticetable::sheetbond& b :
+       latticetable::of(materialof(tube.material).sheet).bonds) {
+    const double di = static_cast<double>(b.di);
+    const double dj = static_cast<double>(b.dj);
+    const double half = std::sin(((di * phi1) + (dj * phi2)) / 2.0);
+    found.push_back({half * half, (di * m) - (dj * n)});
+  }
+  return found;
+}
+
+// Solves two directions' equations for R^2 and lambda^2 (Cramer's rule) and
+// stores their roots, or refuses the tube with `why` when either is not a
+// positive finite number.
+void solvebonds(periodictube& tube, const direction& a, const direction& b,
+                const char* why) {
+  const double d = tube.bondlength;
+  const double qa = a.rise * a.rise, qb = b.rise * b.rise;
+  const double det = a.q * qb - b.q * qa;
+  const double r2 = d * d * (qb - qa) / (4.0 * det);
+  const double l2 = d * d * (a.q - b.q) / det;
+  if (!(r2 > 0.0) || !(l2 > 0.0) || !std::isfinite(r2) || !std::isfinite(l2))
+    refuse(tube, why);
+  tube.radius = std::sqrt(r2);
+  tube.lambda = std::sqrt(l2);
+}
+
+}  // namespace
+
 // The honeycomb: the three bonds from A to B have length d, and the one free
 // parameter x = R^2 / lambda^2 is the closed form that makes the three
 // second-neighbour chords as equal as they can be (all equal for armchair
 // and zigzag tubes).
-void carbonmap(periodictube& tube) {
+void gethoneycombmap(periodictube& tube) {
   const double n = tube.n, m = tube.m;
   const double nc = static_cast<double>(tube.w) / 2.0;
   const double h = pi / (2.0 * nc);
@@ -237,30 +312,6 @@ void carbonmap(periodictube& tube) {
   tube.batom = {best, z * tube.lambda};
 }
 
-// One bond direction of a lattice rolled without twist: sin^2 of half its
-// turn, and its rise in units of lambda. A bond of length d along it is
-//     4 R^2 q + rise^2 lambda^2 = d^2,
-// linear in R^2 and lambda^2.
-struct direction {
-  double q, rise;
-};
-
-// Solves two directions' equations for R^2 and lambda^2 (Cramer's rule) and
-// stores their roots, or refuses the tube with `why` when either is not a
-// positive finite number.
-void solvebonds(periodictube& tube, const direction& a, const direction& b,
-                const char* why) {
-  const double d = tube.bondlength;
-  const double qa = a.rise * a.rise, qb = b.rise * b.rise;
-  const double det = a.q * qb - b.q * qa;
-  const double r2 = d * d * (qb - qa) / (4.0 * det);
-  const double l2 = d * d * (a.q - b.q) / det;
-  if (!(r2 > 0.0) || !(l2 > 0.0) || !std::isfinite(r2) || !std::isfinite(l2))
-    refuse(tube, why);
-  tube.radius = std::sqrt(r2);
-  tube.lambda = std::sqrt(l2);
-}
-
 // The square lattice: its two bond directions, (1, 0) with turn phi1 and
 // rise m lambda, (0, 1) with turn phi2 and fall n lambda, both of length d,
 // are two linear equations in R^2 and lambda^2:
@@ -268,9 +319,8 @@ void solvebonds(periodictube& tube, const direction& a, const direction& b,
 //     4 R^2 sin^2(phi2 / 2) + n^2 lambda^2 = d^2.
 // For n = m they are one equation; the bonds are then set at right angles,
 // as the program's own (n,n) silicon tube has them.
-void squaremap(periodictube& tube) {
-  const double n = tube.n, m = tube.m, d = tube.bondlength;
-  const double ns = static_cast<double>(tube.w);
+void getsquaremap(periodictube& tube) {
+  const double n = tube.n, d = tube.bondlength;
   if (tube.n == tube.m) {
     const double psi = pi / (2.0 * n);
     const double cospsi = std::cos(psi);
@@ -279,8 +329,8 @@ void squaremap(periodictube& tube) {
     tube.lambda = d * std::sqrt(1.0 - costheta * costheta) / n;
     return;
   }
-  const double s1 = std::sin(pi * n / ns), s2 = std::sin(pi * m / ns);
-  solvebonds(tube, {s1 * s1, m}, {s2 * s2, n},
+  const std::vector<direction> e = directionsof(tube);
+  solvebonds(tube, e[0], e[1],
              "it is too thin for its lattice: its two bond directions cannot "
              "both keep the bond length on a cylinder");
 }
@@ -289,19 +339,14 @@ void squaremap(periodictube& tube) {
 // unknowns R^2 and lambda^2. Two of the equations fix them; the tube is
 // periodic only where the third holds too, which armchair and zigzag tubes
 // do by symmetry and checkneighbours verifies for every tube.
-void trianglemap(periodictube& tube) {
-  const double n = tube.n, m = tube.m, d = tube.bondlength;
-  const double nc = static_cast<double>(tube.w) / 2.0;
-  const double phi1 = pi * static_cast<double>(tube.u1) / nc;
-  const double phi2 = pi * static_cast<double>(tube.u2) / nc;
+void gettrianglemap(periodictube& tube) {
+  const double d = tube.bondlength;
   const auto square = [](double v) { return v * v; };
-  const direction e[3] = {{square(std::sin(phi1 / 2.0)), m},
-                          {square(std::sin(phi2 / 2.0)), n},
-                          {square(std::sin((phi2 - phi1) / 2.0)), n + m}};
+  const std::vector<direction> e = directionsof(tube);
   double best = 0.0;
-  int first = 0, second = 1;
-  for (int a = 0; a < 3; ++a)
-    for (int b = a + 1; b < 3; ++b) {
+  std::size_t first = 0, second = 1;
+  for (std::size_t a = 0; a < e.size(); ++a)
+    for (std::size_t b = a + 1; b < e.size(); ++b) {
       const double det =
           std::fabs(e[a].q * square(e[b].rise) - e[b].q * square(e[a].rise));
       if (det > best) {
@@ -314,17 +359,22 @@ void trianglemap(periodictube& tube) {
              "it is too thin for its lattice: its bond directions cannot keep "
              "the bond length on a cylinder");
   const double r2 = tube.radius * tube.radius, l2 = tube.lambda * tube.lambda;
-  const direction& c = e[3 - first - second];
-  const double third = std::sqrt(4.0 * r2 * c.q + l2 * c.rise * c.rise);
-  if (!(std::fabs(third - d) <= 1e-9 * d))
-    refuse(tube,
-           "rolled with no twist, as a period needs, its triangular lattice "
-           "cannot keep all three bond directions at the bond length (the "
-           "third would be " +
-               times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
-               std::string(materialof(tube.material).name) +
-               " tubes are periodic");
+  for (std::size_t k = 0; k < e.size(); ++k) {
+    if (k == first || k == second) continue;
+    const double third =
+        std::sqrt(4.0 * r2 * e[k].q + l2 * e[k].rise * e[k].rise);
+    if (!(std::fabs(third - d) <= 1e-9 * d))
+      refuse(tube,
+             "rolled with no twist, as a period needs, its triangular lattice "
+             "cannot keep all three bond directions at the bond length (the "
+             "third would be " +
+                 times(third) + " times it); armchair (n,n) and zigzag (n,0) " +
+                 std::string(materialof(tube.material).name) +
+                 " tubes are periodic");
+  }
 }
+
+namespace {
 
 // A cosine and a sine, of one of the table's angles.
 struct turn {
@@ -406,24 +456,19 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
   const std::int64_t N = std::gcd(n, m);
   const std::int64_t nn = n / N, mm = m / N;
   tube.sitesperlayer = N;
-  std::int64_t height = 0;  // of one period, in units of lambda
-  tube.atomspersite = kind.atomspersite;
-  if (kind.sheet == zembrak::lattice::square) {
-    tube.u1 = n;
-    tube.u2 = m;
-    tube.w = std::int64_t{n} * n + std::int64_t{m} * m;
-    tube.periodvector = {mm, -nn};
-    height = tube.w / N;
-  } else {
-    const std::int64_t nc =
-        std::int64_t{n} * n + std::int64_t{n} * m + std::int64_t{m} * m;
-    const std::int64_t dr = std::gcd(2 * n + m, 2 * m + n);
-    tube.u1 = 2 * n + m;
-    tube.u2 = 2 * m + n;
-    tube.w = 2 * nc;
-    tube.periodvector = {(2 * m + n) / dr, -(2 * n + m) / dr};
-    height = 2 * nc / dr;
-  }
+  tube.atomspersite = zembrak::atomspersite(kind);
+  // The azimuth of a lattice vector v is 2 pi (v . C) / (C . C), C the
+  // chiral vector, and its height is proportional to the cross product,
+  // i m - j n; the period vector is the shortest lattice vector along the
+  // axis, (C . a2, -C . a1) reduced.
+  const latticetable::entry& sheet = latticetable::of(kind.sheet);
+  const auto& [aa, ab, bb] = sheet.metric;
+  tube.u1 = aa * n + ab * m;
+  tube.u2 = ab * n + bb * m;
+  tube.w = tube.u1 * n + tube.u2 * m;
+  const std::int64_t g = std::gcd(tube.u1, tube.u2);
+  tube.periodvector = {tube.u2 / g, -tube.u1 / g};
+  const std::int64_t height = tube.w / g;  // of one period, in units of lambda
   tube.layersperperiod = height / N;
   // p mm - q nn = 1 by Euclid's algorithm on (mm, nn).
   std::int64_t r0 = mm, r1 = nn, x0 = 1, x1 = 0, y0 = 0, y1 = 1;
@@ -454,17 +499,7 @@ periodictube getperiodictube(std::int32_t material, std::int32_t n,
            "would lie half a turn apart round its axis, so each atom meets "
            "the same neighbour both ways round");
 
-  switch (kind.sheet) {
-    case zembrak::lattice::honeycomb:
-      carbonmap(tube);
-      break;
-    case zembrak::lattice::square:
-      squaremap(tube);
-      break;
-    case zembrak::lattice::triangular:
-      trianglemap(tube);
-      break;
-  }
+  sheet.periodicmap(tube);
   checkneighbours(tube);
   tube.bondlength = bondlength;
   tube.radius *= bondlength;
@@ -492,8 +527,14 @@ void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
   const int A = tube.atomspersite;
   class_nanotube::sizexyzarray(xyz, A, N, cells * S);
   float* const out = xyz.data.get();
-  const offset none{0.0, 0.0};
-  const offset off[2] = {none, tube.batom};
+  // Carbon's A and B atoms stand half their offset either side of the
+  // lattice point, so that the half turn about the x axis, (x, y, z) to
+  // (x, -y, -z), which maps every lattice point (i, j) to (-i, -j), maps
+  // each A atom onto a B atom and back: the x axis is a two-fold axis of
+  // the tube. Silicon and boron have it through their lattice point (0, 0).
+  const offset half{tube.batom.angle / 2.0, tube.batom.height / 2.0};
+  const offset off[2] = {
+      A == 2 ? offset{-half.angle, -half.height} : offset{0.0, 0.0}, half};
   const double unit = 2.0 * pi / static_cast<double>(tube.w);
   // The host's cancel check, asked about every 4096 atoms.
   const std::int64_t asklayers = std::max<std::int64_t>(1, 4096 / (N * A));

@@ -1,41 +1,17 @@
 // geometry/PeriodicStructure.h: tubes that repeat along their axis by an
 // exact translation, so that a cell of whole periods closes onto itself in a
 // simulation box with no strain. One walk serves the three lattices; each
-// lattice supplies the angles and lengths of its screw map. Computed in
-// double, each coordinate rounded to single once.
+// supplies its screw map through the table of lattices. Computed in double,
+// each coordinate rounded to single once.
 //
-// The screw map. With N = gcd(n, m), the lattice point (i, j) (that is,
-// i a1 + j a2 of the flat sheet; carbon and boron take a1, a2 at 60 degrees,
-// silicon at 90) sits at
-//     azimuth = 2 pi [(u1 i + u2 j) mod w] / w,   height = lambda (i m - j n),
-// where carbon and boron take u1 = 2n + m, u2 = 2m + n, w = 2(n^2 + nm + m^2)
-// and silicon u1 = n, u2 = m, w = n^2 + m^2. The chiral vector (n, m) goes
-// once round with no rise, and the period vector of the sheet goes straight
-// up by `period` with no turn, so every lattice translation is a screw
-// motion of the cylinder and the period is a pure translation.
-//
-// Atom order of a tube of `cells` periods. Heights i m - j n are multiples
-// of N; the tube has `layersperperiod` * cells layers, layer s holding the N
-// lattice points of height s N:
-//     (i, j) = s (p, q) + k (n / N, m / N),   k = 0 .. N - 1,
-// with the integers p, q of the record (p m / N - q n / N = 1). The atoms of
-// the array follow layer s, then k, then the atom of the site: index
-//     ((s N) + k) * atomspersite + a.
-// Carbon has two atoms a site: a = 0 the A atom at the lattice point, a = 1
-// the B atom, turned by `batom.angle` and raised by `batom.height` from it;
-// silicon and boron have a = 0 only. Lattice point (i, j) + t, t being the
-// record's `periodvector`, lies straight above (i, j) by `period`, and
-// (i, j) + (n, m) is (i, j) itself; so in a tube of `cells` periods, made
-// periodic along z, (i, j) + cells t is the atom (i, j), and getsiteindex
-// folds any lattice point onto its site by these two rules. (Later periods
-// are not a plain copy of the first in this order: along a layer their
-// sites start further round, as the period vector is not a whole number of
-// layer steps.)
-//
-// Bonds, each of length d (the bond length), as lattice offsets:
-//   carbon:  A(i, j) to B(i, j), B(i - 1, j) and B(i, j - 1);
-//   silicon: (i, j) to (i + 1, j) and (i, j + 1) (four bonds an atom);
-//   boron:   (i, j) to (i + 1, j), (i, j + 1) and (i - 1, j + 1) (six).
+// The lattice point (i, j), i a1 + j a2 of the flat sheet, sits at azimuth
+// 2 pi [(u1 i + u2 j) mod w] / w and height lambda (i m - j n). A tube of
+// `cells` periods holds cells * layersperperiod layers of N = gcd(n, m)
+// sites, layer s holding the points s (p, q) + k (n / N, m / N), k = 0 ..
+// N - 1; its atoms follow layer s, then k, then the atom a of the site:
+// atom ((s N) + k) * atomspersite + a, a being the sublattice.
+// Carbon's two atoms of a site stand half their offset either side of the
+// lattice point, so that the x axis is a two-fold axis of the tube.
 #ifndef ZEMBRAK_GEOMETRY_PERIODICSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_PERIODICSTRUCTURE_H_
 
@@ -67,7 +43,7 @@ struct periodictube {
   std::int64_t p, q;             // lattice step from a layer to the next
   std::array<std::int64_t, 2> periodvector;  // (i, j) one period up
   std::int32_t atomspersite;                 // the material's
-  offset batom;                              // carbon's B atom
+  offset batom;  // the honeycomb's B atom, sublattice 1
 };
 
 // Returns the screw map of the periodic (n, m) tube of `material` with bond
@@ -80,6 +56,14 @@ struct periodictube {
 periodictube getperiodictube(std::int32_t material, std::int32_t n,
                              std::int32_t m, double bondlength);
 
+// The periodic forms of the three sheets (latticetable.h): each solves
+// `tube.radius`, `tube.lambda` and `tube.batom` for a bond of 1, the
+// azimuths and heights of its lattice points already set, or throws the
+// refusal of getperiodictube.
+void gethoneycombmap(periodictube& tube);
+void getsquaremap(periodictube& tube);
+void gettrianglemap(periodictube& tube);
+
 // Returns the index of the site of lattice point (i, j) among the sites of
 // a tube of `cells` periods, periodic along its axis: every lattice point
 // folds onto one of them. The atoms of the site follow from it as above.
@@ -90,7 +74,8 @@ std::int64_t getsiteindex(const periodictube& tube, std::int64_t cells,
 // cells * layersperperiod) here; throws the memory failure of
 // sizexyzarray. Atom (s, k, a) of the order above lands at xyz(a + 1,
 // k + 1, s + 1): the three floats x = R cos(azimuth), y = R sin(azimuth)
-// and z = height, each rounded once from double.
+// and z = height, each rounded once from double. The half turn about the x
+// axis, (x, y, z) to (x, -y, -z), maps the tube onto itself.
 void getperiodicatomsxyz(const periodictube& tube, std::int64_t cells,
                          class_nanotube::xyzarray& xyz);
 

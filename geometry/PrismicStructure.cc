@@ -10,6 +10,7 @@
 namespace zembrak::PrismicStructure {
 
 using class_latticeresult::latticeresult;
+using class_latticeresult::neighbour;
 using class_nanotube::nanotube;
 using class_nanotube::xyzarray;
 using placer::cylinderpoint;
@@ -52,6 +53,15 @@ float getradius(const nanotube& tube, int m, float psi, float costheta) {
   return (d * costheta) / (fsin(psi) + fsin(psi));
 }
 
+// Layer step, turn and screw of each scheme:
+//   zigzag, m = 0: layerstep = d, turn = 0 (each ring straight above the
+//     one below). No screw.
+//   m > 0 (armchair included): layerstep = b; turn = -(psi + psi), as x is
+//     the sine and y the cosine of the lattice's angle. The screw turns by
+//     (2 pi - 2 n psi) / m and rises (n / m) b: it carries atom (j, i) onto
+//     atom (j + 1, i + q), one step along the sheet's second direction.
+// The screw is formed in double from the single psi and b and rounded once;
+// its images of atoms fall on atoms to the rounding of the coordinates.
 latticeresult getprismicatomsxyz(const nanotube& tube, xyzarray& xyz) {
   latticeresult result;
   const int m = tube.m, n = tube.n;
@@ -112,6 +122,30 @@ cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,
 
 cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d) {
   return {fl(j) * (psi + psi), fl(i) * d};
+}
+
+// m > 0: atom (j, i) is the lattice point (i - q j) a1 + j a2, and helix m
+// is helix 0 moved n steps along a1; the square joins (s, j) to (s + 1, j)
+// and (s, j + 1). m = 0: rings of n atoms, each straight above the one
+// below.
+std::vector<neighbour> getneighbours(std::int32_t n, std::int32_t m) {
+  std::vector<neighbour> rules;
+  if (m == 0) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      rules.push_back({j, (j + 1) % n, 0});
+      rules.push_back({j, j, 1});
+    }
+    return rules;
+  }
+  const std::int32_t q = getq(n, m);
+  for (std::int32_t j = 0; j < m; ++j) {
+    rules.push_back({j, j, 1});
+    if (j + 1 < m)
+      rules.push_back({j, j + 1, q});
+    else
+      rules.push_back({j, 0, n - q * j});
+  }
+  return rules;
 }
 
 }  // namespace zembrak::PrismicStructure

@@ -4,6 +4,7 @@
 #ifndef ZEMBRAK_GEOMETRY_PRISMICSTRUCTURE_H_
 #define ZEMBRAK_GEOMETRY_PRISMICSTRUCTURE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ float getradius(const class_nanotube::nanotube& tube, int m, float psi,
 
 // Fills every element of `xyz`, sized (1, h, length + 1) for the tube, and
 // returns the radius, the root finder's messages in order, and the layer
-// step, turn and screw (class_latticeresult.h says which for each scheme).
+// step, turn and screw of its scheme.
 class_latticeresult::latticeresult getprismicatomsxyz(
     const class_nanotube::nanotube& tube, class_nanotube::xyzarray& xyz);
 
@@ -63,6 +64,12 @@ placer::cylinderpoint getbaseatoms(int j, int i, int n, int m, int q, float b,
 // Returns atom (j, i) of the zigzag scheme, at x = cos(azimuth) R,
 // y = sin(azimuth) R.
 placer::cylinderpoint getbaseatomszigzag(int j, int i, float psi, float d);
+
+// Returns the bonds of the array this unit fills for (n, m), each bond of
+// the sheet once, in the numbering of the array: atom (1, j, i) is atom
+// j - 1 of block i - 1.
+std::vector<class_latticeresult::neighbour> getneighbours(std::int32_t n,
+                                                          std::int32_t m);
 
 }  // namespace zembrak::PrismicStructure
 

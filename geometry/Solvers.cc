@@ -2,27 +2,15 @@
 
 #include <cmath>
 
-#include "geometry/class_hexholespsi.h"
-#include "geometry/class_hexpsi.h"
-#include "geometry/class_prismpsi.h"
+#include "geometry/latticetable.h"
 
 namespace zembrak::Solvers {
 
 void evaluatestrategy(const sharedtypes::psicontainer& container, float x,
                       float& f, float& df) {
-  switch (container.strategy) {
-    case sharedtypes::hexagonal:
-      class_hexpsi::evaluate(container, x, f, df);
-      break;
-    case sharedtypes::prismic:
-      class_prismpsi::evaluate(container, x, f, df);
-      break;
-    case sharedtypes::hexagonalholes:
-      class_hexholespsi::evaluate(container, x, f, df);
-      break;
-    default:
-      break;
-  }
+  const latticetable::entry* sheet =
+      latticetable::ofstrategy(container.strategy);
+  if (sheet != nullptr) sheet->evaluate(container, x, f, df);
 }
 
 float newtonraphsonsafe(const sharedtypes::psicontainer& container, float x1,

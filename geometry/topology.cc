@@ -7,117 +7,18 @@
 
 #include "base/buildcancel.h"
 #include "base/memorylimit.h"
-#include "geometry/PrismicStructure.h"
+#include "geometry/latticetable.h"
 #include "zembrak/error.h"
 
 namespace zembrak::topology {
 
 using class_nanotube::nanotube;
-using sheet = zembrak::lattice;
 
 namespace {
 
 std::string named(const nanotube& tube) {
   return std::string(class_nanotube::elementsymbol(tube)) + " (" +
          std::to_string(tube.n) + "," + std::to_string(tube.m) + ")";
-}
-
-// The neighbours of a site as the placement puts the lattice on the array:
-// atom (a, j, i) of the array is atom j * atoms + a of layer i, and the
-// rules below name each bond of the sheet once, from one of its ends.
-//
-// Carbon, m = 0: layer i is a ring of n base atoms at azimuth (2j + i) pi/n,
-// each outstanding atom straight above its base atom; the outstanding atom
-// (j, i) meets the base atoms of layer i + 1 at azimuths pi/n on either side
-// of it, (j, i + 1) and (j - 1, i + 1).
-// Carbon, m > 0: position p of layer l holds A(l + s_r, r) and, as its
-// outstanding atom, B(l + s_r, r - 1), with r = (m - p) mod m and
-// s_r = ceil(r n / m) (the lattice map of HexagonalStructure.h); A(i, j) is
-// bonded to B(i, j - 1) of its own site and to B(i, j) and B(i - 1, j), the
-// outstanding atoms of the sites of A(i, j + 1) and A(i - 1, j + 1): at
-// position p - 1 (mod m), s_r - s_(r+1) layers on and one layer below that
-// (s_m = n: row m is row 0 moved n steps along a1).
-// Silicon and boron, m > 0: atom (j, i) is lattice point s a1 + j a2 with
-// s = i - q_j (q_j = j q for silicon, floor(j n / m) for boron); helix m is
-// helix 0 moved n steps along a1. The square lattice joins (s, j) to
-// (s + 1, j) and (s, j + 1), the triangular one also to (s + 1, j + 1).
-// Silicon and boron, m = 0: rings of n atoms; silicon's rings stand straight
-// above each other, boron's are turned by pi/n, each atom meeting (j, i + 1)
-// and (j - 1, i + 1).
-std::vector<neighbour> sheetneighbours(const nanotube& tube) {
-  const std::int32_t n = tube.n, m = tube.m;
-  std::vector<neighbour> rules;
-  const auto add = [&](std::int32_t from, std::int32_t to,
-                       std::int32_t layers) {
-    rules.push_back({from, to, layers});
-  };
-  const zembrak::material* kind = zembrak::findmaterial(tube.material);
-  if (kind == nullptr) return rules;
-  switch (kind->sheet) {
-    case sheet::honeycomb:
-      if (m == 0) {
-        for (std::int32_t j = 0; j < n; ++j) {
-          add(2 * j, 2 * j + 1, 0);
-          add(2 * j + 1, 2 * j, 1);
-          add(2 * j + 1, 2 * ((j + n - 1) % n), 1);
-        }
-      } else {
-        const auto start = [&](std::int32_t r) {
-          return static_cast<std::int32_t>(
-              (static_cast<long long>(r) * n + m - 1) / m);
-        };
-        for (std::int32_t p = 0; p < m; ++p) {
-          const std::int32_t r = (m - p) % m;
-          const std::int32_t next = 2 * ((p + m - 1) % m) + 1;
-          const std::int32_t rise = start(r) - start(r + 1);
-          add(2 * p, 2 * p + 1, 0);
-          add(2 * p, next, rise);
-          add(2 * p, next, rise - 1);
-        }
-      }
-      break;
-    case sheet::square:
-      if (m == 0) {
-        for (std::int32_t j = 0; j < n; ++j) {
-          add(j, (j + 1) % n, 0);
-          add(j, j, 1);
-        }
-      } else {
-        const std::int32_t q = PrismicStructure::getq(n, m);
-        for (std::int32_t j = 0; j < m; ++j) {
-          add(j, j, 1);
-          if (j + 1 < m)
-            add(j, j + 1, q);
-          else
-            add(j, 0, n - q * j);
-        }
-      }
-      break;
-    case sheet::triangular:
-      if (m == 0) {
-        for (std::int32_t j = 0; j < n; ++j) {
-          add(j, (j + 1) % n, 0);
-          add(j, j, 1);
-          add(j, (j + n - 1) % n, 1);
-        }
-      } else {
-        const auto start = [&](std::int32_t j) {
-          return static_cast<std::int32_t>(static_cast<long long>(j) * n / m);
-        };
-        for (std::int32_t j = 0; j < m; ++j) {
-          add(j, j, 1);
-          const std::int32_t rise =
-              j + 1 < m ? start(j + 1) - start(j) : n - start(j);
-          add(j, (j + 1) % m, rise);
-          add(j, (j + 1) % m, rise + 1);
-        }
-      }
-      break;
-  }
-  std::stable_sort(
-      rules.begin(), rules.end(),
-      [](const neighbour& a, const neighbour& b) { return a.from < b.from; });
-  return rules;
 }
 
 // True when every bond of the endless tube joins two different atoms and no
@@ -169,10 +70,21 @@ struct adjacency {
 // as the lists give them, cannot tell these apart.
 [[noreturn]] void tooshort(const char* what) { refuseshortperiod(what); }
 
+// count * each + more, or the largest 64-bit number where that does not
+// fit: a size the memory check then refuses rather than one wrapped round.
+std::uint64_t bytes(std::uint64_t count, std::uint64_t each,
+                    std::uint64_t more = 0) {
+  std::uint64_t product = 0, sum = 0;
+  if (__builtin_mul_overflow(count, each, &product) ||
+      __builtin_add_overflow(product, more, &sum))
+    return ~std::uint64_t{0};
+  return sum;
+}
+
 adjacency getadjacency(const bondlist& bonds, std::int64_t atoms) {
-  memorylimit::check(
-      8 * (2 * static_cast<std::uint64_t>(atoms) + 1 + bonds.atoms.size()) +
-      bonds.atoms.size());
+  // start and next: 8 bytes an atom each; neighbours and images: 9 an end.
+  memorylimit::check(bytes(static_cast<std::uint64_t>(atoms), 16,
+                           bytes(bonds.atoms.size(), 9, 8)));
   adjacency adj;
   cancelpace pace;
   adj.start.assign(static_cast<std::size_t>(atoms) + 1, 0);
@@ -218,29 +130,6 @@ void checknamesonce(const adjacency& adj, const char* what) {
   }
 }
 
-// The bonds of the sheet a periodic tube is rolled from, as lattice offsets
-// from atom `from` of point (i, j) to atom `to` of point (i + di, j + dj),
-// each bond once (the screw map's own list: A to B of three points for
-// carbon, the square's two and the triangle's three directions).
-struct sheetbond {
-  std::int32_t from, to;
-  std::int64_t di, dj;
-};
-
-std::vector<sheetbond> sheetbonds(int material) {
-  const zembrak::material* kind = zembrak::findmaterial(material);
-  if (kind == nullptr) return {};
-  switch (kind->sheet) {
-    case sheet::honeycomb:
-      return {{0, 1, 0, 0}, {0, 1, -1, 0}, {0, 1, 0, -1}};
-    case sheet::square:
-      return {{0, 0, 1, 0}, {0, 0, 0, 1}};
-    case sheet::triangular:
-      return {{0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, -1, 1}};
-  }
-  return {};
-}
-
 }  // namespace
 
 void refuseshortperiod(const char* what) {
@@ -269,8 +158,11 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
   // Each bond from a layer in the middle of a tube long enough that none
   // wraps: every layer's bonds are the same, moved along.
   std::int64_t reach = 0;
-  const std::vector<sheetbond> bonds = sheetbonds(screw.material);
-  for (const sheetbond& b : bonds)
+  const latticetable::entry* sheet = latticetable::ofmaterial(screw.material);
+  const std::span<const latticetable::sheetbond> bonds =
+      sheet != nullptr ? sheet->bonds
+                       : std::span<const latticetable::sheetbond>();
+  for (const latticetable::sheetbond& b : bonds)
     reach = std::max(reach, std::abs(b.di * screw.m - b.dj * screw.n) / N);
   // An image is kept in a byte: a bond crosses at most reach / blocks + 1
   // periods, far fewer than 127 for any tube the screw map builds.
@@ -282,7 +174,7 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
   const std::int64_t s0 = (longer / 2) * S;
   for (std::int64_t k = 0; k < N; ++k) {
     const std::int64_t i = s0 * screw.p + k * nn, j = s0 * screw.q + k * mm;
-    for (const sheetbond& b : bonds) {
+    for (const latticetable::sheetbond& b : bonds) {
       const std::int64_t layer = s0 + (b.di * screw.m - b.dj * screw.n) / N;
       const std::int64_t site =
           PeriodicStructure::getsiteindex(screw, longer, i + b.di, j + b.dj);
@@ -301,10 +193,15 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 lattice getlattice(const nanotube& tube) {
   lattice l;
   const zembrak::material* kind = zembrak::findmaterial(tube.material);
-  const std::int64_t atoms = kind != nullptr ? kind->atomspersite : 1;
+  const std::int64_t atoms = kind != nullptr ? zembrak::atomspersite(*kind) : 1;
   l.blockatoms = atoms * (tube.m != 0 ? tube.m : tube.n);
   l.blocks = static_cast<std::int64_t>(tube.length) + 1;
-  l.forward = sheetneighbours(tube);
+  if (kind != nullptr) {
+    l.forward = latticetable::of(kind->sheet).neighbours(tube.n, tube.m);
+    std::stable_sort(
+        l.forward.begin(), l.forward.end(),
+        [](const neighbour& a, const neighbour& b) { return a.from < b.from; });
+  }
   if (!simple(l.forward))
     throw zembrak::error(zembrak::error::kind::invalid,
                          "a " + named(tube) +
@@ -347,17 +244,19 @@ void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds) {
 
 anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
-  checknamesonce(adj, "angle");
   cancelpace pace;
-  std::size_t total = 0;
+  // Counted, and their bytes checked, before anything that takes a time of
+  // the same order: an atom of k bonds is the vertex of k(k - 1)/2 angles.
+  std::uint64_t total = 0;
   for (std::int64_t b = 0; b < atoms; ++b) {
     pace.step();
     const auto k =
-        static_cast<std::size_t>(adj.start[static_cast<std::size_t>(b) + 1] -
-                                 adj.start[static_cast<std::size_t>(b)]);
-    total += k * (k - (k > 0 ? 1 : 0)) / 2;
+        static_cast<std::uint64_t>(adj.start[static_cast<std::size_t>(b) + 1] -
+                                   adj.start[static_cast<std::size_t>(b)]);
+    total = bytes(1, total, bytes(k, k - (k > 0 ? 1 : 0)) / 2);
   }
-  memorylimit::check(24 * static_cast<std::uint64_t>(total));
+  memorylimit::check(bytes(total, 24));
+  checknamesonce(adj, "angle");
   anglelist angles;
   // Reserved, not filled: a fill of gigabytes would be a stretch of work
   // the cancel check is not asked in.
@@ -377,7 +276,6 @@ anglelist getangles(const bondlist& bonds, std::int64_t atoms) {
 
 dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
   const adjacency adj = getadjacency(bonds, atoms);
-  checknamesonce(adj, "dihedral");
   dihedrallist dihedrals;
   const auto around = [&](std::int64_t atom) {
     return std::pair(
@@ -390,14 +288,17 @@ dihedrallist getdihedrals(const bondlist& bonds, std::int64_t atoms) {
         adj.images[static_cast<std::size_t>(p - adj.neighbours.data())]);
   };
   cancelpace pace;
-  std::size_t total = 0;
+  // Counted and checked first, as the angles are.
+  std::uint64_t total = 0;
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
     pace.step();
     const auto [b0, b1] = around(bonds.atoms[k]);
     const auto [c0, c1] = around(bonds.atoms[k + 1]);
-    total += static_cast<std::size_t>((b1 - b0 - 1) * (c1 - c0 - 1));
+    total = bytes(static_cast<std::uint64_t>(b1 - b0 - 1),
+                  static_cast<std::uint64_t>(c1 - c0 - 1), total);
   }
-  memorylimit::check(32 * static_cast<std::uint64_t>(total));
+  memorylimit::check(bytes(total, 32));
+  checknamesonce(adj, "dihedral");
   dihedrals.atoms.reserve(4 * total);
   for (std::size_t k = 0; k < bonds.atoms.size(); k += 2) {
     pace.step();

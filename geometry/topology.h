@@ -1,9 +1,11 @@
 // geometry/topology.h: the bonds of a tube as its lattice makes them, and the
 // angles and dihedrals they form. A bond is known from the construction (the
-// lattice neighbours of each site), never guessed from distances: carbon has
-// 3 neighbours, silicon 4, boron 6. Atoms are numbered as the XYZ file lists
-// them: layer by layer, position by position in a layer, and in a carbon
-// tube the base atom of a site before its outstanding atom.
+// rules each generator gives for its numbering, the sheet's bonds for a
+// periodic tube, both from the table of lattices), never guessed from
+// distances: carbon has 3 neighbours, silicon 4, boron 6. Atoms are numbered
+// as the XYZ file lists them: layer by layer, position by position in a
+// layer, and in a carbon tube the base atom of a site before its
+// outstanding atom.
 #ifndef ZEMBRAK_GEOMETRY_TOPOLOGY_H_
 #define ZEMBRAK_GEOMETRY_TOPOLOGY_H_
 
@@ -13,18 +15,13 @@
 
 #include "base/class_nanotube.h"
 #include "geometry/PeriodicStructure.h"
+#include "geometry/class_latticeresult.h"
 #include "zembrak/topologylists.h"
 
 namespace zembrak::topology {
 
-// A lattice neighbour of the atom at `from` of a block of atoms (a layer of a
-// tube built by length, a cell of a periodic tube): the atom at `to` of the
-// block `blocks` further along the axis.
-struct neighbour {
-  std::int32_t from;
-  std::int32_t to;
-  std::int32_t blocks;
-};
+// A bond of one block of atoms: class_latticeresult.h.
+using class_latticeresult::neighbour;
 
 // How the atoms of one tube are bonded: `blockatoms` atoms a block, `blocks`
 // blocks, and for each atom of a block its neighbours further along (or at
@@ -40,7 +37,7 @@ struct lattice {
   std::vector<neighbour> forward;  // sorted by `from`
 };
 
-// The lists this unit returns, plain records of base/topologylists.h.
+// The lists this unit returns, plain records of zembrak/topologylists.h.
 using zembrak::anglelist;
 using zembrak::bondlist;
 using zembrak::dihedrallist;

@@ -98,7 +98,7 @@ void printtubestableheaders(outputfile& file) {
 
 void writetubestablerow(outputfile& file,
                         const nanotubecontainer& currenttubecontainer,
-                        std::int32_t k) {
+                        std::int32_t k, std::string_view remark) {
   const auto& tube = currenttubecontainer.tube;
   std::string& line = file.line;
   fieldformat::integer(line, k, 6);
@@ -110,6 +110,10 @@ void writetubestablerow(outputfile& file,
   fieldformat::text(line, {tube.element.data(), tube.element.size()}, 10);
   fieldformat::fixedpoint(line, tube.radius, 12, 4);
   fieldformat::integer(line, tube.length, 10);
+  if (!remark.empty()) {
+    fieldformat::text(line, "  ");
+    fieldformat::text(line, remark);
+  }
   putline(file);
 }
 
@@ -132,13 +136,15 @@ void writescene(const frame::scene& scene, const std::string& path,
   // line 49 columns and a line end.
   parts[1].name = path + ".info";
   parts[1].bound = [&] {
-    return 55 + 51 * static_cast<std::uint64_t>(scene.tubes.size());
+    std::uint64_t remarks = 0;
+    for (const frame::tube& t : scene.tubes) remarks += 2 + t.remark.size();
+    return 55 + 51 * static_cast<std::uint64_t>(scene.tubes.size()) + remarks;
   };
   parts[1].write = [&](outputfile& info) {
     printtubestableheaders(info);
     std::int32_t k = 0;
     for (const frame::tube& t : scene.tubes)
-      writetubestablerow(info, *t.lattice, ++k);
+      writetubestablerow(info, *t.lattice, ++k, t.remark);
   };
   fileset::write(parts, report, cancel);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
@@ -53,10 +54,12 @@ void writespecifictubetofile(outputfile& file,
 // Writes the info table's header line and the two empty lines after it.
 void printtubestableheaders(outputfile& file);
 
-// Writes the info table row of the tube at position `k` (from 1).
+// Writes the info table row of the tube at position `k` (from 1), and
+// after it, two blanks before, what the files say of it beyond the row
+// (frame::tube::remark), if anything.
 void writetubestablerow(outputfile& file,
                         const nanotubecontainer& currenttubecontainer,
-                        std::int32_t k);
+                        std::int32_t k, std::string_view remark = {});
 
 // Writes the XYZ file `path` (taken as it stands) of the scene's atoms,
 // where it places them (their own coordinates untouched), and its info

@@ -14,7 +14,7 @@ namespace {
 void writeout(outputfile& file, std::size_t bytes) {
   zembrak::stopifcancelled(file.cancel);
   char* const buffer = file.buffer.get();
-  safefile::write(file.out, buffer, bytes);
+  safefile::write(file.out, buffer, bytes, file.cancel);
   file.written += bytes;
   file.used -= bytes;
   std::memmove(buffer, buffer + bytes, file.used);

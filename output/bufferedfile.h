@@ -40,8 +40,9 @@ struct outputfile {
   std::int64_t atomsdone = 0;      // atom lines put in the buffer so far
   std::int64_t atomstotal = 0;     // atom lines the file will hold
   progress report;                 // told at each hand-over
-  // Asked before each hand-over; when it says stop, the write throws
-  // zembrak::error of kind cancelled and the file is abandoned.
+  // Asked before each hand-over, and when a signal interrupts a write
+  // (safefile::write); when it says stop, the write throws zembrak::error
+  // of kind cancelled and the file is abandoned.
   zembrak::cancelcheck cancel;
 };
 

@@ -1,7 +1,6 @@
 #include "output/fieldformat.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -308,10 +307,12 @@ namespace {
 
 // The numbers 0 to 999 as text, four bytes each: `padded` holds three
 // digits with leading zeros; `leading` holds the digits without leading
-// zeros from its first byte and their count in its last.
+// zeros from its first byte and their count in its last; `point` holds the
+// decimal point and then the three digits of `padded`.
 struct threedigittables {
   char padded[1000][4];
   char leading[1000][4];
+  char point[1000][4];
 };
 
 constexpr threedigittables makethreedigittables() {
@@ -321,9 +322,11 @@ constexpr threedigittables makethreedigittables() {
                        static_cast<char>('0' + k / 10 % 10),
                        static_cast<char>('0' + k % 10)};
     const int count = k >= 100 ? 3 : k >= 10 ? 2 : 1;
+    t.point[k][0] = '.';
     for (int b = 0; b < 3; ++b) {
       t.padded[k][b] = d[b];
       t.leading[k][b] = b < count ? d[3 - count + b] : '0';
+      t.point[k][b + 1] = d[b];
     }
     t.leading[k][3] = static_cast<char>(count);
   }
@@ -344,56 +347,71 @@ inline char* storepadded(char* out, std::uint64_t group) {
   return out + 3;
 }
 
-// A whole part of a million or more, from coordinates beyond a million
-// angstrom.
-[[gnu::noinline]] char* storelongwhole(char* out, std::uint64_t whole) {
+// Numbers of a billion or more: ids of huge files, coordinates of huge
+// values.
+[[gnu::noinline]] char* storelongdigits(char* out, std::uint64_t value) {
   std::uint64_t groups[7];
   int count = 0;
-  for (; whole >= 1000; whole /= 1000) groups[count++] = whole % 1000;
-  out = storeleading(out, whole);
+  for (; value >= 1000; value /= 1000) groups[count++] = value % 1000;
+  out = storeleading(out, value);
   while (count > 0) out = storepadded(out, groups[--count]);
   return out;
 }
 
-// The whole part, by groups of three digits: coordinates below a thousand
-// angstrom take one group, the heights of long tubes two.
-inline char* storewhole(char* out, std::uint64_t whole) {
-  if (whole < 1000) return storeleading(out, whole);
-  if (whole >= 1000000) return storelongwhole(out, whole);
-  const std::uint64_t high = whole / 1000;
-  return storepadded(storeleading(out, high), whole - (high * 1000));
+// The digits by groups of three: numbers below a thousand (the coordinates'
+// whole parts, the types) take one group, the ids of a million atoms two.
+// The divisions by constants are multiplications.
+inline char* storedigits(char* out, std::uint64_t value) {
+  if (value < 1000) return storeleading(out, value);
+  if (value < 1000000) {
+    const std::uint64_t high = value / 1000;
+    return storepadded(storeleading(out, high), value - (high * 1000));
+  }
+  if (value < 1000000000) {
+    const std::uint64_t high = value / 1000000;
+    const std::uint64_t rest = value - (high * 1000000);
+    const std::uint64_t middle = rest / 1000;
+    return storepadded(storepadded(storeleading(out, high), middle),
+                       rest - (middle * 1000));
+  }
+  return storelongdigits(out, value);
 }
 
 }  // namespace
 
+char* digits(char* out, std::uint64_t value) { return storedigits(out, value); }
+
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add) {
+  for (int k = 0; k < count; ++k) {
+    *out++ = ' ';
+    out = storedigits(out, static_cast<std::uint64_t>(values[k] + add));
+  }
+  return out;
+}
+
 char* minimalfixedpoint(char* out, float value, int decimals) {
-  // Six decimals of a magnitude below 2^43, the field of every coordinate
-  // that is not huge: mantissa * 10^6 < 2^44 shifts within one word.
+  // Six decimals of a magnitude below 2^29, the field of every coordinate
+  // that is not huge. The magnitude times 10^6 is exact in double (24 bits
+  // of the float times the 20 of 10^6), below 2^49, and so is the sum with
+  // one half wherever it reaches 1 or more: their bits span at most 50
+  // places. Below one half the sum stays below 1 (the product has at most
+  // 44 bits, so it lies at least 2^-46 below one half). The truncated sum
+  // is therefore the magnitude times 10^6 rounded half away from zero.
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const auto field = static_cast<int>((bits >> 23) & 0xffu);
-  if (decimals != 6 || field >= 170) {
+  if (decimals != 6 || (bits & 0x7fffffffu) >= 0x4e000000u)
     return minimalfixedpointslow(out, value, decimals);
-  }
-  std::uint64_t scaled = 0;
-  if (field != 0) {  // below 2^-126 everything rounds to zero
-    const std::uint64_t p = ((bits & 0x7fffffu) | 0x800000u) * pow10[6];
-    const int exponent = field - 150;
-    if (exponent >= 0) {
-      scaled = p << exponent;
-    } else if (exponent > -45) {
-      scaled = (p >> -exponent) + ((p >> (-exponent - 1)) & 1u);
-    }
-  }
+  const double half = (std::fabs(static_cast<double>(value)) * 1e6) + 0.5;
+  const auto scaled = static_cast<std::uint64_t>(half);
   // The sign is stored always and kept when it counts: a branch on the
   // sign of coordinates would mispredict half the time.
   *out = '-';
   out += (bits >> 31) != 0 && scaled != 0;
   const std::uint64_t whole = scaled / 1000000;
   const auto part = static_cast<std::uint32_t>(scaled - (whole * 1000000));
-  out = storewhole(out, whole);
-  *out = '.';
+  out = storedigits(out, whole);
   const std::uint32_t high = part / 1000;
-  storepadded(out + 1, high);
+  std::memcpy(out, threedigits.point[high], 4);
   storepadded(out + 4, part - (high * 1000));
   return out + 7;
 }

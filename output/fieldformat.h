@@ -5,10 +5,8 @@
 #ifndef ZEMBRAK_OUTPUT_FIELDFORMAT_H_
 #define ZEMBRAK_OUTPUT_FIELDFORMAT_H_
 
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -77,6 +75,30 @@ inline std::uint64_t coordinatelength(float value) {
   return length;
 }
 
+// The room digits() needs: at most 20 digits and a byte after them.
+constexpr int digitssize = 21;
+
+// Writes the decimal digits of `value` at `out`, which has room for
+// digitssize characters, and returns their end; as minimalfixedpoint, it
+// may overwrite bytes after the end within that room. The integers of
+// every file (counts, ids, types) and the whole part of each coordinate are
+// written this one way.
+char* digits(char* out, std::uint64_t value);
+
+// Writes a blank and the digits of values[k] + add for each of the `count`
+// values (each sum at least 0), at `out`, which has room for count *
+// (digitssize + 1) characters, and returns the end: the atoms of a row of a
+// LAMMPS topology section, in one call rather than one a number.
+char* blankdigits(char* out, const std::int64_t* values, int count,
+                  std::int64_t add);
+
+// Returns the number of decimal digits of `value`.
+inline int digitcount(std::uint64_t value) {
+  int count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
 // Returns the parts one after another, for the lines of the engines'
 // files. (A text literal added to a string made on the spot trips g++ 12's
 // -Wrestrict, a false alarm.)
@@ -87,43 +109,6 @@ std::string joined(std::initializer_list<std::string_view> parts);
 // parameters and boxes.
 std::string shortest(double value);
 std::string shortest(float value);
-
-// Returns the number of decimal digits of `value`.
-inline int digitcount(std::uint64_t value) {
-  int count = 1;
-  for (; value >= 10000; value /= 10000) count += 4;
-  return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
-
-// The two digits of 0 to 99, for writing a number two digits at a time.
-inline constexpr std::array<char, 200> twodigits = [] {
-  std::array<char, 200> table{};
-  for (int k = 0; k < 100; ++k) {
-    table[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-    table[static_cast<std::size_t>(2 * k + 1)] =
-        static_cast<char>('0' + k % 10);
-  }
-  return table;
-}();
-
-// Writes the decimal digits of `value` at `out` and returns their end:
-// inline, as the files' topology sections write three or four a line.
-inline char* digits(char* out, std::uint64_t value) {
-  char* const end = out + digitcount(value);
-  char* p = end;
-  while (value >= 100) {
-    const std::uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    std::memcpy(p, twodigits.data() + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, twodigits.data() + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
-}
 
 // Writes `value` right-justified in exactly `width` columns with
 // `decimals` digits after the point (at most 9), rounded half away from

@@ -46,7 +46,7 @@ void write(std::span<part> parts, bufferedfile::progress report,
 
   std::vector<safefile::file> files;
   files.reserve(parts.size());
-  for (const part& p : parts) files.push_back(safefile::open(p.name));
+  for (const part& p : parts) files.push_back(safefile::open(p.name, cancel));
   for (std::size_t k = 0; k < parts.size(); ++k) {
     safefile::file& f = files[k];
     if (f.how == safefile::inplace)

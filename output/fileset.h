@@ -45,7 +45,8 @@ std::string beside(const std::string& path, std::string_view extension);
 // Writes every part of the set. Throws zembrak::error of kind file, naming
 // the file and the system's reason, of kind memory for a file held in
 // memory the run does not have, and of kind cancelled when `cancel` says
-// stop (it is asked at every hand-over of every file's buffer). When a
+// stop (it is asked at every hand-over of every file's buffer, and when a
+// signal interrupts the open or a write of a file: safefile). When a
 // part fails before any file written in place has its first byte, every
 // older file of the set stays as it was; a file written in place holds its
 // older bytes until the last of the others is complete, and then only an

@@ -50,8 +50,12 @@ std::string shortest(double value) {
   return std::string(text, written.ptr);
 }
 
+// Writes the decimal digits of `value` at `out` and returns their end.
+char* digits(char* out, std::uint64_t value) {
+  return fieldformat::digits(out, value);
+}
+
 using fieldformat::digitcount;
-using fieldformat::digits;
 
 // The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
 // it: no division for a number that grows by one.
@@ -79,9 +83,33 @@ class rowid {
   int length = 1;
 };
 
+// A row's fields that stay the same for a whole tube (its molecule, its
+// type), written once as text and copied into each row.
+struct fixedfields {
+  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
+  char text[room] = {};
+  std::size_t length = 0;
+  void add(std::string_view field) {
+    std::copy(field.begin(), field.end(), text + length);
+    length += field.size();
+  }
+  void add(std::uint64_t number) {
+    text[length++] = ' ';
+    length = static_cast<std::size_t>(digits(text + length, number) - text);
+  }
+  // Copies the text at `out`, which has the whole room, as 16 bytes (the
+  // text of any of the first million tubes) or the room, and returns its
+  // end.
+  char* put(char* out) const {
+    std::memcpy(out, text, 16);
+    if (length > 16) std::memcpy(out, text, room);
+    return out + length;
+  }
+};
+
 // Room for one line of the Atoms section or of a topology section.
-constexpr std::size_t linesize =
-    5 * 21 + 3 * fieldformat::minimalfixedpointsize(6) + 16;
+constexpr std::size_t linesize = 5 * fieldformat::digitssize +
+                                 3 * fieldformat::minimalfixedpointsize(6) + 16;
 
 // The box along one axis: the printed coordinates, which are the values
 // rounded to six decimals, lie within [lo, hi].
@@ -181,13 +209,18 @@ void countentries(const topologystream::graph& g, section& s,
                  static_cast<std::uint64_t>(per) * (1 + largest(g.atoms())));
 }
 
-// Writes a topology section: each entry's id, its type and its atoms,
-// numbered from 1.
+// Writes a topology section from its walk: each entry's id, its type and
+// its atoms, numbered from 1.
 void writeentries(bufferedfile::outputfile& file,
-                  const topologystream::graph& g, const section& s) {
+                  const topologystream::graph& g, const section& s,
+                  std::size_t typecount) {
   bufferedfile::put(file, "\n");
   bufferedfile::put(file, s.title);
   bufferedfile::put(file, "\n\n");
+  // " type" of each type, as text.
+  std::vector<fixedfields> typetext(typecount + 1);
+  for (std::size_t t = 1; t <= typecount; ++t)
+    typetext[t].add(static_cast<std::uint64_t>(t));
   const int per = topologystream::atomsof(s.kind);
   topologystream::walk pass(g, s.kind, s.centres);
   const auto b = std::make_unique<topologystream::batch>();
@@ -200,21 +233,58 @@ void writeentries(bufferedfile::outputfile& file,
       char* out = bufferedfile::reserve(file, batch * linesize);
       const std::size_t last = std::min(b->count, k + batch);
       for (; k < last; ++k) {
-        out = id.next(out);
-        *out++ = ' ';
-        out = digits(out, static_cast<std::uint64_t>(
-                              lammpsinput::typeof(*s.types, *b, k, per)));
-        const std::int64_t* atoms =
-            b->atoms + k * static_cast<std::size_t>(per);
-        for (int a = 0; a < per; ++a) {
-          *out++ = ' ';
-          out = digits(out, static_cast<std::uint64_t>(atoms[a]) + 1);
-        }
+        const auto type =
+            static_cast<std::size_t>(lammpsinput::typeof(*s.types, *b, k, per));
+        out = typetext[type].put(id.next(out));
+        out = fieldformat::blankdigits(
+            out, b->atoms + k * static_cast<std::size_t>(per), per, 1);
         *out++ = '\n';
       }
       bufferedfile::filled(file, out);
     }
   }
+}
+
+// Refuses, before the file is opened, what its fields cannot hold: an atom
+// whose coordinate has more integer digits than its field (written as
+// asterisks), and a box that LAMMPS cannot take: a bound or a length that
+// is not finite, or a surface 2 (xy + yz + zx) that is not, by which
+// LAMMPS lays out its processors ("Bad grid of processors"). `atoms` are
+// the extents of the coordinates as written, `period` a periodic tube's
+// (every height then written within [0, period)).
+void checkroom(const frame::extents& atoms, const std::array<double, 3>& lo,
+               const std::array<double, 3>& hi, double period) {
+  const char* axes[3] = {"x", "y", "z"};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (const double v : {atoms.lo[c], atoms.hi[c]}) {
+      if (c == 2 && period > 0.0) break;
+      std::string field;
+      fieldformat::minimalfixedpoint(field, static_cast<float>(v), 6);
+      if (field.find('*') != std::string::npos || !std::isfinite(v))
+        refuse("the tubes reach " + shortest(v) + " angstrom along " + axes[c] +
+               ", more than the Atoms section's fields hold");
+    }
+  }
+  if (period > 0.0 && !(period < 1e23))
+    refuse("a period of " + shortest(period) +
+           " angstrom is more than the Atoms section's fields hold");
+  std::array<double, 3> length{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    length[c] = hi[c] - lo[c];
+    if (!std::isfinite(lo[c]) || !std::isfinite(hi[c]) ||
+        !std::isfinite(length[c]))
+      refuse("the box would be " + shortest(length[c]) + " angstrom along " +
+             axes[c] + " (from " + shortest(lo[c]) + " to " + shortest(hi[c]) +
+             "), not a finite length: give a smaller vacuum");
+  }
+  const double surface =
+      2.0 * ((length[0] * length[1]) + (length[1] * length[2]) +
+             (length[2] * length[0]));
+  if (!std::isfinite(surface))
+    refuse("the box would be " + shortest(length[0]) + " by " +
+           shortest(length[1]) + " by " + shortest(length[2]) +
+           " angstrom, whose surface is not a finite number, as LAMMPS needs "
+           "it: give a smaller vacuum");
 }
 
 }  // namespace
@@ -272,19 +342,53 @@ void check(const frame::scene& scene, const options& asked) {
     forcefield::gettyping(*field, scene);
     if (field->bymaterial) forcefield::placeholders(*field, scene);
   }
-  const double c = frame::boxperiod(scene);
-  if (c == 0.0) return;
+  std::vector<double> periods;
+  for (const frame::tube& t : scene.tubes)
+    periods.push_back(static_cast<double>(t.cells) * t.period);
+  std::size_t periodic = 0;
+  for (const double c : periods) periodic += c > 0.0 ? 1 : 0;
   // Two bonds from the vertex atom of a dihedral, one for the others.
   const double reach = s.dihedrals ? 2.0 : 1.0;
-  for (const frame::tube& t : scene.tubes) {
-    const double needed =
-        2.0 * reach * static_cast<double>(t.lattice->tube.bondlength);
-    if (!(c > needed))
-      refuse("a period of " + shortest(c) +
-             " angstrom is too short for LAMMPS to find each bond's image: "
-             "it must exceed " +
-             shortest(needed) + " angstrom; build more cells");
+  double needed = 0.0;
+  for (const frame::tube& t : scene.tubes)
+    needed = std::max(
+        needed, 2.0 * reach * static_cast<double>(t.lattice->tube.bondlength));
+  // Across the tubes the cell holds no bond across its sides, but LAMMPS
+  // maps the atoms into it and then finds the nearest image of each bond:
+  // the planes of either side must lie further apart than its reach.
+  const std::array<std::array<double, 3>, 3>& edge = scene.cell.edges;
+  if (scene.cell.periodic[1]) {
+    const double across =
+        std::min(edge[1][1],
+                 edge[0][0] * edge[1][1] / std::hypot(edge[1][0], edge[1][1]));
+    if (!(across > needed))
+      refuse("a cell " + shortest(across) +
+             " angstrom across is too narrow for LAMMPS to find each bond's "
+             "image: it must exceed " +
+             shortest(needed) + " angstrom");
+  } else if (scene.cell.periodic[0] && !(edge[0][0] > needed)) {
+    refuse("a cell " + shortest(edge[0][0]) +
+           " angstrom across is too narrow for LAMMPS to find each bond's "
+           "image: it must exceed " +
+           shortest(needed) + " angstrom");
   }
+  if (periodic == 0 && !scene.cell.periodic[2]) return;
+  if (periodic != scene.tubes.size())
+    refuse(periodic == 0
+               ? "tubes built by length cannot fill a cell that repeats "
+                 "along z: build them by whole periods"
+               : "periodic tubes and tubes built by length cannot share one "
+                 "box");
+  const double c = frame::periodalongz(scene);
+  for (const double other : periods)
+    if (std::fabs(other - c) > 1e-9 * c)
+      refuse("periodic tubes in one box must share their period, not " +
+             shortest(c) + " and " + shortest(other) + " angstrom");
+  if (!(c > needed))
+    refuse("a period of " + shortest(c) +
+           " angstrom is too short for LAMMPS to find each bond's image: "
+           "it must exceed " +
+           shortest(needed) + " angstrom; build more cells");
 }
 
 namespace {
@@ -334,24 +438,75 @@ std::uint64_t coordinatebytes(const float* p, std::int64_t count,
 // many as the lines bufferedfile::reserve gives room for at once.
 template <class Visit>
 void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
+  // A batch of lines fits the room the buffer gives at once.
   constexpr auto batch =
       static_cast<std::int64_t>(bufferedfile::reservesize / linesize);
+  float placed[3 * batch];
   int kinds[batch];
-  frame::eachplaced(scene, [&](const frame::placedbatch& b) {
-    const frame::tube& tube = scene.tubes[b.tube];
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const frame::tube& tube = scene.tubes[t];
+    const std::vector<frame::run> runs =
+        tube.kept.empty()
+            ? std::vector<frame::run>{{0, static_cast<std::int64_t>(
+                                              tube.lattice->xyz.size() / 3)}}
+            : tube.kept;
     const bool two = tube.lattice->xyz.atoms == 2;
-    for (std::int64_t a = 0; a < b.count; a += batch) {
-      const std::int64_t count = std::min(batch, b.count - a);
-      for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t atom = b.first + a + k;
-        kinds[k] =
-            b.extra ? types.extra[b.tube][static_cast<std::size_t>(atom)]
-                    : types.sites[b.tube]
-                                 [two ? static_cast<std::size_t>(atom % 2) : 0];
+    for (const frame::run& r : runs)
+      for (std::int64_t a = r.first; a < r.second; a += batch) {
+        const std::int64_t count = std::min(batch, r.second - a);
+        frame::placelattice(tube, a, count, placed);
+        for (std::int64_t k = 0; k < count; ++k)
+          kinds[k] =
+              types.sites[t][two ? static_cast<std::size_t>((a + k) % 2) : 0];
+        visit(t, placed, count, kinds);
       }
-      visit(b.tube, b.xyz + 3 * a, count, kinds);
+    if (tube.extra != nullptr && !tube.extra->kinds.empty()) {
+      std::vector<float> extra(tube.extra->xyz.size());
+      frame::placeextra(tube, extra.data());
+      const std::vector<int>& extratypes = types.extra[t];
+      for (std::size_t a = 0; a < extratypes.size();
+           a += static_cast<std::size_t>(batch)) {
+        const auto count = static_cast<std::int64_t>(std::min<std::size_t>(
+            static_cast<std::size_t>(batch), extratypes.size() - a));
+        for (std::int64_t k = 0; k < count; ++k)
+          kinds[k] = extratypes[a + static_cast<std::size_t>(k)];
+        visit(t, extra.data() + 3 * a, count, kinds);
+      }
     }
-  });
+  }
+}
+
+// "C (5,5), C (10,10) tubes": the tubes of the title line, each named; a
+// list that would take more than its share of the line LAMMPS reads
+// whole (255 characters) names how many tubes there are and their kinds,
+// as many as fit.
+std::string tubelist(const frame::scene& scene) {
+  const auto nameof = [](const frame::tube& t) {
+    const auto& record = t.lattice->tube;
+    return std::string(class_nanotube::elementsymbol(record)) + " (" +
+           std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+  };
+  constexpr std::size_t room = 120;
+  std::string list;
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t)
+    list += (t ? ", " : "") + nameof(scene.tubes[t]);
+  if (list.size() <= room)
+    return list + (scene.tubes.size() == 1 ? " tube" : " tubes");
+  std::vector<std::string> kinds;
+  for (const frame::tube& t : scene.tubes) {
+    const std::string name = nameof(t);
+    if (std::find(kinds.begin(), kinds.end(), name) == kinds.end())
+      kinds.push_back(name);
+  }
+  list = std::to_string(scene.tubes.size()) + " tubes of ";
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (list.size() + kinds[k].size() > room) {
+      list += "and others";
+      break;
+    }
+    list += kinds[k] + (k + 1 < kinds.size() ? ", " : "");
+  }
+  return list;
 }
 
 }  // namespace
@@ -370,6 +525,12 @@ std::string fullpath(const std::string& path) {
   return full.string();
 }
 
+// The number of types of a section: the materials', or its field's terms.
+std::size_t typecountof(const section& e, const typetable& types) {
+  return e.types->bytube ? types.materials.size()
+                         : e.types->coefficients.size();
+}
+
 }  // namespace
 
 void write(const frame::scene& scene, const std::string& path,
@@ -378,10 +539,7 @@ void write(const frame::scene& scene, const std::string& path,
   const options how = effective(asked, field);
   const sections s = sectionsof(how);
   const typetable types = gettypes(scene);
-  const double period =
-      scene.tubes.empty()
-          ? 0.0
-          : static_cast<double>(scene.tubes[0].cells) * scene.tubes[0].period;
+  const double period = frame::periodalongz(scene);
   const wrapping wrap(period);
   const std::string input =
       field != nullptr ? lammpsinput::inputname(path) : std::string();
@@ -421,16 +579,13 @@ void write(const frame::scene& scene, const std::string& path,
                          &filetypes.impropers, filetypes.impropercentres});
     const buildcancelscope asking(cancel);
     for (section& e : entries)
-      countentries(*graph, e, field, atomtypes,
-                   e.types->bytube ? types.materials.size()
-                                   : e.types->coefficients.size());
+      countentries(*graph, e, field, atomtypes, typecountof(e, types));
   }
   std::vector<std::pair<std::int64_t, std::string>> charges;
   if (field != nullptr)
     for (const auto& [atom, q] :
          forcefield::charges(*field, scene, *graph, atomtypes))
       charges.push_back({atom, shortest(q)});
-
   const frame::extents box = frame::getextents(scene);
   std::array<double, 3> lo{}, hi{};
   // LAMMPS's box holds [lo, hi): the top lies at least a millionth (one
@@ -439,16 +594,54 @@ void write(const frame::scene& scene, const std::string& path,
     lo[c] = floor6(box.lo[c]) - how.vacuum;
     hi[c] = ceil6(box.hi[c]) + std::max(how.vacuum, 1e-6);
   }
+  // A side that repeats starts at 0 and spans its edge; atoms beyond it
+  // (a tube of a bundle that crosses the side) are mapped into the box by
+  // LAMMPS, which finds their bonds' images as it finds those along z.
+  const frame::box& cell = scene.cell;
+  if (cell.periodic[0]) {
+    lo[0] = 0.0;
+    hi[0] = cell.edges[0][0];
+  }
+  const double tilt = cell.periodic[1] ? cell.edges[1][0] : 0.0;
+  if (cell.periodic[1]) {
+    lo[1] = 0.0;
+    hi[1] = cell.edges[1][1];
+  }
   if (period > 0.0) {
     lo[2] = 0.0;
     hi[2] = period;
   }
+  checkroom(box, lo, hi, period);
 
-  std::string head = "LAMMPS data file of " + frame::describe(scene);
+  std::string head = "LAMMPS data file of " + tubelist(scene);
+  const bool repeats[3] = {cell.periodic[0], cell.periodic[1], period > 0.0};
+  const char* axisnames[3] = {"x", "y", "z"};
+  std::string along;
+  int repeating = 0;
+  for (int axis = 2; axis >= 0; --axis) {
+    if (!repeats[axis]) continue;
+    along = std::string(axisnames[axis]) +
+            (repeating == 0   ? ""
+             : repeating == 1 ? " and "
+                              : ", ") +
+            along;
+    ++repeating;
+  }
+  head += repeating > 0 ? ", periodic along " + along : "";
   head += ", written by zembrak";
   if (field != nullptr)
     head += fieldformat::joined({" with the ", field->title, " force field"});
-  head += "\n\n";
+  head += "\n";
+  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
+    const frame::tube& tube = scene.tubes[t];
+    if (tube.remark.empty()) continue;
+    const auto& record = tube.lattice->tube;
+    head += "# tube " + std::to_string(t + 1) + ", " +
+            std::string(class_nanotube::elementsymbol(record)) + " (" +
+            std::to_string(record.n) + "," + std::to_string(record.m) +
+            "): " + tube.remark + "\n";
+  }
+  head += "\n";
   head += std::to_string(atoms) + " atoms\n";
   for (const section& e : entries) {
     std::string name(e.title);
@@ -461,15 +654,14 @@ void write(const frame::scene& scene, const std::string& path,
   for (const section& e : entries) {
     std::string name(e.title.substr(0, e.title.size() - 1));
     name[0] = static_cast<char>(name[0] - 'A' + 'a');
-    const std::size_t count =
-        e.types->bytube ? types.materials.size() : e.types->coefficients.size();
-    head += std::to_string(count) + " " + name + " types\n";
+    head += std::to_string(typecountof(e, types)) + " " + name + " types\n";
   }
   head += "\n";
   const char* axes[3] = {"x", "y", "z"};
   for (std::size_t c = 0; c < 3; ++c)
     head += shortest(lo[c]) + " " + shortest(hi[c]) + " " + axes[c] + "lo " +
             axes[c] + "hi\n";
+  if (tilt != 0.0) head += shortest(tilt) + " 0 0 xy xz yz\n";
   head += "\nMasses\n\n";
   for (std::size_t k = 0; k < types.species.size(); ++k) {
     const double mass = graph && k < filetypes.masses.size()
@@ -524,44 +716,56 @@ void write(const frame::scene& scene, const std::string& path,
     rowid id;
     std::int64_t number = 0;  // of the next atom
     std::size_t charged = 0;  // the next atom of `charges`
-    eachbatch(scene, types,
-              [&](std::size_t t, const float* p, std::int64_t count,
-                  const int* kinds) {
-                char* out = bufferedfile::reserve(
-                    file, static_cast<std::size_t>(count) * linesize);
-                for (std::int64_t k = 0; k < count; ++k, ++number) {
-                  const float* at = p + 3 * k;
-                  out = id.next(out);
-                  *out++ = ' ';
-                  if (molecule) {
-                    out = digits(out, t + 1);
-                    *out++ = ' ';
-                  }
-                  out = digits(out, static_cast<std::uint64_t>(kinds[k]));
-                  if (charge) {
-                    *out++ = ' ';
-                    if (charged < charges.size() &&
-                        charges[charged].first == number) {
-                      const std::string& q = charges[charged++].second;
-                      out = std::copy(q.begin(), q.end(), out);
-                    } else {
-                      *out++ = '0';
-                    }
-                  }
-                  *out++ = ' ';
-                  out = fieldformat::minimalfixedpoint(out, at[0], 6);
-                  *out++ = ' ';
-                  out = fieldformat::minimalfixedpoint(out, at[1], 6);
-                  *out++ = ' ';
-                  if (wrap.inside(at[2]))
-                    out = fieldformat::minimalfixedpoint(out, at[2], 6);
-                  else
-                    out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
-                  *out++ = '\n';
-                }
-                bufferedfile::filled(file, out);
-              });
-    for (const section& e : entries) writeentries(file, *graph, e);
+    // The fields between a row's id and its coordinates, " molecule type
+    // charge ", of each atom type of the tube being written.
+    std::size_t current = scene.tubes.size();
+    std::vector<fixedfields> middles;
+    eachbatch(
+        scene, types,
+        [&](std::size_t t, const float* p, std::int64_t count,
+            const int* kinds) {
+          if (t != current) {
+            current = t;
+            middles.assign(types.species.size() + 1, fixedfields{});
+            for (std::size_t type = 1; type < middles.size(); ++type) {
+              fixedfields& middle = middles[type];
+              if (molecule) middle.add(t + 1);
+              middle.add(static_cast<std::uint64_t>(type));
+              if (charge) middle.add(" 0");
+              middle.add(" ");
+            }
+          }
+          char* out = bufferedfile::reserve(
+              file, static_cast<std::size_t>(count) * linesize);
+          for (std::int64_t k = 0; k < count; ++k, ++number) {
+            const float* at = p + 3 * k;
+            if (charged < charges.size() && charges[charged].first == number) {
+              // A charged atom (a cap's, or its carbon's): its own fields.
+              fixedfields middle;
+              if (molecule) middle.add(t + 1);
+              middle.add(static_cast<std::uint64_t>(kinds[k]));
+              middle.add(" ");
+              middle.add(charges[charged++].second);
+              middle.add(" ");
+              out = middle.put(id.next(out));
+            } else {
+              out =
+                  middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
+            }
+            out = fieldformat::minimalfixedpoint(out, at[0], 6);
+            *out++ = ' ';
+            out = fieldformat::minimalfixedpoint(out, at[1], 6);
+            *out++ = ' ';
+            if (wrap.inside(at[2]))
+              out = fieldformat::minimalfixedpoint(out, at[2], 6);
+            else
+              out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
+            *out++ = '\n';
+          }
+          bufferedfile::filled(file, out);
+        });
+    for (const section& e : entries)
+      writeentries(file, *graph, e, typecountof(e, types));
   };
   std::string script;
   if (field != nullptr) {

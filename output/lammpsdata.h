@@ -18,7 +18,14 @@
 // image of a bond, angle or dihedral across the boundary itself (the closest
 // one), which needs a period longer than twice the reach of each (bond: one
 // bond, angle: one bond from the vertex, dihedral: two bonds); a shorter one is
-// refused.
+// refused. A scene whose cell repeats across the tubes (a bundle) has a
+// triclinic box from 0 along its edges a and b, b's x its tilt xy; atoms of
+// a tube that crosses a side of it stand beyond it as placed, and LAMMPS maps
+// them in.
+//
+// The title line names the tubes (their kinds, when there are many), and a
+// comment line after it says what the scene says of each tube beyond it
+// (frame::tube::remark: a wall's strain).
 #ifndef ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 #define ZEMBRAK_OUTPUT_LAMMPSDATA_H_
 
@@ -67,21 +74,23 @@ struct options {
 // style or force field, a section the style cannot hold, a vacuum that is
 // negative or not finite, no tubes, periodic tubes mixed with others or of
 // different periods, a period too short for the interactions asked for, a
-// species or a pair of bond lengths the force field cannot type, a data
-// file named as its input file would be.
+// species or a pair of bond lengths the force field cannot type.
 void check(const frame::scene& scene, const options& how);
 
 // Writes the data file `path` (taken as it stands) for the scene, after
 // check(), through the file layer (output/fileset.h), its topology made as
 // it is written (scene/topologystream.h): the bytes of a file without a
 // force field are those the held lists gave. The tubes are not changed.
-// Throws zembrak::error of kind invalid for a bond, angle, dihedral or
-// improper the force field has no term for, and what the topology throws
-// for a period too short to name its entries, before any file is touched;
-// of kind file (naming the file and the system's reason), and of kind
-// cancelled when `cancel`, asked before each hand-over of the buffer, says
-// stop (the thread's cancel check, zembrak::buildcancelscope, is asked as
-// the topology is counted); older files of the names then stay as they
+// Throws zembrak::error of kind invalid, before any file is opened, for a
+// coordinate more than its field holds (24 integer digits), for a box
+// LAMMPS cannot take (a bound, length or surface that is not finite: a
+// vacuum too large), for a bond, angle, dihedral or improper the force
+// field has no term for, for a data file named as its input file would be,
+// and what the topology throws for a period too short to name its
+// entries; of kind file (naming the file and the system's reason), and of
+// kind cancelled when `cancel`, asked before each hand-over of the buffer,
+// says stop (the thread's cancel check, zembrak::buildcancelscope, is asked
+// as the topology is counted); older files of the names then stay as they
 // were (but for one written in place and begun).
 void write(const frame::scene& scene, const std::string& path,
            const options& how, const zembrak::cancelcheck& cancel = {});

@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "base/buildcancel.h"
 #include "zembrak/error.h"
 
 namespace zembrak::safefile {
@@ -396,10 +397,23 @@ std::string designateddescriptor(const std::string& name, pid_t& pid,
   return {};
 }
 
+// open(2) of a file for writing, which waits for a FIFO's reader: each
+// time a signal interrupts the wait, `cancel` is asked before it waits
+// again.
+int openforwriting(const std::string& path, int flags,
+                   const zembrak::cancelcheck& cancel) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != EINTR) return fd;
+    zembrak::stopifinterrupted(cancel);
+  }
+}
+
 // Opens the descriptor `number` of process `pid` for writing as it is
 // open: the process's own descriptor shared (its offset, its O_APPEND),
 // another's reopened at its position or appending as it does.
-int opendescriptor(const std::string& path, pid_t pid, int number) {
+int opendescriptor(const std::string& path, pid_t pid, int number,
+                   const zembrak::cancelcheck& cancel) {
   if (pid == ::getpid()) {
     const int flags = ::fcntl(number, F_GETFL);
     if (flags < 0) return -1;
@@ -427,8 +441,8 @@ int opendescriptor(const std::string& path, pid_t pid, int number) {
     std::fclose(in);
   }
   const bool append = (flags & O_APPEND) != 0;
-  const int fd = ::open(
-      path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+  const int fd = openforwriting(
+      path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0), cancel);
   if (fd >= 0 && !append) ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
   return fd;
 }
@@ -530,7 +544,7 @@ std::string shown(const std::string& name) {
   return text;
 }
 
-file open(const std::string& name) {
+file open(const std::string& name, const zembrak::cancelcheck& cancel) {
   file f;
   f.name = name;
   if (name.empty()) fail(f, "open", ENOENT);
@@ -543,7 +557,7 @@ file open(const std::string& name) {
   if (const std::string path = designateddescriptor(name, pid, number);
       !path.empty()) {
     f.how = descriptor;
-    f.fd = opendescriptor(path, pid, number);
+    f.fd = opendescriptor(path, pid, number, cancel);
     if (f.fd < 0) fail(f, "open", errno);
     return f;
   }
@@ -551,7 +565,7 @@ file open(const std::string& name) {
   if (::stat(name.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
       f.how = inplace;
-      f.fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      f.fd = openforwriting(name, O_WRONLY | O_NOCTTY | O_CLOEXEC, cancel);
       if (f.fd < 0) fail(f, "open", errno);
       return f;
     }
@@ -595,14 +609,22 @@ file open(const std::string& name) {
   return f;
 }
 
-void write(file& f, const char* data, std::size_t size) {
+// A blocking write to a pipe returns early when a signal handler runs: with
+// EINTR before its first byte, with the bytes so far after it. Either way
+// the host is asked before the next write, which may wait for good.
+void write(file& f, const char* data, std::size_t size,
+           const zembrak::cancelcheck& cancel) {
   while (size > 0) {
     const ssize_t written = ::write(f.fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      zembrak::stopifinterrupted(cancel);
+      continue;
+    }
     if (written <= 0) fail(f, "write", written < 0 ? errno : EIO);
     data += written;
     size -= static_cast<std::size_t>(written);
     f.written += static_cast<unsigned long long>(written);
+    if (size > 0) zembrak::stopifinterrupted(cancel);
   }
 }
 
@@ -853,6 +875,12 @@ void abandon(file& f) noexcept {
   }
   dropnew(f);
   restoresignals(f);
+}
+
+bool designatesdescriptor(const std::string& name) {
+  pid_t pid = 0;
+  int number = -1;
+  return !designateddescriptor(name, pid, number).empty();
 }
 
 bool memorybacked(const std::string& name) {

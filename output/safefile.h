@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "zembrak/cancel.h"
+
 namespace zembrak::safefile {
 
 // How the new bytes reach the name (the `how` of a file).
@@ -57,10 +59,16 @@ struct file {
 // that a reader gone away or the limit of a file's size is a failure to
 // write. Throws zembrak::error of kind file ("cannot open", "cannot
 // create", "cannot replace" and the system's reason), touching nothing.
-file open(const std::string& name);
+// An open that waits (a FIFO no one reads yet) and is interrupted by a
+// signal asks `cancel` (stopifinterrupted) before it waits again.
+file open(const std::string& name, const zembrak::cancelcheck& cancel = {});
 
 // Writes all `size` bytes; throws "cannot write" with the system's reason.
-void write(file& f, const char* data, std::size_t size);
+// A write interrupted by a signal (EINTR, or cut short) asks `cancel`
+// (stopifinterrupted) before it goes on, so that a host can stop a write
+// into a pipe or FIFO that takes nothing: zembrak::error of kind cancelled.
+void write(file& f, const char* data, std::size_t size,
+           const zembrak::cancelcheck& cancel = {});
 
 // Called before the first write with the most bytes the file will hold.
 // A regular file written in place gets the room for them reserved beyond
@@ -100,6 +108,10 @@ void abandon(file& f) noexcept;
 // directory) would be held in memory by the system (tmpfs, ramfs), so that
 // writing it takes memory from the run.
 bool memorybacked(const std::string& name);
+
+// Returns true when `name` designates an open descriptor (/dev/stdout,
+// /dev/fd/N, /proc/PID/fd/N), which open() writes through.
+bool designatesdescriptor(const std::string& name);
 
 // The name as a report shows it: a NUL byte is written \0.
 std::string shown(const std::string& name);

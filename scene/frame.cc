@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
 #include "zembrak/error.h"
@@ -13,8 +14,8 @@
 namespace zembrak::frame {
 
 std::array<species, 2> sitespecies(const zembrak::material& kind) {
-  const species one{kind.symbol, kind.atomicnumber, kind.mass};
-  return {one, one};
+  const species& first = kind.sublattice[0];
+  return {first, zembrak::atomspersite(kind) > 1 ? kind.sublattice[1] : first};
 }
 
 tube maketube(const nanotubecontainer& container, const placement& where) {
@@ -54,6 +55,12 @@ std::vector<std::int64_t> firstatoms(const scene& s) {
 }
 
 std::int64_t atomcount(const scene& s) { return firstatoms(s).back(); }
+
+double periodalongz(const scene& s) {
+  if (s.cell.periodic[2]) return s.cell.edges[2][2];
+  if (s.tubes.empty()) return 0.0;
+  return static_cast<double>(s.tubes[0].cells) * s.tubes[0].period;
+}
 
 namespace {
 
@@ -184,7 +191,7 @@ double boxperiod(const scene& s) {
     throw zembrak::error(
         zembrak::error::kind::invalid,
         "periodic tubes and tubes built by length cannot share one box");
-  return c;
+  return periodic == 0 && !s.cell.periodic[2] ? 0.0 : periodalongz(s);
 }
 
 std::string describe(const scene& s) {
@@ -294,7 +301,19 @@ bondlist bonds(const scene& s) {
   lattices.reserve(s.tubes.size());
   for (const tube& t : s.tubes) lattices.push_back(latticeof(t));
   const std::vector<std::int64_t> first = firstatoms(s);
+  // Room for the bonds of every tube at once, as appendbonds would make
+  // room for each tube's beyond those before it, copying the list at every
+  // tube (a bundle's many copies of one).
+  std::size_t room = 0;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k)
+    room +=
+        static_cast<std::size_t>(lattices[k].blocks) *
+            lattices[k].forward.size() +
+        (s.tubes[k].extra != nullptr ? s.tubes[k].extra->bonds.size() / 2 : 0);
+  memorylimit::check(17 * room);
   bondlist list;
+  list.atoms.reserve(2 * room);
+  list.images.reserve(room);
   for (std::size_t k = 0; k < s.tubes.size(); ++k) {
     const tube& t = s.tubes[k];
     const std::size_t from = list.images.size();

@@ -24,12 +24,8 @@ namespace zembrak::frame {
 
 using class_nanotubecontainer::nanotubecontainer;
 
-// A kind of atom, as the files name and weigh it.
-struct species {
-  std::string_view symbol;  // "C"
-  int atomicnumber;
-  double mass;  // standard atomic weight
-};
+// A kind of atom, as the files name and weigh it (the material table's).
+using species = zembrak::species;
 
 // How a tube is moved from its own frame (its axis the z axis, its first
 // layer at z = 0) into the scene: turned about the origin by `rotation`
@@ -71,13 +67,20 @@ struct tube {
   // of periods, and the length of one. 0 for a tube built by length.
   std::int64_t cells = 0;
   double period = 0.0;
+  // What the files say of the tube beyond the document's row, such as the
+  // strain of a tube scaled along its axis; empty for most.
+  std::string remark;
 };
 
-// Where the scene repeats: along z by `length` when `periodic`. Across the
-// other two axes it is open; the formats place their boxes round the atoms.
+// Where the scene repeats: along each axis that `periodic` names, by that
+// axis's edge of the cell, in LAMMPS's restricted triclinic form (a along
+// x, b in the x-y plane, c along z). Along an axis that does not repeat,
+// the formats place their boxes round the atoms. A scene whose tubes are
+// periodic repeats along z by their period even when `periodic` does not
+// say so (periodalongz).
 struct box {
-  bool periodic = false;
-  double length = 0.0;  // angstrom
+  std::array<bool, 3> periodic{};
+  std::array<std::array<double, 3>, 3> edges{};  // a, b, c in angstrom
 };
 
 // The record every file format reads.
@@ -86,7 +89,8 @@ struct scene {
   box cell;
 };
 
-// Returns the two species of the sites of `kind`.
+// Returns the species of the two atoms of a site of `kind`: its
+// sublattices', the one of a sheet of one atom a site taken twice.
 std::array<species, 2> sitespecies(const zembrak::material& kind);
 
 // Returns a scene tube of `container` standing at `where`, all its lattice
@@ -109,6 +113,11 @@ std::vector<std::int64_t> firstatoms(const scene& s);
 
 // Returns the number of atoms of the scene.
 std::int64_t atomcount(const scene& s);
+
+// Returns the length by which the scene repeats along z: the cell's edge c
+// when the cell repeats along z, else the period of the first tube's cells
+// (cells * period), 0 for a tube built by length.
+double periodalongz(const scene& s);
 
 // Returns the shift along x of each tube standing side by side, the first
 // at 0. Tube k stands 4 r(k-1) further along than tube k-1 (r the radius,
@@ -150,10 +159,10 @@ struct placedbatch {
 void eachplaced(const scene& s,
                 const std::function<void(const placedbatch&)>& visit);
 
-// Returns the length along z of the box of a scene of periodic tubes, 0
-// for tubes built by length. Throws zembrak::error of kind invalid for
-// periodic tubes mixed with others, or of different periods, which no one
-// box holds.
+// Returns the length along z of the box of a scene of periodic tubes
+// (periodalongz), 0 for tubes built by length. Throws zembrak::error of kind
+// invalid for periodic tubes mixed with others, or of different periods, which
+// no one box holds.
 double boxperiod(const scene& s);
 
 // Returns what the scene holds, as the files' titles say it: "C (6,5)

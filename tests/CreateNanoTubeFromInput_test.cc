@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "dialog/answernotes.h"
 #include "tests/programtesting.h"
 
 namespace {
@@ -122,7 +125,7 @@ TEST_F(ConsoleTest, TubeEntry) {
        2,
        1.66999996f,
        30},
-      {"9\n4\n\n\n\n\n",  // 4 is refused too: there is no fourth material
+      {"9\n4\n\n\n\n\n",  // 4 is refused too: the dialog offers three
        {materialmenu, select14, materialmenu, select14, materialmenu,
         vectorprompt, c142, lengthmenu},
        1,
@@ -266,6 +269,231 @@ TEST_F(ConsoleTest, FileName) {
   EXPECT_EQ("endofinput: attempt to read past end of file", failure([] {
               zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
             }));
+}
+
+// The dialog with a person at the console: what it tells on standard error.
+class TypedConsoleTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    zembrak::CreateNanoTubeFromInput::setinteractive(true);
+  }
+  void TearDown() override {
+    zembrak::CreateNanoTubeFromInput::setinteractive(false);
+    ConsoleTest::TearDown();
+  }
+};
+
+// Runs the mode question (`tube` false) or one tube entry on `typed`.
+void answer(bool tube) {
+  if (tube) {
+    nanotube t{};
+    zembrak::CreateNanoTubeFromInput::entertube(t);
+  } else {
+    zembrak::CreateNanoTubeFromInput::howmanynanotubes();
+  }
+}
+
+std::string told(const std::vector<std::string>& notes) {
+  std::string text;
+  for (const std::string& note : notes) text += "zembrak: " + note + "\n";
+  return text;
+}
+
+TEST_F(TypedConsoleTest, RefusedAndReinterpretedAnswersAreToldOneLineEach) {
+  const struct {
+    const char* typed;
+    bool tube;  // a tube entry, else the mode and count
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"2\n0\n2\ntwo\n2\n,\n3\n2\n2.5\n",
+       false,
+       {"the number of tubes must be at least 1, not 0, so the mode is asked "
+        "again",
+        "read -1 from \"two\": a value that begins with T is read as -1 "
+        "(true), with F as 0 (false)",
+        "the number of tubes must be at least 1, not -1, so the mode is "
+        "asked again",
+        "\",\" gives no value, and the number of tubes must be at least 1, "
+        "so the mode is asked again",
+        "there is no mode 3: type 1 for one tube or 2 for several",
+        "read 2 from \"2.5\": a whole number is asked for, so the decimals "
+        "are cut"}},
+      {"2\n\n4294967297\n",
+       false,
+       {"an empty answer does not count here: type a whole number of at "
+        "least 1",
+        "read 1 from \"4294967297\": a whole number beyond 2147483647 keeps "
+        "only its low 32 bits"}},
+      {"12\n", false, {"read 1 from \"12\": only the first character counts"}},
+      {"4\n 2\n1000,0\n\n\n",
+       true,
+       {"there is no material 4: type 1 for carbon, 2 for silicon or 3 for "
+        "boron",
+        "read the empty answer from \" 2\": only the first character counts, "
+        "and a blank there is an empty answer, the default",
+        "read (100,0) from \"1000,0\": each number has at most three "
+        "digits"}},
+      {"\n0,5\n5 5\n\n\n",
+       true,
+       {"n must be from 1 to 999, not 0",
+        "read (55,0) from \"5 5\": a blank inside a number is ignored; n and "
+        "m are parted by a comma, as 5,5"}},
+      {"\n5,5,5\n\n\n",
+       true,
+       {"read (5,5) from \"5,5,5\": what follows m is ignored"}},
+      {"\n100,100\n\n\n",
+       true,
+       {"read (100,0) from \"100,100\": n is read from columns 1 to 3 and m "
+        "from columns 4 to 6, so a comma after a three-digit n leaves m "
+        "empty; type n,m without it, as 100100"}},
+      {"\n0,0\n\n\n",
+       true,
+       {"read (0,0) from \"0,0\": (0,0) gives the default, (5,5)"}},
+      {"\n\n3\n2\n\n0\n2\n-1\n2\nnan\n2\n1,5\n\n",
+       true,
+       {"there is no choice 3 here: type 1 for the default bond length or 2 "
+        "to type one",
+        "an empty answer does not count here: type a number of angstrom "
+        "greater than 0, as 1.42",
+        "the bond length must be greater than 0, not 0",
+        "the bond length must be greater than 0, not -1",
+        "the bond length must be greater than 0, not nan",
+        "read 1 from \"1,5\": a comma ends the value; decimals follow a "
+        "point, as 1.5"}},
+      {"\n\n2\n1e39\n\n",
+       true,
+       {"read inf from \"1e39\": the number is beyond the largest 32-bit "
+        "float, 3.4e+38"}},
+      {"\n\n\n8\n2\n0\n2\n\n12.9 layers\n",
+       true,
+       {"there is no choice 8 here: type 1 for the default length of 30 or "
+        "2 to type one",
+        "the length must be at least 1, not 0",
+        "an empty answer does not count here: type a whole number of at "
+        "least 1, as 30",
+        "read 12 from \"12.9 layers\": a whole number is asked for, so the "
+        "decimals are cut"}},
+      // Answers read as typed are not remarked on.
+      {"2\n7,0\n2\n2.2\n2\n40\n", true, {}},
+      {"\n\n\n\n", true, {}},
+      {"2\n3\n", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(c.typed);
+    answer(c.tube);
+    EXPECT_EQ(told(c.notes), err.str());
+    // Standard output is that of answers from a pipe, which are told
+    // nothing.
+    const std::string shown = out.str();
+    zembrak::CreateNanoTubeFromInput::setinteractive(false);
+    type(c.typed);
+    answer(c.tube);
+    EXPECT_EQ(shown, out.str());
+    EXPECT_EQ("", err.str());
+    zembrak::CreateNanoTubeFromInput::setinteractive(true);
+  }
+}
+
+TEST_F(ConsoleTest, AnUnreadableAnswerNamesItsQuestion) {
+  const struct {
+    const char* typed;
+    bool tube;
+    const char* context;
+  } cases[] = {
+      {"carbon\n", true,
+       "the answer \"carbon\" to \"Choose the nanotube type\" is not a "
+       "number; expected 1, 2 or 3"},
+      {"\n5;5\n", true,
+       "the answer \"5;5\" to \"Choose the nanotube chiral vector n,m "
+       "default (5,5)\" is not two numbers; expected n,m with n from 1 to "
+       "999 and m from 0 to 999, as 10,0"},
+      {"\n\n2\n\x1b[A\n", true,
+       "the answer \"\\x1b[A\" to \"Enter the bond length for the tube "
+       "(angstrom)\" is not a number; expected a number of angstrom greater "
+       "than 0, as 1.42"},
+      {"2\n\n", false,
+       "the input ended before an answer to \"Set the number of tubes to "
+       "construct\"; expected a whole number of at least 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    zembrak::CreateNanoTubeFromInput::setinteractive(false);
+    type(c.typed);
+    EXPECT_NE("no failure", failure([&] { answer(c.tube); }));
+    EXPECT_EQ(c.context, zembrak::CreateNanoTubeFromInput::failurecontext());
+    EXPECT_EQ("", err.str());
+  }
+  zembrak::CreateNanoTubeFromInput::setinteractive(false);
+  type("\n\n\n\n");
+  answer(true);
+  EXPECT_EQ("", zembrak::CreateNanoTubeFromInput::failurecontext());
+}
+
+TEST(RepeatCommand, TheShellGivesBackEveryLine) {
+  const std::vector<std::string> lines = {
+      "",          "2",        "it's 100%",       "back\\slash \\n",
+      "tab\there", "\x01\x7f", "$HOME `id` \"é\""};
+  const std::string command = zembrak::answernotes::repeatcommand(lines, "cat");
+  FILE* shell = ::popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, shell);
+  std::string given;
+  for (int c; (c = std::fgetc(shell)) != EOF;)
+    given.push_back(static_cast<char>(c));
+  EXPECT_EQ(0, ::pclose(shell));
+  std::string want;
+  for (const std::string& line : lines) want += line + "\n";
+  EXPECT_EQ(want, given) << command;
+  EXPECT_EQ("printf '1\\n' | '/my dir/it'\\''s/zembrak'",
+            zembrak::answernotes::repeatcommand({"1"}, "/my dir/it's/zembrak"));
+}
+
+TEST_F(TypedConsoleTest, EveryLineReadIsKeptForTheRepeatCommand) {
+  type("2\n0\n2\n3\n");
+  EXPECT_EQ(3, zembrak::CreateNanoTubeFromInput::howmanynanotubes());
+  EXPECT_EQ("printf '2\\n0\\n2\\n3\\n' | zembrak",
+            zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+  zembrak::CreateNanoTubeFromInput::setinteractive(false);
+  EXPECT_EQ("", zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+  zembrak::CreateNanoTubeFromInput::setinteractive(true);
+  EXPECT_EQ("", zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+}
+
+TEST_F(TypedConsoleTest, AnotherFileNameTakesTheFailedOnesPlace) {
+  const char* home = std::getenv("HOME");
+  type("~/t.xyz\ngood.xyz\n");
+  const std::string failed =
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  EXPECT_EQ(padded("good.xyz"),
+            zembrak::CreateNanoTubeFromInput::chooseanotherfilename(failed));
+  EXPECT_EQ(fileprompt, out.str());
+  const std::string prompt =
+      "zembrak: type another file name for the output data (an empty line "
+      "gives tubes.xyz; Ctrl-D ends the run)\n";
+  std::string hint =
+      "zembrak: a leading ~ names a directory \"~\" here, not your home "
+      "directory; type the whole path";
+  if (home != nullptr && *home == '/')
+    hint += std::string(", as ") + home + "/t.xyz";
+  EXPECT_EQ(hint + "\n" + prompt, err.str());
+  EXPECT_EQ("printf 'good.xyz\\n' | zembrak",
+            zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+
+  // Until another name comes, the failed one is the answer to correct; an
+  // empty line is the default name.
+  zembrak::CreateNanoTubeFromInput::setinteractive(true);
+  type("bad/t.xyz\n");
+  const std::string bad =
+      zembrak::CreateNanoTubeFromInput::choosewhatkindoffiletooutput();
+  EXPECT_EQ("endofinput: attempt to read past end of file", failure([&] {
+              zembrak::CreateNanoTubeFromInput::chooseanotherfilename(bad);
+            }));
+  EXPECT_EQ("printf 'bad/t.xyz\\n' | zembrak",
+            zembrak::CreateNanoTubeFromInput::repeatcommand("zembrak"));
+  type("\n");
+  EXPECT_EQ(padded("tubes.xyz"),
+            zembrak::CreateNanoTubeFromInput::chooseanotherfilename(bad));
 }
 
 // An output buffer that holds what is written until it is flushed, and an

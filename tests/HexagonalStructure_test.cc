@@ -1,6 +1,6 @@
 // Carbon tubes whose m does not divide n, placed point by point from the
 // honeycomb lattice: the distances of their atoms, read from the array the
-// program writes, against the lattice numbering the header gives.
+// program writes, against the numbering of the lattice map.
 #include "geometry/HexagonalStructure.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ std::int64_t firststep(std::int64_t r, int n, int m) {
   return (r * n + m - 1) / m;
 }
 
-// Element (a, p, l), zero-based, as the header numbers it: A(l + s, r) and
+// Element (a, p, l), zero-based, as the lattice map numbers it: A(l + s, r) and
 // B(l + s, r - 1) with r = (m - p) mod m.
 latticepoint pointof(int a, std::int64_t p, std::int64_t l, int n, int m) {
   const std::int64_t r = (m - p) % m;
@@ -287,7 +287,7 @@ TEST(HoneycombLatticeTubes, RadiusAsBefore) {
 }
 
 // When m divides n the chiral scheme and the lattice map are the same
-// construction, so the numbering in the header holds for those tubes too.
+// construction, so the lattice map's numbering holds for those tubes too.
 TEST(HoneycombLatticeTubes, SameAtomsAsTheChiralSchemeWhenMDividesN) {
   static const tubecase cases[] = {{5, 5}, {10, 5}, {6, 3}, {12, 4}, {9, 9}};
   for (const tubecase& c : cases) {

@@ -343,6 +343,9 @@ void expectfilefailure(const zembrak::error& e, const std::string& reason,
 
 TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
   writefile(path("plain"), "a regular file\n");
+  // A device that refuses every write, under a name whose info file can be
+  // made: the XYZ file's own failure, for every user.
+  fs::create_symlink("/dev/full", path("full"));
   const std::string nul(1, '\0');
   const struct {
     std::string name, reason;
@@ -354,7 +357,8 @@ TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
        ENOENT},
       {path("plain/t.xyz"),
        "cannot open \"" + path("plain/t.xyz") + "\": Not a directory", ENOTDIR},
-      {"/dev/full", "cannot write \"/dev/full\": No space left on device",
+      {path("full"),
+       "cannot write \"" + path("full") + "\": No space left on device",
        ENOSPC},
       // The system would take the name only up to the NUL: both files
       // would be written to "ab".
@@ -370,7 +374,7 @@ TEST_F(OutputTest, UnwritableNamesFailNamingFileAndReason) {
                                                             opened(c.name));
                       }),
                       c.reason, c.name, c.errnum);
-    EXPECT_EQ(std::vector<std::string>{"plain"}, names());
+    EXPECT_EQ((std::vector<std::string>{"full", "plain"}), names());
     EXPECT_EQ("a regular file\n", readfile(path("plain")));
   }
   EXPECT_FALSE(fs::exists("/dev/full.info"));

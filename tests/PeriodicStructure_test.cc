@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/latticetable.h"
 #include "tests/tubetesting.h"
 #include "zembrak/error.h"
 
@@ -129,7 +130,7 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
       {zembrak::silicon, 4, 2.35},
       {zembrak::boron, 6, 1.67},
   };
-  int built[3] = {0, 0, 0};
+  int built[3] = {0, 0, 0}, chiral[3] = {0, 0, 0};
   for (const auto& l : lattices) {
     for (int n = 1; n <= 40; ++n) {
       for (int m = 0; m <= n + 2; ++m) {
@@ -142,6 +143,7 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
           continue;
         }
         ++built[l.material - 1];
+        if (m != 0 && m != n) ++chiral[l.material - 1];
         const std::int64_t nc = n * n + n * m + m * m;
         const std::int64_t sites =
             l.material == zembrak::silicon
@@ -177,6 +179,13 @@ TEST(PeriodicStructure, EveryAtomKeepsItsBondsThroughTheBoundary) {
   EXPECT_GT(built[1], 850);
   // armchair and zigzag, but (1,0), (1,1) and (2,0)
   EXPECT_EQ(2 * 40 - 3, built[2]);
+  // as the table of lattices says for the library's callers
+  for (const auto& l : lattices) {
+    const zembrak::lattice sheet = zembrak::findmaterial(l.material)->sheet;
+    EXPECT_EQ(zembrak::factsof(sheet).chiralperiodic,
+              chiral[l.material - 1] > 0)
+        << zembrak::latticename(sheet);
+  }
 }
 
 }  // namespace
@@ -217,8 +226,9 @@ TEST(PeriodicStructure, RefusesTubesWithoutAPeriodicForm) {
 
 // The order that a bond list is built on: each lattice point of the walk
 // comes back as its own index, and a lattice point outside the cells folds
-// onto the atom it is one period away from, so every bond offset reaches a
-// partner at the bond length, across the boundary too.
+// onto the atom it is one period away from, so every bond offset of the
+// sheet's table reaches a partner at the bond length, across the boundary
+// too.
 TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
   static const struct {
     int material, n, m;
@@ -228,13 +238,6 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
       {zembrak::silicon, 8, 6}, {zembrak::silicon, 5, 5},
       {zembrak::boron, 6, 6},   {zembrak::boron, 9, 0},
   };
-  static const struct {
-    int from;
-    std::int64_t i, j;
-    int to;
-  } carbon[] = {{0, 0, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1}},
-    squarelattice[] = {{0, 1, 0, 0}, {0, 0, 1, 0}},
-    triangle[] = {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 1, 0}};
   for (const auto& c : cases) {
     const periodictube tube =
         zembrak::PeriodicStructure::getperiodictube(c.material, c.n, c.m, 1.5);
@@ -243,10 +246,7 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
     zembrak::PeriodicStructure::getperiodicatomsxyz(tube, cells, xyz);
     const double box = static_cast<double>(cells) * tube.period;
     const float* p = xyz.data.get();
-    const auto* bonds = c.material == zembrak::carbon    ? carbon
-                        : c.material == zembrak::silicon ? squarelattice
-                                                         : triangle;
-    const int count = c.material == zembrak::silicon ? 2 : 3;
+    const auto bonds = zembrak::latticetable::ofmaterial(c.material)->bonds;
     const std::int64_t N = tube.sitesperlayer;
     const std::int64_t sites = cells * tube.layersperperiod * N;
     double worst = 0.0;
@@ -261,11 +261,11 @@ TEST(PeriodicStructure, SiteIndexFoldsLatticePointsOntoTheCells) {
       ASSERT_EQ(site, zembrak::PeriodicStructure::getsiteindex(
                           tube, cells, i + cells * tube.periodvector[0] + c.n,
                           j + cells * tube.periodvector[1] + c.m));
-      for (int b = 0; b < count; ++b) {
+      for (const zembrak::latticetable::sheetbond& b : bonds) {
         const std::int64_t to = zembrak::PeriodicStructure::getsiteindex(
-            tube, cells, i + bonds[b].i, j + bonds[b].j);
-        const float* x = p + 3 * (site * tube.atomspersite + bonds[b].from);
-        const float* y = p + 3 * (to * tube.atomspersite + bonds[b].to);
+            tube, cells, i + b.di, j + b.dj);
+        const float* x = p + 3 * (site * tube.atomspersite + b.from);
+        const float* y = p + 3 * (to * tube.atomspersite + b.to);
         double square = 0.0;
         for (int e = 0; e < 3; ++e) {
           double delta = static_cast<double>(y[e]) - static_cast<double>(x[e]);
@@ -313,7 +313,10 @@ TEST(PeriodicStructure, EveryCoordinateIsTheNearestFloat) {
         const long double angle =
             2.0L * pi * static_cast<long double>(r) /
                 static_cast<long double>(tube.w) +
-            (a == 1 ? static_cast<long double>(tube.batom.angle) : 0.0L);
+            (tube.atomspersite == 2
+                 ? (a == 1 ? 0.5L : -0.5L) *
+                       static_cast<long double>(tube.batom.angle)
+                 : 0.0L);
         const long double exact[2] = {
             static_cast<long double>(tube.radius) * std::cos(angle),
             static_cast<long double>(tube.radius) * std::sin(angle)};

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "base/NanoTubeContainer.h"
+#include "geometry/tubebuilder.h"
+#include "tests/tubetesting.h"
 
 namespace {
 
@@ -75,29 +79,38 @@ TEST(AllocateXyzArray, ExtentsFollowMaterialAndChirality) {
               xyz.size());
   }
   zembrak::class_nanotube::xyzarray none;
-  zembrak::class_nanotube::allocatexyzarray(make_nanotube(4, 5, 5), none);
+  zembrak::class_nanotube::allocatexyzarray(make_nanotube(5, 5, 5), none);
   EXPECT_TRUE(none.empty());
 }
 
-TEST(XyzArray, AtomsAreContiguousInFileOrder) {
-  zembrak::class_nanotube::xyzarray xyz;
-  zembrak::class_nanotube::allocatexyzarray(make_nanotube(1, 5, 5), xyz);
-  // file order: layer, position, atom of the site, then x, y, z
-  EXPECT_EQ(xyz.data.get(), &xyz(1, 1, 1, 1));
-  EXPECT_EQ(xyz.data.get() + 1, &xyz(1, 1, 1, 2));
-  EXPECT_EQ(xyz.data.get() + 3, &xyz(2, 1, 1, 1));
-  EXPECT_EQ(xyz.data.get() + 6, &xyz(1, 2, 1, 1));
-  EXPECT_EQ(xyz.data.get() + 30, &xyz(1, 1, 2, 1));
-}
-
-TEST(NanotubeContainer, Make) {
+// The default run's tube: its container holds the 310 atoms the generator
+// writes, every float of them, and the array runs in the order the XYZ file
+// lists the atoms (layer, position, base atom before outstanding atom), the
+// first four and the last as the default run's file has them.
+TEST(NanotubeContainer, HoldsTheAtomsInTheFilesOrder) {
   using namespace zembrak::class_nanotubecontainer;
-  nanotubecontainer carbon = make_nanotubecontainer(make_nanotube(1, 5, 5));
-  EXPECT_EQ(5, carbon.tube.n);
-  EXPECT_EQ(0.0f, carbon.tube.radius);
-  EXPECT_EQ(2, carbon.xyz.atoms);
-  EXPECT_EQ(5, carbon.xyz.positions);
-  EXPECT_EQ(31, carbon.xyz.layers);
+  nanotubecontainer c = make_nanotubecontainer(make_nanotube(1, 5, 5));
+  EXPECT_EQ(0.0f, c.tube.radius);
+  ASSERT_EQ(310u * 3u, c.xyz.size());
+  std::fill_n(c.xyz.data.get(), c.xyz.size(),
+              std::bit_cast<float>(tubetesting::sentinelbits));
+  zembrak::tubebuilder::getatomsxyzbytube(c.tube, c.xyz);
+  EXPECT_EQ(0u, tubetesting::unwritten(c.xyz));
+  EXPECT_EQ("3.4273", tubetesting::fixed(c.tube.radius, 4));
+  const auto line = [&](std::size_t atom) {
+    const float* p = c.xyz.data.get() + 3 * atom;
+    return tubetesting::fixed(p[0], 6) + " " + tubetesting::fixed(p[1], 6) +
+           " " + tubetesting::fixed(p[2], 6);
+  };
+  EXPECT_EQ("3.427256 0.000000 0.000000", line(0));
+  EXPECT_EQ("3.351267 -0.717699 1.222920", line(1));
+  EXPECT_EQ("1.059080 -3.259514 0.000000", line(2));
+  EXPECT_EQ("0.353026 -3.409025 1.222920", line(3));
+  EXPECT_EQ("1.718171 2.965462 37.910534", line(309));
+  // the one-based accessor names the same atoms
+  EXPECT_EQ(c.xyz.data.get() + 3, &c.xyz(2, 1, 1, 1));
+  EXPECT_EQ(c.xyz.data.get() + 6, &c.xyz(1, 2, 1, 1));
+  EXPECT_EQ(c.xyz.data.get() + 3 * 309, &c.xyz(2, 5, 31, 1));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Makes the Debian package from a configured and built tree with cpack, in a
 # scratch directory, and checks it: its file name, its control fields, that it
-# holds the program, the compressed manual page and the copyright file and
-# nothing of the library, and that the unpacked program writes on the default
-# dialog the same two files as the program of the build. Exits 77 (a skip for
-# CTest) where dpkg-deb is not installed or the tree has no package rules.
+# holds the program, the compressed manual page and the copyright file with
+# the MIT licence and nothing of the library, and that the unpacked program
+# writes on the default dialog the same two files as the program of the
+# build. Exits 77 (a skip for CTest) where dpkg-deb is not installed or the
+# tree has no package rules.
 set -u
 cpack=${1:?usage: deb_test.sh CPACK BUILD-DIR PROGRAM VERSION}
 build=$2 program=$3 version=$4
@@ -51,6 +52,10 @@ fi
 dpkg-deb -x "$deb" "$dir/root" || fail "dpkg-deb -x failed"
 gzip -dc "$dir/root/usr/share/man/man1/zembrak.1.gz" | grep -q '^\.TH ZEMBRAK' ||
   fail "the packaged manual page does not decompress to the page"
+copyright=$dir/root/usr/share/doc/zembrak/copyright
+grep -q '^License: Expat$' "$copyright" &&
+  grep -q '^ Permission is hereby granted, free of charge' "$copyright" ||
+  { cat "$copyright"; fail "the copyright file does not give the MIT licence"; }
 for who in packaged built; do
   mkdir "$dir/$who"
 done

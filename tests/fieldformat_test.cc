@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/clibraryfield.h"
+
 namespace {
 
 std::string minimal(float value, int decimals) {
@@ -315,4 +317,56 @@ TEST(FixedPoint, SixDecimalFieldMatchesGeneralRoute) {
   }
   EXPECT_GT(tried, 850'000u);
   EXPECT_EQ(0, failures);
+}
+
+// Both routes of the coordinate field against the C library's "%.6f"
+// (tests/clibraryfield.h), over a sample of every bit pattern, every exact
+// tie of the small magnitudes, and a dense run of coordinates: the check
+// that the exhaustive one (zembrak_exhaustive) makes over all 2^32 floats.
+TEST(FixedPoint, SixDecimalsAgreeWithTheCLibrary) {
+  std::vector<float> values;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 2039)
+    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  for (int q = 1; q < (1 << 17); q += 2) {  // q / 128: ties at six decimals
+    values.push_back(std::ldexp(static_cast<float>(q), -7));
+    values.push_back(-std::ldexp(static_cast<float>(q), -7));
+  }
+  for (float v = 999.0f; v < 1001.0f; v = std::nextafter(v, 2000.0f)) {
+    values.push_back(v);  // the carry into a fourth whole digit
+    values.push_back(-v);
+  }
+  const float edges[] = {0x1p29f,         0x1p29f * (1 - 0x1p-24f),
+                         999999.9999995f, 999999999.0f,
+                         5e-7f,           -5e-7f,
+                         4.9999997e-7f};
+  for (const float v : edges) values.push_back(v);
+  int failures = 0;
+  for (const float v : values) {
+    const std::string want = clibraryfield::sixdecimals(v);
+    char out[zembrak::fieldformat::minimalfixedpointsize(6)];
+    const std::string got(
+        out, zembrak::fieldformat::minimalfixedpoint(out, v, 6) - out);
+    if ((got != want || minimal(v, 6) != want) && ++failures <= 10)
+      ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(v)
+                    << ": want '" << want << "', got '" << got << "' and '"
+                    << minimal(v, 6) << "'";
+  }
+  EXPECT_GT(values.size(), 2'000'000u);
+  EXPECT_EQ(0, failures);
+}
+
+TEST(Integer, DigitsOfEveryLength) {
+  std::vector<std::uint64_t> values = {
+      0, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t power = 10; power <= 10'000'000'000'000'000'000u;
+       power *= 10) {  // each side of every change of length
+    values.push_back(power - 1);
+    values.push_back(power);
+    if (power > std::numeric_limits<std::uint64_t>::max() / 10) break;
+  }
+  for (const std::uint64_t v : values) {
+    char out[zembrak::fieldformat::digitssize];
+    EXPECT_EQ(std::to_string(v),
+              std::string(out, zembrak::fieldformat::digits(out, v)));
+  }
 }

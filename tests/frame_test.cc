@@ -110,7 +110,7 @@ TEST(Scene, NumbersKeptLatticeAtomsThenExtraAtoms) {
   const nanotubecontainer b = tubetesting::generated({2, 6, 0, 2});  // 12
   frame::extraatoms caps;
   caps.xyz = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 9.0f};
-  caps.kinds = {{"H", 1, 1.008}, {"H", 1, 1.008}};
+  caps.kinds = {zembrak::hydrogenatom, zembrak::hydrogenatom};
   caps.bonds = {0, 26, 1, 27};  // atoms 0 and 1 of the tube's 26 kept
   frame::scene s;
   s.tubes.push_back(frame::maketube(a));

@@ -65,7 +65,11 @@ function(runconsumer program)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix "${prefix}" --config ${CONFIG})
+include(${CMAKE_CURRENT_LIST_DIR}/installinto.cmake)
+zembrak_install_into(${BUILD_DIR} "${prefix}" "${CONFIG}" "${work}/script")
+if(installed)
+  fail("installing the build into ${prefix} failed")
+endif()
 set(main "${SOURCE_DIR}/main.cc")
 
 if(CHECK STREQUAL "pkgconfig")

@@ -37,6 +37,8 @@ std::vector<std::string> split(const std::string& line) {
 struct datafile {
   std::map<std::string, long long> counts;  // "atoms", "bond types", ...
   std::map<std::string, std::pair<double, double>> box;  // "x", "y", "z"
+  double tilt = 0.0;                                     // xy
+  std::vector<std::string> remarks;  // the header's comment lines
   std::map<std::string, std::vector<std::vector<std::string>>> sections;
   std::string atomsstyle;  // the comment after "Atoms"
 };
@@ -49,6 +51,8 @@ datafile readdata(const std::string& path) {
   while (std::getline(in, line)) {
     const std::string text = line.substr(0, line.find('#'));
     const std::vector<std::string> w = split(text);
+    if (w.empty() && section.empty() && !line.empty() && line[0] == '#')
+      f.remarks.push_back(line);
     if (w.empty()) continue;
     const bool coeffs = w.size() == 2 && w[1] == "Coeffs";
     if ((w.size() == 1 || coeffs) &&
@@ -62,6 +66,8 @@ datafile readdata(const std::string& path) {
       f.sections[section].push_back(w);
     } else if (w.size() == 4 && w[2].size() == 3 && w[2].substr(1) == "lo") {
       f.box[w[2].substr(0, 1)] = {std::stod(w[0]), std::stod(w[1])};
+    } else if (w.size() == 6 && w[3] == "xy") {
+      f.tilt = std::stod(w[0]);
     } else {
       std::string name = w[1];
       for (std::size_t k = 2; k < w.size(); ++k) name += " " + w[k];
@@ -213,6 +219,70 @@ TEST_F(LammpsDataTest, PeriodicBoxIsTheExactPeriod) {
   EXPECT_NEAR(xmin - 7.5, f.box.at("x").first, 1.1e-6);
 }
 
+// A bundle's box is its cell: a triclinic box from 0 across the bundle,
+// its tilt the cell's, and the tubes' period along z; each copy of the
+// tube is a molecule of its own.
+TEST_F(LammpsDataTest, BundleBoxIsItsCellAcrossAndThePeriodAlong) {
+  const zembrak::tube t = zembrak::buildperiodictube(carbon, 10, 10, {}, 2);
+  const zembrak::scene placed =
+      zembrak::bundle(zembrak::concentric({&t}), 2, 3, 3.4);
+  zembrak::writelammps(placed, path("b.data"));
+  const datafile f = readdata(path("b.data"));
+  EXPECT_EQ((std::pair<double, double>{0.0, placed.cell.a[0]}), f.box.at("x"));
+  EXPECT_EQ((std::pair<double, double>{0.0, placed.cell.b[1]}), f.box.at("y"));
+  EXPECT_EQ((std::pair<double, double>{0.0, 2.0 * t.period()}), f.box.at("z"));
+  EXPECT_EQ(placed.cell.b[0], f.tilt);
+  EXPECT_NE(0.0, f.tilt);
+  std::map<std::string, int> molecules;
+  for (const auto& row : f.sections.at("Atoms")) ++molecules[row[1]];
+  EXPECT_EQ(6u, molecules.size());
+  for (const auto& [molecule, atoms] : molecules)
+    EXPECT_EQ(zembrak::atomcount(t), atoms) << molecule;
+  const std::string title =
+      programtesting::readfile(path("b.data")).substr(0, 200);
+  EXPECT_NE(std::string::npos,
+            title.find("tubes, periodic along x, y and z, written by"));
+  // Many tubes: the title, which LAMMPS reads into 256 characters, names
+  // their number and kinds.
+  const zembrak::tube inner = zembrak::buildtube(carbon, 5, 5, {}, 2);
+  const zembrak::tube outer = zembrak::buildtube(carbon, 10, 10, {}, 2);
+  zembrak::writelammps(
+      zembrak::bundle(zembrak::concentric({&inner, &outer}), 4, 4, 3.4),
+      path("many.data"));
+  const std::string many = programtesting::readfile(path("many.data"));
+  EXPECT_EQ(0u, many.find("LAMMPS data file of 32 tubes of C (5,5), C "
+                          "(10,10), periodic along x and y, written by "
+                          "zembrak\n\n"));
+}
+
+// Walls scaled to the cell they share say so in the header's comments and
+// at the end of their rows of the info table; the XYZ file keeps its
+// document's remark line, and the box along z is the shared cell.
+TEST_F(LammpsDataTest, ScaledWallsAreRemarkedOnInEveryFile) {
+  const zembrak::multiwalltube walls = zembrak::multiwall(
+      {{carbon, 5, 5, {}}, {carbon, 10, 10, {}}}, {.cells = 4});
+  zembrak::writelammps(walls.placed(), path("dw.data"));
+  zembrak::write(walls.placed(), path("dw.xyz"));
+  const datafile f = readdata(path("dw.data"));
+  EXPECT_EQ((std::pair<double, double>{0.0, walls.cell}), f.box.at("z"));
+  ASSERT_EQ(2u, f.remarks.size());
+  EXPECT_EQ(
+      "# tube 1, C (5,5): 4 periods of 2.445841 angstrom scaled along z by "
+      "+0.2099 %",
+      f.remarks[0]);
+  EXPECT_EQ(0u, f.remarks[1].find("# tube 2, C (10,10): 4 periods of "
+                                  "2.456129 angstrom scaled along z by -0."));
+  const std::string info = programtesting::readfile(path("dw.xyz.info"));
+  EXPECT_NE(std::string::npos,
+            info.find("     1  ( 5, 5)  C               3.4273         7  4 "
+                      "periods of 2.445841 angstrom scaled along z by "
+                      "+0.2099 %\r\n"));
+  EXPECT_NE(std::string::npos,
+            programtesting::readfile(path("dw.xyz"))
+                .find("\r\n#multiple tubes in file total number of tubes "
+                      "is: 002\r\n"));
+}
+
 // LAMMPS places an atom only within [lo, hi) of each axis: without vacuum
 // the box still holds every atom as printed, the highest below the top.
 TEST_F(LammpsDataTest, BoxWithoutVacuumHoldsEveryAtom) {
@@ -285,6 +355,34 @@ TEST_F(LammpsDataTest, RefusesWhatCannotBeWrittenAndKeepsTheOlderFile) {
   {
     std::ofstream older(path("kept.data"));
     older << "older";
+  }
+  // Cells the tubes cannot fill, or that the face does not take.
+  const auto celled = [&](const zembrak::tube& t, zembrak::cell cell) {
+    zembrak::scene placed = zembrak::concentric({&t});
+    placed.cell = cell;
+    return placed;
+  };
+  const struct {
+    zembrak::scene placed;
+    const char* reason;
+  } cells[] = {
+      {celled(finite, {.c = {0, 0, 20}}), "cannot fill a cell that repeats"},
+      {celled(periodic, {.c = {0, 0, 20}}), "share their period"},
+      {celled(finite, {.a = {2, 0, 0}}), "too narrow"},
+      {celled(finite, {.a = {30, 0, 0}, .b = {4, 2, 0}}), "too narrow"},
+      {celled(finite, {.a = {30, 1, 0}}), "a of a cell lies along +x"},
+      {celled(finite, {.a = {30, 0, 0}, .b = {3, -30, 0}}),
+       "b of a cell lies in the x-y plane"},
+      {celled(finite, {.b = {0, 30, 0}}), "repeats along a too"},
+      {celled(finite, {.c = {0, 0, -1}}), "c of a cell lies along +z"},
+      {celled(finite, {.c = {0, 0, INFINITY}}), "finite numbers"},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.reason);
+    const std::string failure = programtesting::failure(
+        [&] { zembrak::writelammps(c.placed, path("kept.data")); });
+    EXPECT_EQ(0u, failure.find("invalid: ")) << failure;
+    EXPECT_NE(std::string::npos, failure.find(c.reason)) << failure;
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

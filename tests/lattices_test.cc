@@ -13,6 +13,7 @@
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
 #include "geometry/PrismicStructure.h"
+#include "geometry/latticetable.h"
 #include "geometry/neighbourgrid.h"
 #include "geometry/sharedtypes.h"
 #include "geometry/tubebuilder.h"
@@ -452,6 +453,29 @@ TEST(LatticeAtoms, TheScrewCarriesAtomsOntoAtoms) {
       EXPECT_GT(checked, count / 4);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The flat sheet's chiral vector is what a wide tube's circumference comes
+// to: rolled so that every bond keeps its length, the tube is a little
+// wider than the sheet's circle, by less than a per cent at (20,20).
+TEST(FlatCircumference, IsNearAWideTubesOwn) {
+  for (int material : {zembrak::carbon, zembrak::silicon, zembrak::boron})
+    for (const auto& [n, m] : {std::pair{20, 20}, {30, 0}, {20, 11}}) {
+      SCOPED_TRACE(std::to_string(material) + " (" + std::to_string(n) + "," +
+                   std::to_string(m) + ")");
+      const auto tube = tubetesting::generated({material, n, m, 2});
+      const double flat = zembrak::latticetable::flatcircumference(
+          zembrak::findmaterial(material)->sheet, n, m,
+          static_cast<double>(tube.tube.bondlength));
+      const double curved =
+          2.0 * std::numbers::pi * static_cast<double>(tube.tube.radius);
+      EXPECT_LT(flat, curved);
+      EXPECT_GT(flat, 0.99 * curved);
+    }
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // process goes on, prints nothing and leaves nothing behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -105,12 +110,13 @@ TEST_F(LibraryTest, RefusesWhatWouldMakeAnEmptyOrWrongTube) {
     const char* says;
   } cases[] = {
       {0, 5, 5, 30, {}, "material must be 1"},
-      {4,
+      {5,
        5,
        5,
        30,
        {},
-       "material must be 1 (carbon), 2 (silicon) or 3 (boron), not 4"},
+       "material must be 1 (carbon), 2 (silicon), 3 (boron) or 4 (boron "
+       "nitride), not 5"},
       {1, 0, 5, 30, {}, "n must be between 1 and 999"},
       {1, -3, 5, 30, {}, "n must be between 1 and 999"},
       {1, 1000, 5, 30, {}, "n must be between 1 and 999"},
@@ -500,6 +506,58 @@ TEST_F(LibraryTest, TwoThreadsBuildAtOnce) {
   EXPECT_TRUE(second);
   EXPECT_EQ(held + 4 * alone.positions().size(),
             zembrak::memorylimit::heldbytes());
+}
+
+// What a host's signal handler leaves for its cancel check.
+std::atomic<bool> signalled{false};
+extern "C" void notesignal(int) { signalled = true; }
+
+// A write into a FIFO whose reader takes nothing waits for good once the
+// pipe is full, and an open of a FIFO without a reader waits for one: a
+// signal whose handler does not restart the call makes the writer ask the
+// check, its `interrupted` when it has one and else `fn`, and a check that
+// says stop ends the write as cancelled, whatever the pacing of its other
+// asks. The handler is the only thing that ends the wait.
+TEST_F(LibraryTest, SignalInterruptingAWaitForAFileAsksTheCheck) {
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = notesignal;  // no SA_RESTART
+  ::sigemptyset(&action.sa_mask);
+  ASSERT_EQ(0, ::sigaction(SIGUSR1, &action, &previous));
+  const zembrak::tube t =
+      zembrak::buildtube(zembrak::carbon, 10, 10, {}, 99999);
+  static const auto never = [](void*) { return false; };
+  static const auto noted = [](void*) { return signalled.load(); };
+  const struct {
+    const char* what;
+    bool reader;
+    zembrak::cancelcheck check;
+  } cases[] = {
+      {"full pipe, interrupted asked", true, {never, nullptr, noted}},
+      {"full pipe, fn asked", true, {noted, nullptr, nullptr}},
+      {"no reader, interrupted asked", false, {never, nullptr, noted}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const int reader =
+        c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    signalled = false;
+    const pthread_t writer = ::pthread_self();
+    std::thread interrupter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::pthread_kill(writer, SIGUSR1);
+    });
+    EXPECT_EQ("cancelled: cancelled", programtesting::failure([&] {
+                zembrak::write({&t}, fifo, c.check);
+              }));
+    interrupter.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(std::vector<std::string>{"fifo"}, names());
+    ::unlink(fifo.c_str());
+  }
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

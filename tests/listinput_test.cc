@@ -354,22 +354,4 @@ TEST(ReadLine, StandardInputThatIsADirectory) {
   EXPECT_EQ("input: cannot read standard input: Is a directory", got);
 }
 
-TEST(ReadFreeForm, SkipsBlankLinesWithoutLosingTheNext) {
-  std::istringstream in("\n   \n\t\n5 6\n,\nnext\n");
-  std::int32_t v = 0;
-  EXPECT_TRUE(zembrak::listinput::readfreeformint(in, v));
-  EXPECT_EQ(5, v);
-  EXPECT_FALSE(zembrak::listinput::readfreeformint(in, v));
-  EXPECT_EQ(5, v);
-  EXPECT_EQ(std::string("next") + std::string(196, ' '),
-            zembrak::listinput::readtext(in));
-}
-
-TEST(ReadFreeForm, EndOfInputAmongBlankLinesFails) {
-  std::istringstream in("\n  \n");
-  float v = 0.0f;
-  EXPECT_EQ(endofinput,
-            failure([&] { zembrak::listinput::readfreeformfloat(in, v); }));
-}
-
 }  // namespace

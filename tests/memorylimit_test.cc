@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -16,10 +18,74 @@ namespace {
 
 using programtesting::failure;
 
-TEST(MemoryLimit, LimitIsAtMostPhysicalMemory) {
-  std::uint64_t limit = zembrak::memorylimit::limitbytes();
-  EXPECT_GT(limit, std::uint64_t{64} << 20);
-  EXPECT_LT(limit, std::uint64_t{1} << 50);
+// The machine's limits as the test reads them for itself: MemTotal of
+// /proc/meminfo, the memory limit of each control group from this
+// process's up to the root (memory.max of the unified hierarchy,
+// memory.limit_in_bytes of the legacy one; "max" or no file is none), and
+// RLIMIT_AS and RLIMIT_DATA.
+std::uint64_t smallestlimit() {
+  std::uint64_t smallest = ~std::uint64_t{0};
+  const auto lower = [&](std::uint64_t limit) {
+    smallest = std::min(smallest, limit);
+  };
+  std::istringstream meminfo(programtesting::readfile("/proc/meminfo"));
+  for (std::string key; meminfo >> key;) {
+    std::uint64_t kb = 0;
+    if (key == "MemTotal:" && meminfo >> kb) lower(kb * 1024);
+  }
+  std::istringstream groups(programtesting::readfile("/proc/self/cgroup"));
+  for (std::string line; std::getline(groups, line);) {
+    // hierarchy-id:controllers:path
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
+    std::string file;
+    if (controllers.empty())
+      file = "/sys/fs/cgroup%s/memory.max";
+    else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+      file = "/sys/fs/cgroup/memory%s/memory.limit_in_bytes";
+    else
+      continue;
+    for (;;) {
+      std::string name = file;
+      name.replace(name.find("%s"), 2, path == "/" ? "" : path);
+      std::istringstream text(programtesting::readfile(name));
+      std::uint64_t limit = 0;
+      if (text >> limit) lower(limit);
+      if (path.empty() || path == "/") break;
+      path.erase(std::max<std::size_t>(path.rfind('/'), 1));
+    }
+  }
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r {};
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      lower(r.rlim_cur);
+  }
+  return smallest;
+}
+
+TEST(MemoryLimit, LimitIsTheSmallestOfTheMachinesLimits) {
+  zembrak::memorylimit::setlimitsreader(nullptr);
+  const std::uint64_t want = smallestlimit();
+  ASSERT_LT(want, ~std::uint64_t{0}) << "no MemTotal in /proc/meminfo";
+  EXPECT_EQ(want, zembrak::memorylimit::limitbytes());
+#ifndef ZEMBRAK_SANITIZED
+  // A data limit below the others, set for the moment of one reading, is
+  // the limit then. (Under the sanitizers their shadow memory alone passes
+  // it, and no block could be had meanwhile.)
+  struct rlimit saved {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_DATA, &saved));
+  const struct rlimit half = {static_cast<rlim_t>(want / 2), saved.rlim_max};
+  if (half.rlim_cur > saved.rlim_max)
+    GTEST_SKIP() << "the hard RLIMIT_DATA is below half the limit";
+  ASSERT_EQ(0, setrlimit(RLIMIT_DATA, &half));
+  zembrak::memorylimit::setlimitsreader(nullptr);
+  const std::uint64_t limited = zembrak::memorylimit::limitbytes();
+  ASSERT_EQ(0, setrlimit(RLIMIT_DATA, &saved));
+  zembrak::memorylimit::setlimitsreader(nullptr);
+  EXPECT_EQ(want / 2, limited);
+#endif
 }
 
 TEST(MemoryLimit, BlockBytesMultipliesExactly) {

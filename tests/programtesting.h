@@ -96,17 +96,19 @@ inline const std::string fileprompt =
     "Please set the filename for the output data (default = tubes.xyz)\n";
 
 // A dialog run on typed answers: std::cin reads `in`, std::cout writes to
-// `out`, both given back after the test.
+// `out` and std::cerr to `err`, all given back after the test.
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
     std::cin.clear();
     oldin = std::cin.rdbuf(in.rdbuf());
     oldout = std::cout.rdbuf(out.rdbuf());
+    olderr = std::cerr.rdbuf(err.rdbuf());
   }
   void TearDown() override {
     std::cin.rdbuf(oldin);
     std::cout.rdbuf(oldout);
+    std::cerr.rdbuf(olderr);
   }
   // Starts over with `typed` as the whole input and nothing printed; the
   // end of an earlier input is forgotten by std::cin too.
@@ -114,10 +116,12 @@ class ConsoleTest : public testing::Test {
     in.str(typed);
     std::cin.clear();
     out.str("");
+    err.str("");
   }
   std::istringstream in;   // the typed answers
   std::ostringstream out;  // what the dialog printed
-  std::streambuf *oldin = nullptr, *oldout = nullptr;
+  std::ostringstream err;  // what it said beside
+  std::streambuf *oldin = nullptr, *oldout = nullptr, *olderr = nullptr;
 };
 
 // The name of a failure's kind, as failure() shows it.

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
+#include "dialog/answernotes.h"
 #include "dialog/listinput.h"
 #include "tests/programtesting.h"
 
@@ -144,33 +145,70 @@ struct question {
   int tube;                // the tube being entered, 0 outside the entries
   const char* unreadable;  // an answer that cannot be read; null for none
   const std::string* reason;
+  const char* title;  // the question, as the report after a stop names it
 };
 
+const char kModeTitle[] = "Please choose the mode of operation";
+const char kCountTitle[] = "Set the number of tubes to construct";
+const char kMaterialTitle[] = "Choose the nanotube type";
+const char kVectorTitle[] =
+    "Choose the nanotube chiral vector n,m default (5,5)";
+const char kBondMenuTitle[] = "Choose the bond length (angstrom):";
+const char kBondTitle[] = "Enter the bond length for the tube (angstrom)";
+const char kLengthMenuTitle[] =
+    "Choose the nanotube length in atom layers units";
+const char kLengthTitle[] = "Enter the tube length";
+
 const question dialog[] = {
-    {"2", &kModeEnd, 0, "x", &conversion},
-    {"2", &kCountEnd, 0, "abc", &lexical},
-    {"2", &kMaterialEnd, 1, ".", &conversion},
-    {"7,0", &kVectorEnd, 1, "5.5", &conversion},
-    {"2", &kBondMenuEnd, 1, "\t1", &conversion},
-    {"2.2", &kBondEnd, 1, "1.5a", &conversion},
-    {"2", &kLengthMenuEnd, 1, "?", &conversion},
-    {"40", &kLengthEnd, 1, "#", &lexical},
-    {"3", &kMaterialEnd, 2, "a", &conversion},
-    {"4,2", &kVectorEnd, 2, "4,x", &conversion},
-    {"2", &kBondMenuEnd, 2, "y", &conversion},
-    {"1.5", &kBondEnd, 2, "'1.5'", &conversion},
-    {"2", &kLengthMenuEnd, 2, "q", &conversion},
-    {"12", &kLengthEnd, 2, "99999999999999999999", &conversion},
-    {"out.xyz", &kFileNameEnd, 0, nullptr, nullptr},  // every line is a name
+    {"2", &kModeEnd, 0, "x", &conversion, kModeTitle},
+    {"2", &kCountEnd, 0, "abc", &lexical, kCountTitle},
+    {"2", &kMaterialEnd, 1, ".", &conversion, kMaterialTitle},
+    {"7,0", &kVectorEnd, 1, "5.5", &conversion, kVectorTitle},
+    {"2", &kBondMenuEnd, 1, "\t1", &conversion, kBondMenuTitle},
+    {"2.2", &kBondEnd, 1, "1.5a", &conversion, kBondTitle},
+    {"2", &kLengthMenuEnd, 1, "?", &conversion, kLengthMenuTitle},
+    {"40", &kLengthEnd, 1, "#", &lexical, kLengthTitle},
+    {"3", &kMaterialEnd, 2, "a", &conversion, kMaterialTitle},
+    {"4,2", &kVectorEnd, 2, "4,x", &conversion, kVectorTitle},
+    {"2", &kBondMenuEnd, 2, "y", &conversion, kBondMenuTitle},
+    {"1.5", &kBondEnd, 2, "'1.5'", &conversion, kBondTitle},
+    {"2", &kLengthMenuEnd, 2, "q", &conversion, kLengthMenuTitle},
+    {"12", &kLengthEnd, 2, "99999999999999999999", &conversion, kLengthTitle},
+    // every line is a name
+    {"out.xyz", &kFileNameEnd, 0, nullptr, nullptr,
+     "Please set the filename for the output data (default = tubes.xyz)"},
 };
 constexpr std::size_t questions = sizeof dialog / sizeof dialog[0];
 
+// The lines of `text`, each without its line end.
+std::vector<std::string> linesof(const std::string& text) {
+  std::vector<std::string> found;
+  std::size_t start = 0, end;
+  while ((end = text.find('\n', start)) != std::string::npos) {
+    found.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return found;
+}
+
 // Checks that the run stopped at question `k` of `dialog` for `reason`,
+// said so, then named the question and what was `typed` (null: nothing),
 // without asking anything again and without leaving a file.
 void expectstopat(const Reliability& t, const result& r, std::size_t k,
-                  const std::string& reason) {
+                  const std::string& reason, const char* typed) {
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
-  EXPECT_EQ("zembrak: " + reason + "\n", r.err);
+  const std::vector<std::string> err = linesof(r.err);
+  ASSERT_EQ(2u, err.size()) << r.err;
+  EXPECT_EQ("zembrak: " + reason, err[0]);
+  EXPECT_TRUE(err[1].starts_with("zembrak: ")) << err[1];
+  EXPECT_NE(std::string::npos,
+            err[1].find('"' + std::string(dialog[k].title) + '"'))
+      << err[1];
+  if (typed != nullptr) {
+    EXPECT_NE(std::string::npos,
+              err[1].find(zembrak::answernotes::quoted(typed)))
+        << err[1];
+  }
   EXPECT_TRUE(endswith(r.out, *dialog[k].promptend)) << r.out;
   if (dialog[k].tube > 0) {
     EXPECT_EQ(static_cast<std::size_t>(dialog[k].tube),
@@ -191,7 +229,7 @@ TEST_F(Reliability, EndOfInputAtEveryQuestion) {
   for (std::size_t k = 0; k < questions; ++k) {
     SCOPED_TRACE("input ends at question " + std::to_string(k + 1));
     std::vector<std::string> before(answers.begin(), answers.begin() + k);
-    expectstopat(*this, run(lines(before)), k, endoffile);
+    expectstopat(*this, run(lines(before)), k, endoffile, nullptr);
   }
 }
 
@@ -203,7 +241,8 @@ TEST_F(Reliability, UnreadableAnswerAtEveryQuestion) {
     std::vector<std::string> answers;
     for (std::size_t j = 0; j < questions; ++j)
       answers.push_back(j == k ? dialog[j].unreadable : dialog[j].answer);
-    expectstopat(*this, run(lines(answers)), k, *dialog[k].reason);
+    expectstopat(*this, run(lines(answers)), k, *dialog[k].reason,
+                 dialog[k].unreadable);
   }
 }
 
@@ -229,7 +268,10 @@ TEST_F(Reliability, BinaryNulAndLongAnswersStop) {
     SCOPED_TRACE(c.what);
     result r = run(c.input);
     EXPECT_EQ(127, r.status) << "signal " << r.signal;
-    EXPECT_EQ("zembrak: " + c.reason + "\n", r.err);
+    const std::vector<std::string> err = linesof(r.err);
+    ASSERT_EQ(2u, err.size()) << r.err;
+    EXPECT_EQ("zembrak: " + c.reason, err[0]);
+    EXPECT_TRUE(err[1].starts_with("zembrak: the answer \"")) << err[1];
     EXPECT_TRUE(files().empty());
   }
 }
@@ -275,6 +317,9 @@ TEST_F(Reliability, BinaryAndLongAnswersThatAreRead) {
 
 TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
   writefile(path("plain"), "a regular file\n");
+  // A device that refuses every write, under a name whose info file can be
+  // made: the XYZ file's own failure, for every user.
+  ASSERT_EQ(0, symlink("/dev/full", path("full").c_str()));
   const std::string nul(1, '\0');
   const struct {
     std::string typed;  // the answer to the file name question
@@ -283,7 +328,7 @@ TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
   } cases[] = {
       {"missing/t.xyz", "missing/t.xyz", "No such file or directory"},
       {"plain/t.xyz", "plain/t.xyz", "Not a directory"},
-      {"/dev/full", "/dev/full", "No space left on device"},
+      {"full", "full", "No space left on device"},
       {"ab" + nul + "cd.xyz", "ab\\0cd.xyz", "Invalid argument"},
   };
   for (const auto& c : cases) {
@@ -293,7 +338,7 @@ TEST_F(Reliability, FileThatCannotBeWrittenStopsTheRun) {
     EXPECT_TRUE(r.err.starts_with("zembrak: ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("\"" + c.shown + "\"")) << r.err;
     EXPECT_TRUE(endswith(r.err, ": " + c.reason + "\n")) << r.err;
-    EXPECT_EQ(std::vector<std::string>{"plain"}, files());
+    EXPECT_EQ((std::vector<std::string>{"full", "plain"}), files());
     EXPECT_EQ("a regular file\n", readfile(path("plain")));
   }
   struct stat info;
@@ -768,9 +813,14 @@ TEST_F(Reliability, LineThatNeverEndsStopsForMemory) {
   // and is not taken for the end of the input.
   result r = run("", {.addressspace = 96u << 20, .stdinfrom = "/dev/zero"});
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
-  EXPECT_TRUE(r.err.starts_with("zembrak: out of memory: ") &&
-              endswith(r.err, " bytes requested\n"))
+  const std::vector<std::string> err = linesof(r.err);
+  ASSERT_EQ(2u, err.size()) << r.err;
+  EXPECT_TRUE(err[0].starts_with("zembrak: out of memory: ") &&
+              endswith(err[0], " bytes requested"))
       << r.err;
+  EXPECT_EQ("zembrak: the answer to \"" + std::string(kModeTitle) +
+                "\" is too long to hold",
+            err[1]);
   EXPECT_TRUE(endswith(r.out, kModeEnd));
   EXPECT_TRUE(files().empty());
 #endif

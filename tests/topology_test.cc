@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -82,6 +83,34 @@ TEST(Topology, BondsAreTheLatticeNeighbours) {
       EXPECT_NEAR(d, distance(t.positions().data(), a, b), c.tolerance);
     EXPECT_TRUE(std::all_of(bonds.images.begin(), bonds.images.end(),
                             [](std::int8_t i) { return i == 0; }));
+  }
+}
+
+// Sublattice a of a honeycomb is atom a of every site in each scheme's
+// array: the zigzag rings, the helices where m divides n, the lattice map
+// where it does not (m above n among them) and the periodic tubes. Every
+// bond joins the two, so a two-species sheet has each bond between them.
+TEST(Topology, HoneycombBondsJoinTheTwoSublattices) {
+  static const struct {
+    int n, m;
+    std::int64_t cells;  // 0: built by length
+  } cases[] = {
+      {10, 0, 0}, {3, 0, 0}, {5, 5, 0},  {6, 3, 0},   {7, 2, 0}, {13, 7, 0},
+      {3, 5, 0},  {6, 5, 1}, {10, 0, 2}, {10, 10, 1}, {8, 3, 2}, {4, 7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.n << "," << c.m << ") cells " << c.cells);
+    const zembrak::tube t =
+        c.cells == 0
+            ? zembrak::buildtube(carbon, c.n, c.m, {}, 6)
+            : zembrak::buildperiodictube(carbon, c.n, c.m, {}, c.cells);
+    ASSERT_EQ(2, zembrak::atomspersite(t.kind()));
+    const zembrak::topology::bondlist bonds = zembrak::bonds({&t});
+    ASSERT_GT(bonds.count(), 0);
+    for (std::size_t k = 0; k < bonds.atoms.size(); k += 2)
+      ASSERT_EQ(1, (bonds.atoms[k] + bonds.atoms[k + 1]) % 2)
+          << "bond " << bonds.atoms[k] << "-" << bonds.atoms[k + 1];
   }
 }
 
@@ -275,6 +304,46 @@ TEST(Topology, PeriodsTooShortToNameAnglesAndDihedralsAreRefused) {
     };
     expect(c.angles, [&] { return zembrak::angles(bonds, atoms); });
     expect(c.dihedrals, [&] { return zembrak::dihedrals(bonds, atoms); });
+  }
+}
+
+// The list calls index by the numbers of the list they are given: a list
+// that does not match itself or its count of atoms is refused before any
+// of that, and a count beyond any machine is the memory failure, never an
+// exception of the standard library or a read out of bounds.
+TEST(Topology, ListCallsRefuseAListThatIsNotOfItsAtoms) {
+  const zembrak::tube t = zembrak::buildtube(carbon, 5, 5, {}, 2);
+  const zembrak::topology::bondlist sound = zembrak::bonds({&t});
+  ASSERT_EQ(30, zembrak::atomcount(t));
+  using edit = void (*)(zembrak::topology::bondlist&);
+  static const struct {
+    const char* what;
+    edit change;
+    std::int64_t atoms;
+    const char* failure;  // its start
+  } cases[] = {
+      {"fewer atoms than the bonds name", nullptr, 3,
+       "invalid: bond 1 names atom 3, outside the 3 atoms numbered 0 to 2"},
+      {"no atoms", nullptr, 0, "invalid: bond 0 names atom 0, but there are"},
+      {"a negative count", nullptr, -1,
+       "invalid: the number of atoms must be at least 0, not -1"},
+      {"a count no machine holds", nullptr,
+       std::numeric_limits<std::int64_t>::max(), "memory: out of memory: "},
+      {"an image short", [](auto& b) { b.images.pop_back(); }, 30,
+       "invalid: a bond list holds two atoms and one image a bond"},
+      {"an odd atom", [](auto& b) { b.atoms.push_back(0); }, 30,
+       "invalid: a bond list holds two atoms and one image a bond"},
+      {"a negative atom", [](auto& b) { b.atoms[7] = -1; }, 30,
+       "invalid: bond 3 names atom -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zembrak::topology::bondlist bonds = sound;
+    if (c.change != nullptr) c.change(bonds);
+    for (const std::string& failure :
+         {programtesting::failure([&] { zembrak::angles(bonds, c.atoms); }),
+          programtesting::failure([&] { zembrak::dihedrals(bonds, c.atoms); })})
+      EXPECT_EQ(0u, failure.rfind(c.failure, 0)) << failure;
   }
 }
 

@@ -204,7 +204,7 @@ TEST(TopologyStream, KeptRunsAndExtraAtoms) {
   built b = make({{1, 5, 5, 3}, {2, 6, 0, 2}});
   frame::extraatoms caps;
   caps.xyz = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 9.0f};
-  caps.kinds = {{"H", 1, 1.008}, {"H", 1, 1.008}};
+  caps.kinds = {zembrak::hydrogenatom, zembrak::hydrogenatom};
   caps.bonds = {0, 26, 1, 27};
   b.scene.tubes[0].kept = {{2, 10}, {12, 30}};
   b.scene.tubes[0].extra = &caps;

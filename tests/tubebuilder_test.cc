@@ -11,7 +11,6 @@
 
 #include "geometry/HexagonalHolesStructure.h"
 #include "geometry/HexagonalStructure.h"
-#include "geometry/PrismicStructure.h"
 #include "geometry/sharedtypes.h"
 #include "tests/programtesting.h"
 #include "tests/tubetesting.h"
@@ -21,46 +20,32 @@ namespace {
 using zembrak::class_nanotube::nanotube;
 using zembrak::class_nanotube::xyzarray;
 
-using generator =
-    zembrak::class_latticeresult::latticeresult (*)(const nanotube&, xyzarray&);
+const int kMaterials[] = {zembrak::carbon, zembrak::silicon, zembrak::boron};
 
-const struct {
-  int material;
-  generator generate;
-} kLattices[] = {
-    {zembrak::carbon, zembrak::HexagonalStructure::gethexatomsxyz},
-    {zembrak::silicon, zembrak::PrismicStructure::getprismicatomsxyz},
-    {zembrak::boron, zembrak::HexagonalHolesStructure::gethexholesatomsxyz},
-};
-
-bool samebits(const xyzarray& a, const xyzarray& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::bit_cast<std::uint32_t>(a.data[k]) !=
-        std::bit_cast<std::uint32_t>(b.data[k])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
-  // The same shape and bond length for all three, so that only the lattice
-  // tells the radii apart.
+// Each material's tube is rolled from its own sheet: the interior atoms of
+// one shape and bond length have the honeycomb's three, the square's four
+// or the triangle's six neighbours at the bond length, on radii of their
+// own, and the record gets the radius the generator returns.
+TEST(GetAtomsXyzByTube, BuildsEachMaterialOnItsSheet) {
+  static const struct {
+    int material, neighbours;
+  } cases[] = {
+      {zembrak::carbon, 3},
+      {zembrak::silicon, 4},
+      {zembrak::boron, 6},
+  };
   float radii[3] = {};
   for (std::size_t l = 0; l < 3; ++l) {
-    nanotube tube = tubetesting::maketube(kLattices[l].material, 7, 2, 3);
+    SCOPED_TRACE(testing::Message() << "material " << cases[l].material);
+    nanotube tube = tubetesting::maketube(cases[l].material, 7, 2, 24);
     zembrak::class_nanotube::setbondlength(tube, 1.5f);
-    nanotube direct = tube;
-    xyzarray xyz, want;
+    xyzarray xyz;
     tubetesting::sentinelarray(tube, xyz);
-    tubetesting::sentinelarray(direct, want);
     const auto built = zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
-    const auto generated = kLattices[l].generate(direct, want);
-    EXPECT_NE(0.0f, tube.radius);
-    EXPECT_EQ(generated.radius, tube.radius) << kLattices[l].material;
-    EXPECT_EQ(built.radius, tube.radius) << kLattices[l].material;
-    EXPECT_TRUE(samebits(want, xyz)) << kLattices[l].material;
+    EXPECT_EQ(0u, tubetesting::unwritten(xyz));
+    EXPECT_GT(tube.radius, 0.0f);
+    EXPECT_EQ(built.radius, tube.radius);
+    tubetesting::expectneighbours(xyz, 1.5, cases[l].neighbours, 1e-5, 3.0);
     radii[l] = tube.radius;
   }
   EXPECT_NE(radii[0], radii[1]);
@@ -73,8 +58,8 @@ TEST(GetAtomsXyzByTube, CallsTheGeneratorOfTheMaterial) {
 TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
   std::vector<std::vector<std::string>> said;
   const std::string printed = programtesting::printedby([&] {
-    for (const auto& lattice : kLattices) {
-      nanotube tube = tubetesting::maketube(lattice.material, 1, 5, 2);
+    for (const int material : kMaterials) {
+      nanotube tube = tubetesting::maketube(material, 1, 5, 2);
       xyzarray xyz;
       zembrak::class_nanotube::allocatexyzarray(tube, xyz);
       said.push_back(
@@ -89,7 +74,7 @@ TEST(GetAtomsXyzByTube, ReturnsTheRootFindersMessagesAndPrintsNothing) {
 }
 
 TEST(GetAtomsXyzByTube, OtherCodesWriteNothing) {
-  for (int material : {0, 4, -1, INT_MAX}) {
+  for (int material : {0, 5, -1, INT_MAX}) {
     nanotube tube = zembrak::class_nanotube::make_nanotube(material, 5, 5);
     zembrak::class_nanotube::setbondlength(tube, 1.42f);
     tube.radius = -7.0f;
@@ -114,12 +99,11 @@ TEST(DegenerateTubes, AreWrittenWhole) {
       {2, 0, 2},   {2, 2, 2},     {3, 0, 1},   {1, 999, 1},
       {999, 1, 1}, {999, 999, 1}, {999, 0, 1}, {1, 500, 1},
   };
-  for (const auto& lattice : kLattices) {
+  for (const int material : kMaterials) {
     for (const auto& s : shapes) {
-      SCOPED_TRACE(testing::Message() << "material " << lattice.material << " ("
-                                      << s.n << "," << s.m << ")");
-      nanotube tube =
-          tubetesting::maketube(lattice.material, s.n, s.m, s.length);
+      SCOPED_TRACE(testing::Message() << "material " << material << " (" << s.n
+                                      << "," << s.m << ")");
+      nanotube tube = tubetesting::maketube(material, s.n, s.m, s.length);
       xyzarray xyz;
       tubetesting::sentinelarray(tube, xyz);
       const auto said =
@@ -132,8 +116,7 @@ TEST(DegenerateTubes, AreWrittenWhole) {
         EXPECT_TRUE(said.empty());
       }
       // Only the boron (1, 0) tube has values that are not numbers.
-      const bool nanz =
-          lattice.material == zembrak::boron && s.n == 1 && s.m == 0;
+      const bool nanz = material == zembrak::boron && s.n == 1 && s.m == 0;
       for (std::size_t k = 0; k < xyz.size(); ++k) {
         ASSERT_EQ(nanz && k % 3 == 2, std::isnan(xyz.data[k])) << k;
       }
@@ -172,9 +155,9 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
   static const struct {
     int n, m;
   } shapes[] = {{5, 5}, {7, 2}, {8, 0}, {3, 5}, {10, 1}};
-  for (const auto& lattice : kLattices) {
+  for (const int material : kMaterials) {
     for (const auto& s : shapes) {
-      nanotube tube = tubetesting::maketube(lattice.material, s.n, s.m, 4);
+      nanotube tube = tubetesting::maketube(material, s.n, s.m, 4);
       nanotube twice = tube;
       zembrak::class_nanotube::setbondlength(twice, tube.bondlength * 2.0f);
       xyzarray xyz, xyz2;
@@ -183,27 +166,28 @@ TEST(GetAtomsXyzByTube, DoublingTheBondLengthDoublesEveryCoordinate) {
       zembrak::tubebuilder::getatomsxyzbytube(tube, xyz);
       zembrak::tubebuilder::getatomsxyzbytube(twice, xyz2);
       EXPECT_EQ(tube.radius * 2.0f, twice.radius)
-          << lattice.material << " (" << s.n << "," << s.m << ")";
+          << material << " (" << s.n << "," << s.m << ")";
       for (std::size_t k = 0; k < xyz.size(); ++k) {
         ASSERT_EQ(xyz.data[k] * 2.0f, xyz2.data[k])
-            << lattice.material << " (" << s.n << "," << s.m << ") " << k;
+            << material << " (" << s.n << "," << s.m << ") " << k;
       }
     }
   }
 }
 
 // 2j + i of a zigzag azimuth passes 2^31 for the last layers of the longest
-// tubes; it is formed in 64 bits before its conversion.
+// tubes: the azimuth is still (2j + i) psi, to its rounding, not the angle
+// of a wrapped negative index.
 TEST(SiteFunctions, ZigzagAzimuthIndexIsNotWrapped) {
   const int j = 998, i = INT_MAX;
   const float psi = 0.3f;
-  const float azimuth = zembrak::sharedtypes::fl(2LL * j + i) * psi;
+  const double exact = (2.0 * j + i) * static_cast<double>(psi);
   const auto hex = zembrak::HexagonalStructure::getbaseatomszigzag(
       j, i, psi, 0.9f, 1.42f, 0.99f);
   const auto holes = zembrak::HexagonalHolesStructure::getbaseatomszigzag(
       j, i, psi, 1.67f, 0.99f, 0.866f);
-  EXPECT_EQ(azimuth, hex.angle);
-  EXPECT_EQ(azimuth, holes.angle);
+  EXPECT_NEAR(exact, hex.angle, 1e-6 * exact);
+  EXPECT_NEAR(exact, holes.angle, 1e-6 * exact);
   EXPECT_TRUE(std::isfinite(hex.height));
   EXPECT_TRUE(std::isfinite(holes.height));
 }

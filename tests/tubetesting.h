@@ -152,7 +152,7 @@ struct cappedtube {
   explicit cappedtube(int layers) : tube(generated({1, 5, 5, layers})) {
     const std::int64_t first = 10 * layers;
     caps.xyz = {3.4f, 0.3f, -1.0f, 3.3f, -1.0f, -1.0f};
-    caps.kinds = {{"H", 1, 1.008}, {"H", 1, 1.008}};
+    caps.kinds = {zembrak::hydrogenatom, zembrak::hydrogenatom};
     caps.bonds = {10, first, 12, first + 1};
     scene.tubes.push_back(zembrak::frame::maketube(tube));
     scene.tubes[0].extra = &caps;

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,9 +82,9 @@ TEST_F(ProgramRun, ArgumentsAskForTheUsageOrAreIgnored) {
   std::system(("rm -f '" + work + "'/*").c_str());
   // The usage says what is asked, where the files go, the exit statuses
   // and where the rest is told; nothing is read and nothing written.
-  for (const char* asked : {"--help", "--version"}) {
+  for (const char* asked : {"--help", "-h"}) {
     SCOPED_TRACE(asked);
-    const result r = run(typed, {.arguments = {"other", asked}});
+    const result r = run(typed, {.arguments = {"other", asked, "-V"}});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);
     EXPECT_TRUE(r.out.starts_with("zembrak " ZEMBRAK_VERSION ": ")) << r.out;
@@ -90,12 +94,21 @@ TEST_F(ProgramRun, ArgumentsAskForTheUsageOrAreIgnored) {
       EXPECT_NE(std::string::npos, r.out.find(told)) << told;
     EXPECT_TRUE(files().empty());
   }
+  // The release alone, in one line.
+  for (const char* asked : {"--version", "-V"}) {
+    SCOPED_TRACE(asked);
+    const result r = run(typed, {.arguments = {asked, "--help"}});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("zembrak " ZEMBRAK_VERSION "\n", r.out);
+    EXPECT_TRUE(files().empty());
+  }
   // Any other argument changes nothing but one warning.
-  const result r = run(typed, {.arguments = {"-h", "tubes 2.xyz"}});
+  const result r = run(typed, {.arguments = {"-x", "tubes 2.xyz"}});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(plain.out, r.out);
   EXPECT_EQ(
-      "zembrak: warning: arguments are ignored (see zembrak --help): \"-h\" "
+      "zembrak: warning: arguments are ignored (see zembrak --help): \"-x\" "
       "\"tubes 2.xyz\"\n",
       r.err);
   EXPECT_EQ(xyz, file("tubes.xyz"));
@@ -242,7 +255,11 @@ TEST_F(ProgramRun, StandardInputThatFailsToReadIsNamed) {
   result r = run("", {.stdinfrom = "/"});
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
   EXPECT_EQ(banner + modemenu, r.out);
-  EXPECT_EQ("zembrak: cannot read standard input: Is a directory\n", r.err);
+  EXPECT_EQ(
+      "zembrak: cannot read standard input: Is a directory\n"
+      "zembrak: no answer to \"Please choose the mode of operation\" could "
+      "be read\n",
+      r.err);
   EXPECT_TRUE(files().empty());
 }
 
@@ -267,7 +284,8 @@ TEST_F(ProgramRun, OneFreeDescriptorIsEnoughToCheckMemory) {
             r.err);
   r = run("\n\n\n\n\n", {.openfiles = 4});
   EXPECT_EQ(127, r.status) << "signal " << r.signal;
-  EXPECT_EQ("zembrak: attempt to read past end of file\n", r.err);
+  EXPECT_TRUE(r.err.starts_with("zembrak: attempt to read past end of file\n"))
+      << r.err;
   EXPECT_TRUE(r.out.ends_with(programtesting::fileprompt));
   EXPECT_TRUE(files().empty());
 }
@@ -339,6 +357,131 @@ TEST_F(TerminalRun, ClosingLineOnlyOnATerminal) {
             shown("\n\n\n\n\n\n", status));
   EXPECT_EQ(0, status);
   EXPECT_EQ("", run("\n\n\n\n\n\n").err);
+}
+
+// Answers typed at a terminal: standard input is a terminal (without echo),
+// standard output and standard error go to files, as for run().
+class TypedRun : public programtesting::ProgramTest {
+ protected:
+  // Runs the program on `typed`, where "\x04" is Ctrl-D, the end of the
+  // input at the start of a line.
+  result typed(const std::string& typed) {
+    result r;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no terminal: " << std::strerror(errno);
+      return r;
+    }
+    struct termios mode {};
+    tcgetattr(slave, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(slave, TCSANOW, &mode);
+    const std::string out = root + "/out", err = root + "/err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int program = programtesting::programfile();
+      const int fdout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fderr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdout < 0 || fderr < 0 || dup2(slave, 0) < 0 || dup2(fdout, 1) < 0 ||
+          dup2(fderr, 2) < 0 || chdir(work.c_str()) != 0)
+        programtesting::cannotstart("set up the run in " + work);
+      // A run that waits for more than it was given ends.
+      alarm(30);
+      programtesting::programexec(program);
+    }
+    close(slave);
+    if (write(master, typed.data(), typed.size()) !=
+        static_cast<ssize_t>(typed.size()))
+      ADD_FAILURE() << "cannot type the answers: " << std::strerror(errno);
+    int raw = 0;
+    if (pid > 0 && waitpid(pid, &raw, 0) == pid) {
+      if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+      if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
+    }
+    close(master);
+    r.out = programtesting::readfile(out);
+    r.err = programtesting::readfile(err);
+    return r;
+  }
+};
+
+TEST_F(TypedRun, AnUnreadableAnswerNamesItsQuestionAndTheRunToRepeat) {
+  const result piped = run("\ncarbon\n");
+  const result r = typed("\ncarbon\n");
+  EXPECT_EQ(127, r.status) << "signal " << r.signal;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_TRUE(r.out.ends_with(materialmenu));
+  const std::string context =
+      "zembrak: error on data conversion\n"
+      "zembrak: the answer \"carbon\" to \"Choose the nanotube type\" is not "
+      "a number; expected 1, 2 or 3\n";
+  EXPECT_EQ(context, piped.err);
+  EXPECT_EQ(context +
+                "zembrak: to repeat this run: printf '\\ncarbon\\n' | "
+                "zembrak\n",
+            r.err);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(TypedRun, RefusedAnswersAreExplainedAndNothingElseChanges) {
+  // Refused and reinterpreted answers at every question; then the files.
+  const std::string answers =
+      "3\n2\n0\n2\n2\n4\n12\n1000,0\n7\n2\n0\n2\n1,5\n2\n2.5\n\n5 5\n\n\n"
+      "out.xyz\n";
+  const result piped = run(answers);
+  ASSERT_EQ(0, piped.status) << piped.err;
+  EXPECT_EQ("", piped.err);
+  const std::string xyz = file("out.xyz"), info = file("out.xyz.info");
+  std::system(("rm -f '" + work + "'/*").c_str());
+  const result r = typed(answers);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_EQ(xyz, file("out.xyz"));
+  EXPECT_EQ(info, file("out.xyz.info"));
+  // One line for each of the 10 answers refused or read as something else.
+  EXPECT_EQ(10, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
+    EXPECT_EQ(0u, r.err.compare(at, 9, "zembrak: ")) << r.err.substr(at);
+}
+
+TEST_F(TypedRun, AFileNameThatCannotBeWrittenIsAskedAgain) {
+  const result piped = run("\n\n\n\n\nnosuchdir/t.xyz\n");
+  EXPECT_EQ(127, piped.status);
+  EXPECT_EQ(
+      "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+      "directory\n",
+      piped.err);
+
+  const std::string again =
+      "zembrak: type another file name for the output data (an empty line "
+      "gives tubes.xyz; Ctrl-D ends the run)\n";
+  result r = typed("\n\n\n\n\nnosuchdir/t.xyz\nt.xyz\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_EQ(
+      "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+      "directory\n" +
+          again,
+      r.err);
+  EXPECT_EQ((std::vector<std::string>{"t.xyz", "t.xyz.info"}), files());
+  EXPECT_EQ(0u, file("t.xyz").rfind("310\r\n", 0));
+  std::system(("rm -f '" + work + "'/*").c_str());
+
+  // Ctrl-D gives up: the run stops for the last name, which the command
+  // that repeats the run leaves to correct.
+  r = typed("\n\n\n\n\n.\nnosuchdir/t.xyz\n\x04");
+  EXPECT_EQ(127, r.status) << r.err;
+  EXPECT_EQ(piped.out, r.out);
+  EXPECT_EQ("zembrak: cannot open \".\": Is a directory\n" + again +
+                "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+                "directory\n" +
+                again +
+                "zembrak: cannot create \"nosuchdir/t.xyz\": No such file or "
+                "directory\n"
+                "zembrak: to repeat this run: printf "
+                "'\\n\\n\\n\\n\\nnosuchdir/t.xyz\\n' | zembrak\n",
+            r.err);
+  EXPECT_TRUE(files().empty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // zembrak/cancel.h: how a host stops a long build or write. The library
 // asks the host's check on the thread doing the work, between batches of
-// atoms placed and at every hand-over of the output buffer; a check that
-// says stop makes the work throw zembrak::error of kind cancelled, once it
-// has freed what it held and removed any file of its own.
+// atoms placed, at every hand-over of the output buffer and whenever a
+// signal interrupts a wait for a file; a check that says stop makes the
+// work throw zembrak::error of kind cancelled, once it has freed what it
+// held and removed any file of its own.
 #ifndef ZEMBRAK_CANCEL_H_
 #define ZEMBRAK_CANCEL_H_
 
@@ -14,6 +15,13 @@ namespace zembrak {
 struct cancelcheck {
   bool (*fn)(void* context) = nullptr;  // nullptr: the work never stops
   void* context = nullptr;              // handed back to fn
+  // Asked in place of fn after a signal handler interrupted a wait of the
+  // work (EINTR, or a write cut short: a pipe or FIFO whose reader takes
+  // nothing, the open of a FIFO that no one reads), before it waits again;
+  // a check that paces itself answers this one at once, or a stop may go
+  // unheard for as long as the wait lasts. nullptr: fn is asked. A handler
+  // installed with SA_RESTART interrupts no wait.
+  bool (*interrupted)(void* context) = nullptr;
 };
 
 }  // namespace zembrak

@@ -9,8 +9,14 @@ import numpy.typing as npt
 __version__: str
 MAXINDEX: int
 # One dict a material, by code: "code", "symbol", "name", "bond" (the
-# default bond length), "atoms_per_site", "lattice", "atomic_number", "mass".
-MATERIALS: tuple[dict[str, int | float | str], ...]
+# default bond length), "atoms_per_site", "lattice", "chiral_periodic"
+# (whether its chiral tubes have a periodic form by cells=), "species" (for
+# each atom of a site, a dict of "symbol", "atomic_number", "mass" and
+# "bond_h", the X-H length of a cap), and the "atomic_number" and "mass" of
+# the first.
+_Species = dict[str, int | float | str]
+MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
+                 ...]
 # The named force fields: "opls-aa", "charmm", "airebo", "rebo", "tersoff",
 # "harmonic".
 FORCEFIELDS: tuple[str, ...]
@@ -20,7 +26,7 @@ _ForceField = Literal["opls-aa", "charmm", "airebo", "rebo", "tersoff",
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
 
-_Material = Union[str, Literal[1, 2, 3]]  # "C", "Si", "B", "carbon", ...
+_Material = Union[str, Literal[1, 2, 3, 4]]  # "C", "Si", "B", "BN", ...
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class Tube:
@@ -31,10 +37,22 @@ class Tube:
         """Read-only (natoms, 3) view of x, y, z in angstrom."""
     @property
     def symbol(self) -> str:
-        """The element symbol of every atom: "C", "Si" or "B"."""
+        """The material's symbol: "C", "Si", "B" or "BN"."""
     @property
     def symbols(self) -> list[str]:
         """The symbol of each atom."""
+    @property
+    def numbers(self) -> npt.NDArray[np.int32]:
+        """The atomic number of each atom."""
+    @property
+    def ends(self) -> Literal["trim", "H"] | None:
+        """How the ends were finished; None for the lattice's own."""
+    @property
+    def trimmed(self) -> int:
+        """The lattice atoms trimmed from the ends."""
+    @property
+    def hydrogens(self) -> int:
+        """The hydrogens that cap the ends, the last atoms."""
     @property
     def material(self) -> int:
         """The material code, its "code" in MATERIALS."""
@@ -89,7 +107,10 @@ class Tube:
         """(D, 4): a, b, c, d of each dihedral about the bond b-c."""
 
 def nanotube(material: _Material, n: int, m: int, *, bond: float | None = ...,
-             length: int | None = ..., cells: int | None = ...) -> Tube:
+             length: int | str | None = ..., cells: int | None = ...,
+             length_A: float | None = ...,
+             ends: Literal["trim", "H"] | None = ...,
+             bond_h: float | None = ...) -> Tube:
     """Builds a single-walled nanotube: by length, or whole periods."""
 
 _Placement = (Literal["side-by-side", "concentric"]
@@ -128,8 +149,17 @@ def topology(tubes: Tube | Sequence[Tube], *, angles: bool = ...,
 def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                  atom_style: Literal["full", "molecular", "angle", "bond",
                                      "atomic"] = ...,
-                 bonds: bool = ..., angles: bool = ..., dihedrals: bool = ...,
-                 vacuum: float = ..., placement: _Placement = ...,
+                 bonds: bool = ..., angles: bool | None = ...,
+                 dihedrals: bool = ..., vacuum: float = ...,
+                 placement: _Placement = ...,
                  forcefield: _ForceField | None = ...) -> None:
     """Writes a LAMMPS data file of the tubes (and with a force field its
     input file NAME.in)."""
+def write_gromacs(path: _Path, tubes: Tube | Sequence[Tube], *,
+                  forcefield: Literal["opls-aa", "charmm", "harmonic"],
+                  vacuum: float = ..., placement: _Placement = ...) -> None:
+    """Writes NAME.top, NAME.gro and NAME.mdp for GROMACS."""
+def write_psf(path: _Path, tubes: Tube | Sequence[Tube], *,
+              forcefield: Literal["charmm", "harmonic"],
+              vacuum: float = ..., placement: _Placement = ...) -> None:
+    """Writes NAME.psf, NAME.pdb and NAME.prm for CHARMM, NAMD and OpenMM."""

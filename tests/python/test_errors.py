@@ -11,7 +11,7 @@ import textwrap
 
 import pytest
 
-pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
+np = pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
 import zembrak  # noqa: E402
 
 # Runs `call`, then builds and writes a tube to show the interpreter still
@@ -43,13 +43,16 @@ CHILD = textwrap.dedent("""
 
 def runchild(tmp_path, call):
     """Runs `call` in a fresh interpreter, {here} standing for a directory
-    that must stay empty and {plain} for a regular file; returns the
-    child's report."""
+    that must stay empty, {plain} for a regular file and {full} for a name
+    of /dev/full (whose info file can be made beside it, for every user);
+    returns the child's report."""
     here = tmp_path / "here"
     here.mkdir()
     (tmp_path / "plain").write_text("")
+    (tmp_path / "full").symlink_to("/dev/full")
     report = tmp_path / "report.json"
-    call = call.format(here=here, plain=tmp_path / "plain")
+    call = call.format(here=here, plain=tmp_path / "plain",
+                       full=tmp_path / "full")
     done = subprocess.run(
         [sys.executable, "-c", CHILD, call, str(report), str(here)],
         capture_output=True, timeout=120)
@@ -64,7 +67,7 @@ TUBE = "zembrak.nanotube('C', 5, 5)"
 # errno and name)
 FAILURES = [
     ("material", "zembrak.nanotube('N', 5, 5)", "ValueError",
-     '"C", "Si" or "B"', None, None),
+     '"C", "Si", "B" or "BN"', None, None),
     ("index", "zembrak.nanotube('C', 5, 1000)", "ValueError",
      "between 0 and 999", None, None),
     ("bond", "zembrak.nanotube('Si', 5, 5, bond=0)", "ValueError",
@@ -77,8 +80,8 @@ FAILURES = [
     ("not a directory", f"zembrak.write('{{plain}}/x.xyz', {TUBE})",
      "NotADirectoryError", "Not a directory", errno.ENOTDIR,
      "{plain}/x.xyz"),
-    ("full disk", f"zembrak.write('/dev/full', {TUBE})",
-     "OSError", "No space", errno.ENOSPC, "/dev/full"),
+    ("full disk", f"zembrak.write('{{full}}', {TUBE})",
+     "OSError", "No space", errno.ENOSPC, "{full}"),
 ]
 
 
@@ -95,7 +98,8 @@ def test_failure_is_an_exception_and_the_interpreter_goes_on(
         assert "OSError" in caught["bases"]
         assert caught["errno"] == number
         assert caught["filename"] == name.format(here=tmp_path / "here",
-                                                 plain=tmp_path / "plain")
+                                                 plain=tmp_path / "plain",
+                                                 full=tmp_path / "full")
 
 
 def test_root_finder_messages_are_returned_not_printed(tmp_path,
@@ -177,3 +181,14 @@ def test_vacuum_must_be_finite():
     for vacuum in (float("inf"), float("nan"), -1.0):
         with pytest.raises(ValueError, match="finite non-negative"):
             zembrak.to_atoms(tube, vacuum=vacuum)
+    # finite, but a cell whose atoms ASE would centre at NaN
+    for vacuum in (1e308, 1e200):
+        with pytest.raises(ValueError, match="too wide for ASE"):
+            zembrak.to_atoms(tube, vacuum=vacuum)
+    atoms = zembrak.to_atoms(tube, vacuum=1e150)
+    assert np.isfinite(atoms.positions).all()
+    assert np.isfinite(atoms.cell.lengths()).all()
+    # tubes side by side beyond the largest float along x
+    wide = zembrak.nanotube("C", 5, 5, bond=1e36, cells=1)
+    with pytest.raises(ValueError, match="not a finite number"):
+        zembrak.to_atoms([wide] * 40)

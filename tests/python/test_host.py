@@ -2,6 +2,7 @@
 its arguments from another thread, interrupt it with Ctrl-C, write no tube.
 Each scenario that could crash or hang runs in an interpreter of its own."""
 
+import filecmp
 import os
 import signal
 import subprocess
@@ -80,11 +81,17 @@ calls[what](os.fsencode(path + ".again"),
 def test_list_cleared_by_another_thread_while_working(tmp_path, what):
     # The list holds the only reference to a 4 million atom tube, and is
     # emptied while the lock is released for the work.
-    path = tmp_path / "t.out"
-    run = child(CLEARED, path, what)
-    out, err = run.communicate(timeout=120)
-    assert run.returncode == 0, err
-    assert path.read_bytes() == (tmp_path / "t.out.again").read_bytes()
+    # The two files are large (1.4 GB for write_lammps): compared in pieces
+    # and removed, pass or fail.
+    path, again = tmp_path / "t.out", tmp_path / "t.out.again"
+    try:
+        run = child(CLEARED, path, what)
+        out, err = run.communicate(timeout=120)
+        assert run.returncode == 0, err
+        assert filecmp.cmp(path, again, shallow=False)
+    finally:
+        path.unlink(missing_ok=True)
+        again.unlink(missing_ok=True)
 
 
 INTERRUPTED = """
@@ -96,6 +103,8 @@ if what == "write":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
 if what == "topology":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
+if what == "write_lammps":
+    tube = zembrak.nanotube("C", 10, 10, length=49999)
 before = resident()
 print("ready", flush=True)
 try:
@@ -103,6 +112,8 @@ try:
         zembrak.write(path, tube)
     elif what == "topology":
         zembrak.topology(tube)
+    elif what == "write_lammps":
+        zembrak.write_lammps(path, tube)
     else:
         zembrak.nanotube("C", 10, 10, length=999999)
     print("finished", flush=True)
@@ -189,3 +200,100 @@ def test_ctrl_c_while_listing_bonds_gives_the_memory_back(tmp_path):
     # Freeing what was listed is part of it: some hundreds of megabytes.
     assert float(lines[0].split()[1]) - sent < 1.0
     assert int(lines[1].split()[1]) < 64 << 20, out
+
+
+@pytest.mark.parametrize("what, call", [
+    ("write", "_write(name,tubes"),
+    ("write_lammps", "_write_lammps(name,tubes,atom_style,bool(bonds),"),
+])
+def test_ctrl_c_while_a_fifo_takes_nothing(tmp_path, what, call):
+    # A reader that never reads, as a paused pager: the pipe's buffer fills
+    # and the write waits for good, until the signal interrupts it.
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        out, err, sent = interrupted(
+            path, what, 0.1, 60, lambda run: openfiles(run.pid, tmp_path))
+    finally:
+        os.close(reader)
+    words = out.splitlines()[0].split() if out else []
+    assert words[:1] == ["interrupted"], out + err
+    assert words[2] == what and words[3].startswith(call), out
+    assert float(words[1]) - sent < 0.2
+    assert os.listdir(tmp_path) == ["fifo"]
+
+
+def test_ctrl_c_while_a_fifo_has_no_reader(tmp_path):
+    # The open itself waits for a reader: the signal ends it with
+    # KeyboardInterrupt, as it ends any other wait, not InterruptedError.
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+    out, err, sent = interrupted(path, "write", 0.3, 60)
+    words = out.splitlines()[0].split() if out else []
+    assert words[:1] == ["interrupted"], out + err
+    assert words[2] == "write" and words[3].startswith("_write(name,tubes")
+    assert float(words[1]) - sent < 0.2
+    assert os.listdir(tmp_path) == ["fifo"]
+
+
+
+LISTED = """
+import os, signal, sys, threading, time
+import zembrak
+tube = zembrak.nanotube("C", 10, 10, length=799999)
+call = {"bonds": lambda: tube.bonds, "bond_images": lambda: tube.bond_images,
+        "angles": lambda: tube.angles}[sys.argv[1]]
+# How long another thread waits for the lock at most while the list is made.
+gaps, stop = [], threading.Event()
+def tick():
+    last = time.monotonic()
+    while not stop.is_set():
+        time.sleep(0.001)
+        now = time.monotonic()
+        gaps.append(now - last)
+        last = now
+ticker = threading.Thread(target=tick)
+ticker.start()
+time.sleep(0.01)
+start = time.monotonic()
+call()
+took = time.monotonic() - start
+stop.set()
+ticker.join()
+print("waited", max(gaps), flush=True)
+# Ctrl-C late in the call, where the arrays are made: the latest moment of
+# those tried that comes before the call has ended.
+sent, inside = [], [False]
+def interrupt():
+    sent.append(time.monotonic())
+    os.kill(os.getpid(), signal.SIGINT)
+for fraction in (0.9, 0.8, 0.7, 0.6, 0.5):
+    timer = threading.Timer(fraction * took, interrupt)
+    try:
+        inside[0] = True
+        timer.start()
+        call()
+        inside[0] = False
+        timer.cancel()
+        timer.join()
+        time.sleep(0.05)
+    except KeyboardInterrupt:
+        if inside[0]:
+            print("interrupted", fraction, time.monotonic() - sent[-1])
+            break
+"""
+
+
+@pytest.mark.parametrize("what", ["bonds", "bond_images", "angles"])
+def test_lists_release_the_lock_and_hear_ctrl_c(what):
+    # Sixteen million atoms: their lists, and the (M, 3) images among them,
+    # are made with the lock released, the signal handlers run meanwhile.
+    run = child(LISTED, what)
+    out, err = run.communicate(timeout=120)
+    lines = out.splitlines()
+    assert run.returncode == 0 and len(lines) == 2, out + err
+    assert float(lines[0].split()[1]) < 0.12, out
+    assert lines[1].split()[0] == "interrupted", out
+    # Freeing what was made is part of it: some hundreds of megabytes.
+    assert float(lines[1].split()[2]) < 0.3, out

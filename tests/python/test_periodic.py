@@ -121,6 +121,19 @@ def test_tubes_without_a_periodic_form_are_refused(material, n, m, says):
         zembrak.nanotube(material, n, m, cells=1)
 
 
+def test_materials_say_whose_chiral_tubes_have_cells():
+    """MATERIALS' "chiral_periodic" is what cells= does with a chiral tube
+    of the material: it builds, or it is refused for want of a period."""
+    for entry in zembrak.MATERIALS:
+        try:
+            zembrak.nanotube(entry["symbol"], 7, 2, cells=1)
+            built = True
+        except ValueError as refused:
+            assert "has no periodic form" in str(refused)
+            built = False
+        assert built == entry["chiral_periodic"], entry["name"]
+
+
 def test_length_and_cells_arguments():
     """length and cells exclude each other; cells is a whole number from
     1; neither gives the 30 layers of old."""
@@ -197,3 +210,91 @@ def test_lammps_reads_the_cell_and_counts_three_neighbours(tmp_path):
     header = next(k for k, line in enumerate(lines)
                   if line.split()[:2] == ["Step", "Atoms"])
     assert lines[header + 1].split() == ["0", str(tube.natoms), "3", "3"]
+
+
+# material, n, m, the group spglib finds: chiral tubes with one site a
+# layer have the screw 2_1 along the axis and two-fold axes across it; the
+# (8,4), four sites a layer, a four-fold axis along it.
+GROUPS = [("C", 6, 5, "P222_1"), ("C", 8, 3, "P222_1"),
+          ("C", 13, 7, "P222_1"), ("C", 5, 9, "P222_1"),
+          ("C", 8, 4, "P422"), ("Si", 7, 3, "P222_1")]
+HALF_TURN_ABOUT_X = [[1, 0, 0], [0, -1, 0], [0, 0, -1]]
+
+
+@pytest.mark.parametrize("material, n, m, group", GROUPS,
+                         ids=[f"{g[0]}({g[1]},{g[2]})" for g in GROUPS])
+def test_the_cell_has_its_two_fold_axis_along_x(material, n, m, group):
+    """spglib, at a tolerance of 1e-5 angstrom, finds the tube's full group
+    in its cell: the x axis is one of its two-fold axes."""
+    spglib = pytest.importorskip(
+        "spglib", reason="the symmetry search needs spglib (python3-spglib)")
+    atoms = zembrak.to_atoms(zembrak.nanotube(material, n, m, cells=1),
+                             periodic=True, vacuum=8)
+    cell = (atoms.cell[:], atoms.get_scaled_positions(wrap=False),
+            atoms.numbers)
+    assert spglib.get_spacegroup(cell, symprec=1e-5).split()[0] == group
+    rotations = spglib.get_symmetry(cell, symprec=1e-5)["rotations"]
+    assert any((r == HALF_TURN_ABOUT_X).all() for r in rotations)
+
+
+@pytest.mark.parametrize("material, n, m, cells, cell", [
+    ("C", 6, 5, 2, 81.3), ("C", 10, 10, 5, 12.0), ("Si", 7, 3, 1, 18.0)])
+def test_period_scales_the_cell_along_its_axis(material, n, m, cells, cell):
+    """period= scales the tube along its axis to the cell asked: x and y as
+    in the exact cell, every height scaled, so every bond keeps its
+    component across the axis and stretches along it by the strain it
+    states; the periodic cell closes at that length."""
+    exact = zembrak.nanotube(material, n, m, cells=cells)
+    with pytest.warns(zembrak.GeometryWarning, match="a strain of"):
+        tube = zembrak.nanotube(material, n, m, cells=cells, period=cell)
+    strain = cell / (cells * exact.period) - 1
+    assert tube.strain == pytest.approx(strain, rel=1e-12)
+    assert tube.period * cells == pytest.approx(cell, rel=1e-15)
+    sign = "+" if strain > 0 else "-"
+    assert tube.warnings[-1].endswith(
+        "than the bond length, by at most that share")
+    assert f"a strain of {sign}{abs(100 * strain):.4f} %" in tube.warnings[-1]
+    assert (tube.positions[:, :2] == exact.positions[:, :2]).all()
+    bonds = zembrak.topology(tube, angles=False, dihedrals=False)
+    assert (bonds.bonds == exact.bonds).all()
+
+    def rises(t, c):
+        p = t.positions.astype(float)
+        dz = p[bonds.bonds[:, 1], 2] + bonds.images[:, 2] * c \
+            - p[bonds.bonds[:, 0], 2]
+        return dz
+    steep = np.abs(rises(exact, cells * exact.period)) > 0.3
+    ratio = rises(tube, cell)[steep] / rises(exact, cells * exact.period)[
+        steep]
+    assert np.abs(ratio - (1 + strain)).max() < 1e-5
+    atoms = zembrak.to_atoms(tube, periodic=True)
+    assert atoms.cell[2, 2] == pytest.approx(cell, rel=1e-15)
+    first, distance = neighbor_list("id", atoms, 1.1 * tube.bond)
+    counts = np.bincount(first, minlength=len(atoms))
+    assert counts.min() == counts.max() == {"C": 3, "Si": 4}[material]
+
+
+def test_period_needs_cells_and_a_length():
+    """period= is the length of the cell of cells= periods."""
+    with pytest.raises(TypeError, match="give cells= too"):
+        zembrak.nanotube("C", 6, 5, period=40.0)
+    for cell in (0.0, -3.0, math.inf, math.nan):
+        with pytest.raises(ValueError, match="positive finite number"):
+            zembrak.nanotube("C", 6, 5, cells=1, period=cell)
+    with pytest.raises(TypeError):
+        zembrak.nanotube("C", 6, 5, cells=1, period="40")
+    assert zembrak.nanotube("C", 6, 5, cells=1).strain == 0.0
+
+
+def test_command_line_period(tmp_path):
+    """--period with --cells: the box is the cell asked, and the strain is
+    said on standard error."""
+    from test_topology import command
+    done = command("C", "6", "5", "--cells", "2", "--period", "81.3",
+                   "-o", "t.data", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    exact = zembrak.nanotube("C", 6, 5, cells=2)
+    assert f"a strain of +{100 * (81.3 / (2 * exact.period) - 1):.4f} %" \
+        in done.stderr
+    box = (tmp_path / "t.data").read_text().split(" zlo zhi")[0]
+    assert float(box.split()[-1]) == pytest.approx(81.3, rel=1e-15)

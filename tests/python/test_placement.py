@@ -60,11 +60,15 @@ def test_a_wide_tube_after_a_thin_one_stands_apart_in_every_file(tmp_path):
     assert x1 - x0 == pytest.approx(shift, abs=1e-3)
 
 
-def test_the_command_line_and_the_program_place_alike(tmp_path, runprogram):
+def test_the_command_line_and_the_program_place_alike(tmp_path, runprogram,
+                                                      monkeypatch):
+    # Names relative to the scratch directory: the dialog cuts a name to 100
+    # characters, and a user's path can be longer.
+    monkeypatch.chdir(tmp_path)
     subprocess.run([sys.executable, "-m", "zembrak", "C", "5", "5", "C", "40",
-                    "40", "-o", str(tmp_path / "cli.xyz")], check=True)
+                    "40", "-o", "cli.xyz"], check=True)
     runprogram([(1, 5, 5, None, None), (1, 40, 40, None, None)],
-               str(tmp_path / "program.xyz"))
+               "program.xyz")
     assert ((tmp_path / "cli.xyz").read_bytes()
             == (tmp_path / "program.xyz").read_bytes())
     positions = xyzpositions(tmp_path / "program.xyz")

@@ -3,8 +3,11 @@ refusals, and the command line python3 -m zembrak."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import textwrap
+import time
 
 import pytest
 
@@ -35,7 +38,10 @@ def test_arrays_of_one_tube_and_of_several():
 
 @pytest.mark.parametrize("arguments,error,match", [
     ({"atom_style": "charge"}, ValueError, "atom_style must be one of"),
-    ({"atom_style": "bond"}, ValueError, "holds no angles"),
+    ({"atom_style": "bond", "angles": True}, ValueError, "holds no angles"),
+    ({"atom_style": "angle", "dihedrals": True}, ValueError,
+     "holds no dihedrals"),
+    ({"vacuum": True}, TypeError, "vacuum"),
     ({"vacuum": -1}, ValueError, "vacuum"),
     ({"vacuum": float("nan")}, ValueError, "vacuum"),
     ({"vacuum": "10"}, TypeError, "vacuum"),
@@ -161,12 +167,16 @@ def test_command_line_writes_each_format(tmp_path):
       "--length", "5"], "once for each"),
     (["C", "6", "6", "--length", "0"], "length"),
     (["C", "6", "6", "--length", "3", "--cells", "2"], "not both"),
+    (["C", "6", "5", "--period", "40"], "--period needs --cells"),
+    (["C", "6", "5", "--cells", "1", "--period", "-4"], "positive finite"),
     (["C", "1", "1", "--cells", "2"], "too thin"),
     (["C", "10", "10", "--cells", "1", "-o", "t.data"], "too short"),
     (["C", "6", "6", "--periodic"], "XYZ file holds no cell"),
     (["C", "6", "6", "-o", "t.data", "--periodic"], "--cells"),
-    (["C", "6", "6", "-o", "t.data", "--atom-style", "bond"],
-     "holds no angles"),
+    (["C", "6", "6", "-o", "t.data", "--atom-style", "bond", "--dihedrals"],
+     "holds no dihedrals"),
+    (["C", "6", "6", "-o", "/dev/stdout", "--format", "xyz"],
+     "open descriptor"),
     (["C", "6", "6", "-o", "t.nosuchformat"], ""),
     (["C", "6", "6", "--forcefield", "opls-aa"], "holds no force field"),
     (["C", "10", "10", "--cells", "16", "-o", "t.top"],
@@ -206,3 +216,99 @@ def test_command_line_help_and_file_failure(tmp_path):
         assert done.returncode == 1
         assert f"'{name}'" in done.stderr, done.stderr
     assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("arguments, match", [
+    (["C", "5", "5", "--vacuum", "1e308", "-o", "x.extxyz"], "vacuum=1e+308"),
+    (["C", "10", "10", "--length", "10000", "-o", "t.pdb"], "8 columns"),
+    # ASE's own refusals, of any kind: numpy's LinAlgError, an assertion
+    (["C", "6", "5", "--cells", "1", "-o", "x.pdb"], "Singular matrix"),
+    (["C", "6", "5", "--cells", "1", "-o", "x.xsf"], "AssertionError"),
+])
+def test_command_line_refuses_a_file_its_format_cannot_hold(tmp_path,
+                                                           arguments, match):
+    """A cell that is no finite number, coordinates wider than a format's
+    columns, anything ASE refuses: one line, a usage error, and no file."""
+    pytest.importorskip("ase", reason="these formats are ASE's")
+    done = command(*arguments, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert match in done.stderr and "Traceback" not in done.stderr
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGTERM,
+                                    signal.SIGHUP])
+def test_command_line_ended_by_a_signal_leaves_the_older_file(tmp_path,
+                                                             signum):
+    """While ASE writes its hidden new file: the signal removes it, keeps
+    the older file, and ends the run by that signal, with no traceback."""
+    pytest.importorskip("ase", reason="the format is ASE's")
+    (tmp_path / "t.extxyz").write_text("older\n")
+    environment = dict(os.environ)
+    found = os.path.dirname(os.path.dirname(os.path.abspath(zembrak.__file__)))
+    environment["PYTHONPATH"] = os.pathsep.join(
+        filter(None, [found, environment.get("PYTHONPATH")]))
+    run = subprocess.Popen(
+        [sys.executable, "-m", "zembrak", "C", "10", "10", "--length",
+         "99999", "-o", "t.extxyz"], cwd=tmp_path, env=environment,
+        stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + 60
+        while len(os.listdir(tmp_path)) < 2 and run.poll() is None \
+                and time.monotonic() < deadline:
+            time.sleep(0.001)
+        run.send_signal(signum)
+        err = run.communicate(timeout=60)[1]
+    finally:
+        run.kill()
+    assert run.returncode == -signum, err
+    assert "Traceback" not in err
+    assert os.listdir(tmp_path) == ["t.extxyz"]
+    assert (tmp_path / "t.extxyz").read_text() == "older\n"
+
+
+def test_questionable_cases_settled(tmp_path):
+    """Each as the package's own rules say. A style's sections by default
+    are those it holds, so atom_style="bond" writes the bonds alone, as
+    "atomic" writes none; topology([]) is refused, as every other call
+    refuses no tubes; a material's code is a material on the command line
+    too, as its message says; True and False are no numbers."""
+    tube = zembrak.nanotube("C", 5, 5, length=3)
+    zembrak.write_lammps(tmp_path / "b.data", tube, atom_style="bond")
+    text = (tmp_path / "b.data").read_text()
+    assert f"\n{len(tube.bonds)} bonds\n" in text and "angles" not in text
+    with pytest.raises(ValueError, match="at least one tube"):
+        zembrak.topology([])
+    done = command("1", "5", "5", "--length", "3", "-o", "one.xyz",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "one.xyz").read_bytes().startswith(b"40\r\n#A (5,5)")
+    for args, keywords in [(("C", True, 0), {}), ((True, 5, 5), {}),
+                           (("C", 5, 5), {"length": True}),
+                           (("C", 5, 5), {"cells": True}),
+                           (("C", 5, 5), {"bond": True})]:
+        with pytest.raises(TypeError, match="not True"):
+            zembrak.nanotube(*args, **keywords)
+
+
+def test_lists_the_machine_cannot_hold_are_refused_at_once():
+    """All the lists asked for are weighed before the first is made: with
+    room for ten million atoms' bonds and angles but not their dihedrals,
+    the refusal comes before any work (it came after the bonds, the
+    angles and the dihedrals' adjacency, a second of it)."""
+    script = textwrap.dedent("""
+        import resource, time, zembrak
+        tube = zembrak.nanotube("C", 10, 10, length=499999)
+        size = int(open("/proc/self/statm").read().split()[0]) * 4096
+        resource.setrlimit(resource.RLIMIT_AS, (size + (1 << 30),) * 2)
+        start = time.process_time()
+        try:
+            zembrak.topology(tube)
+        except MemoryError as refused:
+            print(time.process_time() - start, refused)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True,
+                          text=True, timeout=120)
+    words = done.stdout.split()
+    assert words[1:3] == ["out", "of"], done.stdout + done.stderr
+    assert float(words[0]) < 0.05, done.stdout

@@ -1,12 +1,15 @@
 """LAMMPS data files proved by their readers: LAMMPS itself (Debian's lmp)
-runs them with harmonic bonds, angles and dihedrals and with AIREBO, and
-ASE reads them back."""
+runs them with harmonic bonds, angles and dihedrals, and runs the inputs
+of examples/lammps (AIREBO, REBO and a bonded force field) on the data
+files their headers make; ASE reads them back."""
 
 import math
 import os
+import pathlib
 import re
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -157,36 +160,67 @@ run 0
         assert energy["E_dihed"] == pytest.approx(edihed, rel=1e-4)
 
 
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "lammps"
+POTENTIALS = "/usr/share/lammps/potentials"
+
+
+def run_example(tmp_path, name):
+    """Makes the data file as the header of examples/lammps/`name` says
+    (its "python3 -m zembrak" line, run by this interpreter) and runs the
+    input with LAMMPS; returns what LAMMPS printed."""
+    script = (EXAMPLES / name).read_text()
+    made = [line.split("python3 -m zembrak", 1)[1].split()
+            for line in script.splitlines()
+            if line.startswith("#") and "python3 -m zembrak" in line]
+    assert len(made) == 1, f"{name} says how to make its data file once"
+    # The package this test imports, from the scratch directory too.
+    found = str(pathlib.Path(zembrak.__file__).resolve().parents[1])
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [found] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
+    done = subprocess.run([sys.executable, "-m", "zembrak", *made[0]],
+                          cwd=tmp_path, capture_output=True, text=True,
+                          env=environment)
+    assert done.returncode == 0, done.stderr
+    return lammps(tmp_path, script)
+
+
 @needs_lammps
-def test_airebo_keeps_a_periodic_cell_a_honeycomb(tmp_path):
-    """A periodic (6,5) cell from our file, minimised with AIREBO, keeps
-    every atom 3-coordinated and ends at the energy of a (6,5) tube."""
-    potential = "/usr/share/lammps/potentials/CH.airebo"
-    if not os.path.exists(potential):
-        pytest.skip("CH.airebo (Debian package lammps-data) is not installed")
-    tube = zembrak.nanotube("C", 6, 5, cells=1)
-    zembrak.write_lammps(tmp_path / "cell.data", tube, atom_style="atomic")
-    printed = lammps(tmp_path, f"""
-units metal
-atom_style atomic
-boundary f f p
-read_data cell.data
-pair_style airebo 3.0 1 1
-pair_coeff * * {potential} C
-compute coordination all coord/atom cutoff 1.8
-compute fewest all reduce min c_coordination
-compute most all reduce max c_coordination
-thermo_style custom step pe atoms c_fewest c_most
-thermo_modify norm no
-min_style cg
-minimize 1e-10 1e-10 1000 10000
-run 0
-""")
-    final = last_thermo(printed, ["Step", "PotEng", "Atoms", "c_fewest",
-                                  "c_most"])
-    assert final["Atoms"] == 364
+@pytest.mark.parametrize("name,potential,lowest,highest", [
+    ("in.airebo", "CH.airebo", -7.45, -7.30),
+    ("in.rebo", "CH.rebo", -7.40, -7.20),
+])
+def test_a_periodic_cell_stays_a_honeycomb_under_its_own_potential(
+        tmp_path, monkeypatch, name, potential, lowest, highest):
+    """The examples' periodic (6,5) cell, minimised with AIREBO and with
+    REBO, which find their bonds themselves, keeps every atom
+    3-coordinated and ends at the energy of a (6,5) tube."""
+    if not os.environ.get("LAMMPS_POTENTIALS"):
+        monkeypatch.setenv("LAMMPS_POTENTIALS", POTENTIALS)
+    where = pathlib.Path(os.environ["LAMMPS_POTENTIALS"]) / potential
+    if not where.exists():
+        pytest.skip(f"{where} (Debian package lammps-data) is not installed")
+    printed = run_example(tmp_path, name)
+    final = last_thermo(printed, ["Step", "PotEng", "c_fewest", "c_most"])
     assert final["c_fewest"] == final["c_most"] == 3
-    assert -7.45 <= final["PotEng"] / 364 <= -7.30
+    assert read_counts(printed)["atoms"] == 364
+    peratom = float(re.search(r"^energy per atom: (\S+) eV$", printed,
+                              re.M).group(1))
+    assert lowest <= peratom <= highest
+
+
+@needs_lammps
+def test_the_bonded_example_reads_every_term_and_minimises(tmp_path):
+    """The examples' bonded input reads the three periods of (6,5) with
+    the counts the README gives, and its minimisation converges to a lower
+    finite energy."""
+    printed = run_example(tmp_path, "in.bonded")
+    assert read_counts(printed) == {"atoms": 1092, "bonds": 1638,
+                                    "angles": 3276, "dihedrals": 6552}
+    assert "Stopping criterion = energy tolerance" in printed, printed
+    energies = re.search(r"Energy initial, next-to-last, final = \n\s*(\S+)"
+                         r"\s+(\S+)\s+(\S+)", printed)
+    initial, final = float(energies.group(1)), float(energies.group(3))
+    assert math.isfinite(final) and final <= initial
 
 
 @pytest.mark.parametrize("style", ["full", "atomic"])
@@ -217,3 +251,37 @@ def test_ase_reads_the_file_back(tmp_path, style):
                 found.add(tuple(sorted((atom, int(entry.split("(")[0])))))
     want = {tuple(sorted(b)) for b in zembrak.topology(tubes).bonds.tolist()}
     assert found == want
+
+
+@pytest.mark.parametrize("tubes, options, says", [
+    # a box of 3.4e308 angstrom, which LAMMPS cannot lay out
+    ([("C", 5, 5, {"length": 3})], {"vacuum": 1.7e308}, "not a finite length"),
+    # its surface beyond a double: "Bad grid of processors"
+    ([("C", 5, 5, {"length": 3})], {"vacuum": 4e153}, "surface"),
+    # periodic tubes take such a bond: 2.8e24 angstrom along z, 25 digits
+    ([("C", 6, 5, {"cells": 1, "bond": 1e23})], {}, "fields hold"),
+    # side by side beyond the largest float
+    ([("C", 5, 5, {"cells": 2, "bond": 1e36})] * 40, {},
+     "placement of tube 37 is not a finite"),
+], ids=["infinite box", "infinite surface", "asterisks", "infinite x"])
+def test_a_file_lammps_cannot_read_is_refused(tmp_path, tubes, options,
+                                              says):
+    """Refused before the first byte, an older file kept."""
+    built = [zembrak.nanotube(material, n, m, **keywords)
+             for material, n, m, keywords in tubes]
+    (tmp_path / "t.data").write_text("older\n")
+    with pytest.raises(ValueError, match=says):
+        zembrak.write_lammps(tmp_path / "t.data", built, angles=False,
+                             **options)
+    assert (tmp_path / "t.data").read_text() == "older\n"
+    assert os.listdir(tmp_path) == ["t.data"]
+
+
+@needs_lammps
+def test_lammps_reads_the_largest_box_written(tmp_path):
+    """The box at the edge of the refusal above: LAMMPS reads and runs it."""
+    zembrak.write_lammps(tmp_path / "wide.data",
+                         zembrak.nanotube("C", 5, 5, length=3), vacuum=1e153)
+    printed = lammps(tmp_path, "units metal\natom_style full\n"
+                     "boundary f f f\nread_data wide.data\nrun 0\n")
+    assert read_counts(printed)["atoms"] == 40

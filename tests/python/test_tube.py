@@ -53,7 +53,7 @@ def test_material_by_symbol_name_or_code_is_the_same_tube():
 def test_materials_describe_the_tubes_built_of_them():
     """Each entry of MATERIALS, by its code, symbol or name, builds a tube
     with its symbol, its default bond and its atoms per lattice site."""
-    assert [entry["code"] for entry in zembrak.MATERIALS] == [1, 2, 3]
+    assert [entry["code"] for entry in zembrak.MATERIALS] == [1, 2, 3, 4]
     for entry in zembrak.MATERIALS:
         for material in (entry["code"], entry["symbol"], entry["name"]):
             tube = zembrak.nanotube(material, 5, 5, length=2)
@@ -62,6 +62,20 @@ def test_materials_describe_the_tubes_built_of_them():
             assert tube.bond == np.float32(entry["bond"])
             assert str(np.float32(tube.bond)) == str(entry["bond"])
             assert tube.natoms == entry["atoms_per_site"] * 5 * 3
+
+
+def test_materials_name_a_species_for_each_atom_of_a_site():
+    """One species a sublattice, named and weighed as ASE has the element;
+    the material's own atomic number and mass are its first's."""
+    data = pytest.importorskip("ase.data", reason="needs ASE (python3-ase)")
+    for entry in zembrak.MATERIALS:
+        assert len(entry["species"]) == entry["atoms_per_site"]
+        for species in entry["species"]:
+            number = data.atomic_numbers[species["symbol"]]
+            assert species["atomic_number"] == number
+            assert species["mass"] == data.atomic_masses[number]
+        assert entry["atomic_number"] == entry["species"][0]["atomic_number"]
+        assert entry["mass"] == entry["species"][0]["mass"]
 
 
 def test_positions_view_the_tubes_storage():
@@ -123,3 +137,65 @@ def test_two_threads_build_at_once():
     for thread in threads:
         thread.join()
     assert same == [True, True]
+
+
+# material, n, m; the chiral (6,5) and (13,7) have layers whose atoms
+# spread along the axis over about two layer steps
+SPANNED = [("C", 6, 5), ("C", 13, 7), ("C", 10, 10), ("C", 10, 0),
+           ("Si", 8, 3), ("B", 6, 6)]
+
+
+@pytest.mark.parametrize("material, n, m", SPANNED,
+                         ids=[f"{s[0]}({s[1]},{s[2]})" for s in SPANNED])
+def test_a_length_in_angstrom_is_the_span_of_the_atoms(material, n, m):
+    """length_A= (or a length with its unit) gives the tube of whole layers
+    whose atoms span the asked length along the axis within half a layer
+    step: the tube of that many layers, bit for bit."""
+    for asked in (45.0, 12.3, 101.7):
+        tube = zembrak.nanotube(material, n, m, length_A=asked)
+        z = tube.positions[:, 2].astype(float)
+        assert abs((z.max() - z.min()) - asked) <= tube.layer_step / 2 + 1e-5
+        same = zembrak.nanotube(material, n, m, length=tube.length)
+        assert (tube.positions == same.positions).all()
+        assert tube.warnings == []
+        for text in (f"{asked}A", f"{asked} Å", f" {asked} angstrom"):
+            assert zembrak.nanotube(material, n, m,
+                                    length=text).length == tube.length
+
+
+def test_a_length_shorter_than_the_shortest_tube_is_said():
+    with pytest.warns(zembrak.GeometryWarning, match="the 0.3 asked"):
+        tube = zembrak.nanotube("C", 6, 5, length_A=0.3)
+    assert tube.length == 1
+    assert "one layer past the first, spans 3.26" in tube.warnings[0]
+
+
+@pytest.mark.parametrize("keywords, error, match", [
+    ({"length_A": 45, "length": 3}, TypeError, "not two of them"),
+    ({"length_A": 45, "cells": 1}, TypeError, "not two of them"),
+    ({"length": "45A", "length_A": 45}, TypeError, "not both"),
+    ({"length_A": 0}, ValueError, "positive finite number"),
+    ({"length_A": float("inf")}, ValueError, "positive finite number"),
+    ({"length_A": 1e12}, ValueError, "more layers than a tube can hold"),
+    ({"length_A": "45"}, TypeError, "number of angstrom"),
+    ({"length": "45 furlongs"}, ValueError, "45A"),
+])
+def test_a_length_in_angstrom_refused(keywords, error, match):
+    with pytest.raises(error, match=match):
+        zembrak.nanotube("C", 6, 5, **keywords)
+
+
+def test_command_line_length_in_angstrom(tmp_path):
+    """--length 45A writes the tube of length_A=45, --length 45 the tube of
+    45 layers; a length that is neither is a usage error."""
+    from test_topology import command
+    done = command("C", "6", "5", "--length", "45A", "-o", "c.xyz",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    zembrak.write(tmp_path / "lib.xyz", zembrak.nanotube("C", 6, 5,
+                                                         length_A=45))
+    assert (tmp_path / "c.xyz").read_bytes() == \
+        (tmp_path / "lib.xyz").read_bytes()
+    done = command("C", "6", "5", "--length", "45 parsecs", cwd=tmp_path)
+    assert done.returncode == 2
+    assert "neither a whole number of layers nor a length" in done.stderr
