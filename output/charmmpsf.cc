@@ -134,23 +134,16 @@ std::string prmof(const forcefield::field& f, const frame::scene& s,
   std::string bonds = "\nBONDS\n", angles = "\nANGLES\n",
               dihedrals = "\nDIHEDRALS\n";
   if (f.bymaterial) {
-    const std::vector<forcefield::placeholder> each =
-        forcefield::placeholders(f, s);
-    std::vector<int> seen;
-    for (std::size_t t = 0; t < s.tubes.size(); ++t) {
-      const class_nanotube::nanotube& record = s.tubes[t].lattice->tube;
-      if (std::find(seen.begin(), seen.end(), record.material) != seen.end())
-        continue;
-      seen.push_back(record.material);
-      const std::string b(class_nanotube::elementsymbol(record));
-      const forcefield::placeholder& p = each[t];
-      char r0[32];
-      const std::string bond(
-          r0, std::to_chars(r0, r0 + sizeof r0, record.bondlength).ptr);
-      bonds += b + " " + b + " " + fixed(p.bondk, 3) + " " + bond + "\n";
-      angles += b + " " + b + " " + b + " " + fixed(p.anglek, 3) + " " +
-                fixed(p.theta0, 2) + "\n";
-      dihedrals += b + " " + b + " " + b + " " + b + " " +
+    for (const forcefield::materialterms& m : forcefield::permaterial(f, s)) {
+      const forcefield::placeholder& p = m.terms;
+      const std::string a(m.a), b(m.b);
+      bonds += a + " " + b + " " + fixed(p.bondk, 3) + " " +
+               fieldformat::shortest(m.bond) + "\n";
+      const std::string angle = fieldformat::joined(
+          {" ", fixed(p.anglek, 3), " ", fixed(p.theta0, 2), "\n"});
+      angles += b + " " + a + " " + b + angle;
+      if (a != b) angles += a + " " + b + " " + a + angle;
+      dihedrals += b + " " + a + " " + b + " " + a + " " +
                    fixed(p.dihedralk, 4) + " " + std::to_string(p.n) + " " +
                    fixed(p.delta, 2) + "\n";
     }

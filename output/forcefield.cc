@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "output/fieldformat.h"
 #include "zembrak/error.h"
 
 namespace zembrak::forcefield {
@@ -171,18 +172,41 @@ std::string listed(const std::vector<std::string_view>& words,
   return text;
 }
 
-// The sentence for a species a bonded field has no type for.
-[[noreturn]] void notyped(const field& f, std::string_view symbol) {
+// The sentence for a species a bonded field has no type for, the first
+// tube that holds it `where`: silicon and boron on their own lattices
+// have no published bonded force field; boron nitride has Tersoff's.
+[[noreturn]] void notyped(const field& f, std::string_view symbol,
+                          const frame::tube& where) {
   std::string reason =
       std::string(f.name) + " has no atom type for " + std::string(symbol);
-  if (symbol == "Si" || symbol == "B")
+  const zembrak::material* kind =
+      zembrak::findmaterial(where.lattice->tube.material);
+  if (kind != nullptr && kind->sheet != zembrak::lattice::honeycomb)
     reason +=
         ": silicon and boron on their own lattices have no published "
         "bonded force field; use harmonic for placeholder terms, or tersoff "
         "in LAMMPS";
+  else if (kind != nullptr && kind->code != zembrak::carbon)
+    reason += fieldformat::joined(
+        {" of ", kind->name,
+         ": use tersoff in LAMMPS (BNC.tersoff), or harmonic for "
+         "placeholder terms"});
   else
     reason += "; use harmonic for placeholder terms";
   refuse(reason);
+}
+
+// The first tube of the scene that holds atoms of `symbol`.
+const frame::tube& holding(const frame::scene& s, std::string_view symbol) {
+  for (const frame::tube& t : s.tubes) {
+    if (t.sublattices[0].symbol == symbol ||
+        (t.lattice->xyz.atoms == 2 && t.sublattices[1].symbol == symbol))
+      return t;
+    if (t.extra != nullptr)
+      for (const frame::species& k : t.extra->kinds)
+        if (k.symbol == symbol) return t;
+  }
+  return s.tubes.front();
 }
 
 }  // namespace
@@ -255,7 +279,7 @@ typing gettyping(const field& f, const frame::scene& s) {
     const auto at = std::find_if(
         f.types.begin(), f.types.end(),
         [&](const atomtype& t) { return t.symbol == kind.symbol; });
-    if (at == f.types.end()) notyped(f, kind.symbol);
+    if (at == f.types.end()) notyped(f, kind.symbol, holding(s, kind.symbol));
     found.types.push_back(*at);
   }
   if (f.kind == form::potential) filefor(f, s);
@@ -299,6 +323,24 @@ std::vector<placeholder> placeholders(const field& f, const frame::scene& s) {
             " and " + std::to_string(other.lattice->tube.bondlength) +
             " angstrom");
     terms.push_back(p);
+  }
+  return terms;
+}
+
+std::vector<materialterms> permaterial(const field& f, const frame::scene& s) {
+  const std::vector<placeholder> each = placeholders(f, s);
+  std::vector<materialterms> terms;
+  for (std::size_t t = 0; t < s.tubes.size(); ++t) {
+    const frame::tube& tube = s.tubes[t];
+    const zembrak::material* kind =
+        zembrak::findmaterial(tube.lattice->tube.material);
+    if (std::any_of(terms.begin(), terms.end(),
+                    [&](const materialterms& m) { return m.kind == kind; }))
+      continue;
+    const std::string_view a = tube.sublattices[0].symbol;
+    const std::string_view b =
+        tube.lattice->xyz.atoms == 2 ? tube.sublattices[1].symbol : a;
+    terms.push_back({kind, a, b, tube.lattice->tube.bondlength, each[t]});
   }
   return terms;
 }

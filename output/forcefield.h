@@ -182,6 +182,22 @@ const potentialfile& filefor(const field& f, const frame::scene& s);
 // different bond lengths, which one bond type cannot hold.
 std::vector<placeholder> placeholders(const field& f, const frame::scene& s);
 
+// The placeholders of one material of a scene, as the engines' own types
+// write them: its terms, its tubes' bond length, and the species of its
+// two sites (the honeycomb's, a and b bonded; one species twice for a
+// sheet of one atom a site). Its bonds are a-b, its angles b-a-b and
+// a-b-a (one for a sheet of one species), its dihedrals b-a-b-a.
+struct materialterms {
+  const zembrak::material* kind;
+  std::string_view a, b;
+  float bond;
+  placeholder terms;
+};
+
+// Returns the placeholders of each material of the scene once, in the order
+// the materials first appear. Throws what placeholders() throws.
+std::vector<materialterms> permaterial(const field& f, const frame::scene& s);
+
 // Returns the term of `f` for the bond of types a-b (in either order), the
 // angle a-b-c, the dihedral a-b-c-d and the improper about `centre`;
 // nullptr for none. The types are bond-type names.

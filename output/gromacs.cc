@@ -174,25 +174,19 @@ std::string ownterms(const forcefield::field& f, const frame::scene& s,
             shortest(types[k].mass) + " 0.0 A " +
             shortest(forcefield::sigmaof(types[k]) / 10.0) + " " +
             shortest(types[k].epsilon * 4.184) + "\n";
-  const std::vector<forcefield::placeholder> each =
-      forcefield::placeholders(f, s);
   std::string bonds, angles, dihedrals;
-  std::vector<int> seen;
-  for (std::size_t t = 0; t < s.tubes.size(); ++t) {
-    const class_nanotube::nanotube& record = s.tubes[t].lattice->tube;
-    if (std::find(seen.begin(), seen.end(), record.material) != seen.end())
-      continue;
-    seen.push_back(record.material);
-    const std::string b(class_nanotube::elementsymbol(record));
-    const forcefield::placeholder& p = each[t];
-    char r0[32];
-    const auto bond = static_cast<double>(record.bondlength) / 10.0;
-    const std::string nm(r0, std::to_chars(r0, r0 + sizeof r0, bond).ptr);
-    bonds += b + " " + b + " 1 " + nm + " " +
+  for (const forcefield::materialterms& m : forcefield::permaterial(f, s)) {
+    const forcefield::placeholder& p = m.terms;
+    const std::string a(m.a), b(m.b);
+    const std::string nm = shortest(m.bond / 10.0f);
+    bonds += a + " " + b + " 1 " + nm + " " +
              shortest(2.0 * p.bondk * 4.184 * 100.0) + "\n";
-    angles += b + " " + b + " " + b + " 1 " + shortest(p.theta0) + " " +
-              shortest(2.0 * p.anglek * 4.184) + "\n";
-    dihedrals += b + " " + b + " " + b + " " + b + " 9 " + shortest(p.delta) +
+    const std::string angle =
+        fieldformat::joined({" 1 ", shortest(p.theta0), " ",
+                             shortest(2.0 * p.anglek * 4.184), "\n"});
+    angles += b + " " + a + " " + b + angle;
+    if (a != b) angles += a + " " + b + " " + a + angle;
+    dihedrals += b + " " + a + " " + b + " " + a + " 9 " + shortest(p.delta) +
                  " " + shortest(p.dihedralk * 4.184) + " " +
                  std::to_string(p.n) + "\n";
   }

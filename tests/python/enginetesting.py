@@ -77,14 +77,21 @@ def gmx(cwd, *args):
     return printed
 
 
+# The one note gmx grompp gives our files, the README says: a tube with
+# charges (hydrogen caps) takes PME, whose load for a parallel run it
+# finds low.
+PMENOTE = "The optimal PME mesh load for parallel simulations is below 0.5"
+
+
 def grompp(cwd, name):
-    """gmx grompp of NAME.mdp, NAME.gro and NAME.top: no warning, no note
-    but the one on the pair list that mdrun sets up itself."""
+    """gmx grompp of NAME.mdp, NAME.gro and NAME.top: no warning, and no
+    note but the one on PME's load."""
     printed = gmx(cwd, "grompp", "-f", f"{name}.mdp", "-c", f"{name}.gro",
                   "-p", f"{name}.top", "-o", f"{name}.tpr", "-po",
                   f"{name}-out.mdp")
     assert not re.search(r"^WARNING", printed, re.M), printed
-    assert not re.search(r"^NOTE", printed, re.M), printed
+    notes = re.findall(r"^NOTE \d+ \[.*\]:\n(.*)$", printed, re.M)
+    assert all(PMENOTE in note for note in notes), printed
     return printed
 
 

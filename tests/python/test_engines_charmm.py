@@ -37,8 +37,10 @@ def charmm_system(name, tmp_path):
 # which takes about 10 ms a step for 640 atoms.
 CASES = [("charmm", ("C", 10, 10), {"cells": 16}, 1000),
          ("charmm", ("C", 6, 6), {"length": 20}, 1000),
+         ("charmm", ("C", 8, 8), {"length": "45A", "ends": "H"}, 100),
          ("harmonic", ("C", 6, 5), {"cells": 1}, 100),
-         ("harmonic", ("Si", 8, 0), {"length": 12}, 1000)]
+         ("harmonic", ("Si", 8, 0), {"length": 12}, 1000),
+         ("harmonic", ("BN", 10, 10), {"cells": 10}, 100)]
 
 
 @pytest.mark.parametrize("field,tube,options,steps", CASES)
@@ -84,7 +86,7 @@ def test_mdanalysis_and_parmed_read_our_counts(tmp_path, field, tube,
     built = zembrak.nanotube(*tube, **options)
     zembrak.write_psf(tmp_path / "cnt.psf", built, forcefield=field)
     ours = zembrak.topology(built)
-    bonded = tube[0] == "C"
+    bonded = tube[0] in ("C", "BN")
     want = (built.natoms, len(ours.bonds),
             len(ours.angles) if bonded else 0,
             len(ours.dihedrals) if bonded else 0)

@@ -27,11 +27,15 @@ def apart(xyz, box, bonds):
     return np.linalg.norm(d, axis=1)
 
 
+CAPPED = {"length": "45A", "ends": "H"}
 RUNS = [("opls-aa", ("C", 10, 10), {"cells": 16}),
         ("charmm", ("C", 8, 8), {"length": 36}),
+        ("opls-aa", ("C", 8, 8), CAPPED),
+        ("charmm", ("C", 8, 8), CAPPED),
         ("harmonic", ("C", 6, 5), {"cells": 1}),
         ("harmonic", ("Si", 8, 0), {"length": 12}),
-        ("harmonic", ("B", 9, 0), {"length": 12})]
+        ("harmonic", ("B", 9, 0), {"length": 12}),
+        ("harmonic", ("BN", 10, 10), {"cells": 10})]
 
 
 @needs_gromacs
@@ -39,8 +43,8 @@ RUNS = [("opls-aa", ("C", 10, 10), {"cells": 16}),
 def test_grompp_and_mdrun_run_the_files_with_the_tube_whole(tmp_path, field,
                                                             tube, options):
     """gmx grompp with our .mdp, .gro and .top, then 1000 steps of mdrun:
-    every bond of the topology (the seam's too) is still within a quarter
-    of its length at the end, at its closest image."""
+    every bond of the topology (the seam's and the caps' too) is still
+    within a quarter of its length at the end, at its closest image."""
     built = zembrak.nanotube(*tube, **options)
     zembrak.write_gromacs(tmp_path / "cnt.top", built, forcefield=field)
     for suffix in (".top", ".gro", ".mdp"):
@@ -48,11 +52,12 @@ def test_grompp_and_mdrun_run_the_files_with_the_tube_whole(tmp_path, field,
     grompp(tmp_path, "cnt")
     gmx(tmp_path, "mdrun", "-s", "cnt.tpr", "-nt", "1", "-deffnm", "run",
         "-c", "final.gro")
+    bonds = zembrak.topology(built, angles=False, dihedrals=False).bonds
+    xyz, box = read_gro(tmp_path / "cnt.gro")
+    before = apart(xyz, box, bonds)
     xyz, box = read_gro(tmp_path / "final.gro")
     assert len(xyz) == built.natoms
-    bonds = zembrak.topology(built, angles=False, dihedrals=False).bonds
-    lengths = apart(xyz, box, bonds) * 10.0
-    assert np.all(np.abs(lengths - built.bond) < 0.25 * built.bond)
+    assert np.all(np.abs(apart(xyz, box, bonds) - before) < 0.25 * before)
 
 
 def energy_per_atom(tmp_path, field, cells):

@@ -62,7 +62,8 @@ CASES = [("opls-aa", "C", 6, 5, 1), ("charmm", "C", 10, 10, 6),
          ("harmonic", "C", 10, 0, 4), ("harmonic", "Si", 8, 0, 6),
          ("harmonic", "B", 9, 0, 4), ("airebo", "C", 6, 5, 1),
          ("rebo", "C", 10, 10, 6), ("tersoff", "C", 10, 0, 4),
-         ("tersoff", "Si", 8, 0, 6)]
+         ("tersoff", "Si", 8, 0, 6), ("tersoff", "BN", 10, 10, 4),
+         ("harmonic", "BN", 9, 0, 4)]
 
 
 @needs_lammps
@@ -87,6 +88,27 @@ def test_the_input_runs_as_written_from_any_directory(tmp_path, field,
         assert all(math.isfinite(v) for row in rows for v in row.values())
         assert 100 < rows[-1]["Temp"] < 600
     assert list(elsewhere.iterdir()) == []
+
+
+@needs_lammps
+@pytest.mark.parametrize("field", ["opls-aa", "charmm", "airebo", "rebo"])
+def test_a_hydrogen_capped_tube_runs(tmp_path, field):
+    """A capped (8,8) tube of 45 A: its hydrogens typed and, for the
+    bonded fields, charged so that the tube stays neutral; LAMMPS runs
+    its input to the 1000th step with every energy finite."""
+    needs_potential(field)
+    tube = zembrak.nanotube("C", 8, 8, length="45A", ends="H")
+    assert "H" in tube.symbols
+    zembrak.write_lammps(tmp_path / "cap.data", tube, forcefield=field)
+    text = (tmp_path / "cap.data").read_text()
+    atoms = text[text.index("Atoms  #"):].split("\n\n")[1].splitlines()
+    if field in ("opls-aa", "charmm"):
+        charges = [float(line.split()[3]) for line in atoms]
+        assert sum(charges) == pytest.approx(0.0, abs=1e-9)
+        assert charges.count(0.115) == tube.symbols.count("H")
+    rows = thermo(lammps(tmp_path / "cap.in", tmp_path), "Step")
+    assert rows[-1]["Step"] == 1000
+    assert all(math.isfinite(v) for row in rows for v in row.values())
 
 
 def energy_per_atom(tmp_path, field, n, m, cells):
@@ -132,6 +154,8 @@ def test_refusals_name_what_the_force_field_lacks(tmp_path):
          "silicon and boron on their own lattices have no published bonded "
          "force field"),
         ("airebo", si, "no potential file of airebo holds Si"),
+        ("opls-aa", zembrak.nanotube("BN", 9, 0, length=4),
+         "opls-aa has no atom type for B of boron nitride: use tersoff"),
     ]
     for field, tube, words in cases:
         with pytest.raises(ValueError, match=re.escape(words)):

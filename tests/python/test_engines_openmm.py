@@ -24,8 +24,12 @@ def gromacs_system(tmp_path, name, field):
                              periodicBoxVectors=gro.getPeriodicBoxVectors(),
                              includeDir=TOP)
     cutoff, switch = CUTOFF[field]
-    options = {"nonbondedMethod": app.CutoffPeriodic,
+    # Coulomb as NAME.mdp has it: PME where there are charges (caps).
+    pme = "= PME" in (tmp_path / f"{name}.mdp").read_text()
+    options = {"nonbondedMethod": app.PME if pme else app.CutoffPeriodic,
                "nonbondedCutoff": cutoff * unit.nanometer}
+    if pme:
+        options["ewaldErrorTolerance"] = 1e-5
     if switch is not None:
         options["switchDistance"] = switch * unit.nanometer
     return periodic(top.createSystem(**options)), gro.positions
@@ -33,6 +37,8 @@ def gromacs_system(tmp_path, name, field):
 
 CASES = [("opls-aa", ("C", 10, 10), {"cells": 16}),
          ("opls-aa", ("C", 8, 8), {"length": 36}),
+         ("opls-aa", ("C", 8, 8), {"length": "45A", "ends": "H"}),
+         ("charmm", ("C", 8, 8), {"length": "45A", "ends": "H"}),
          ("charmm", ("C", 10, 10), {"cells": 16}),
          ("harmonic", ("C", 6, 5), {"cells": 1}),
          ("harmonic", ("Si", 8, 0), {"length": 12})]

@@ -14,6 +14,8 @@ import pytest
 
 pytest.importorskip("numpy", reason="the zembrak package needs NumPy")
 
+from enginetesting import PMENOTE  # noqa: E402
+
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
 TITLE = "## Running it in LAMMPS, GROMACS, NAMD and OpenMM"
 
@@ -61,7 +63,10 @@ def test_its_commands_run_as_written(tmp_path):
                 assert done.returncode == 0, line + "\n" + done.stderr[-3000:]
                 printed = done.stdout + done.stderr
                 if line.startswith("gmx grompp"):
-                    assert not re.search(r"^(WARNING|NOTE)", printed, re.M)
+                    assert not re.search(r"^WARNING", printed, re.M)
+                    notes = re.findall(r"^NOTE \d+ \[.*\]:\n(.*)$", printed,
+                                       re.M)
+                    assert all(PMENOTE in note for note in notes), printed
                 if tool == "lmp":
                     log = line.split()[line.split().index("-log") + 1]
                     assert re.search(r"^\s+1000\s",
