@@ -272,11 +272,32 @@ constexpr std::string_view potentials = "/usr/share/lammps/potentials/";
 
 std::string inputfile(const forcefield::field& field, const run& r) {
   const bool bonded = field.kind == forcefield::form::bonded;
+  // LAMMPS replaces the bytes of its input beyond ASCII: a data file whose
+  // full path holds one is named as it stands beside this file, which then
+  // runs from their directory.
+  const bool ascii = std::all_of(r.data.begin(), r.data.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 &&
+           static_cast<unsigned char>(c) < 0x7f;
+  });
+  const std::string data =
+      ascii ? r.data : r.data.substr(r.data.rfind('/') + 1);
+  if (!std::all_of(data.begin(), data.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 &&
+               static_cast<unsigned char>(c) < 0x7f;
+      }))
+    refuse(
+        "LAMMPS reads no name beyond ASCII in its input: name the data "
+        "file " +
+        data + " in ASCII");
   std::string text = "# LAMMPS input written by zembrak: the " +
                      std::string(field.title) + " force field (" +
-                     std::string(field.source) +
-                     ").\n# It runs as it stands, from any directory: a "
-                     "short minimisation, then 1000 steps at 300 K.\n";
+                     std::string(field.source) + ").\n";
+  text += ascii ? "# It runs as it stands, from any directory: a short "
+                  "minimisation, then 1000 steps at 300 K.\n"
+                : "# LAMMPS reads no name beyond ASCII in its input, and "
+                  "this directory's has one:\n# run it from its own "
+                  "directory. A short minimisation, then 1000 steps at "
+                  "300 K.\n";
   const auto line = [&](std::string_view command, const std::string& rest) {
     std::string padded(command);
     padded.resize(std::max<std::size_t>(padded.size() + 1, 16), ' ');
@@ -295,7 +316,7 @@ std::string inputfile(const forcefield::field& field, const run& r) {
     line("dihedral_style", std::string(st.dihedral));
     if (r.impropers) line("improper_style", std::string(st.improper));
     line("special_bonds", "lj/coul 0.0 0.0 " + share(field.lj14));
-    line("read_data", quoted(r.data));
+    line("read_data", quoted(data));
   } else {
     std::string elements;
     for (std::string_view e : r.elements) {
@@ -305,7 +326,7 @@ std::string inputfile(const forcefield::field& field, const run& r) {
     line("units", "metal");
     line("atom_style", "atomic");
     line("boundary", boundary);
-    line("read_data", quoted(r.data));
+    line("read_data", quoted(data));
     line("pair_style", std::string(field.pairstyle));
     line("pair_coeff",
          "* * " + quoted(std::string(potentials) + std::string(r.potential)) +

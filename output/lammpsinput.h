@@ -2,7 +2,9 @@
 // named force field: its styles, the types of the data file with their
 // coefficients (the Coeffs sections), and the input file NAME.in that reads
 // the data file by its full path and runs a short minimisation and
-// dynamics, so that `lmp -in NAME.in` runs as written from any directory.
+// dynamics, so that `lmp -in NAME.in` runs as written from any directory
+// (from the files' own directory where that path holds a byte beyond
+// ASCII, which LAMMPS's input replaces).
 #ifndef ZEMBRAK_OUTPUT_LAMMPSINPUT_H_
 #define ZEMBRAK_OUTPUT_LAMMPSINPUT_H_
 
@@ -80,7 +82,8 @@ struct run {
 
 // Returns the input file of `field` for `r`. Throws zembrak::error of kind
 // invalid for a path no LAMMPS quotes can hold (one with each of ", ' and
-// """ in it).
+// """ in it), and for a data file whose own name holds a byte beyond
+// ASCII.
 std::string inputfile(const forcefield::field& field, const run& r);
 
 // Returns the input file's name beside the data file `data`: its name

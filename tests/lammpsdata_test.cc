@@ -482,8 +482,15 @@ TEST_F(LammpsDataTest, ForceFieldTypesChargesAndInputFile) {
   EXPECT_EQ(centres, got);
   EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "13"));
   const std::string input = programtesting::readfile(path("capped.in"));
+  // By its full path, or, where that holds a byte beyond ASCII, which
+  // LAMMPS's input replaces, by its name beside the input file.
+  const std::string full = path("capped.data");
+  const bool ascii = std::all_of(full.begin(), full.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
   EXPECT_NE(std::string::npos,
-            input.find("read_data       \"" + path("capped.data") + "\"\n"));
+            input.find("read_data       \"" +
+                       (ascii ? full : std::string("capped.data")) + "\"\n"));
   EXPECT_NE(std::string::npos, input.find("improper_style  cvff\n"));
   EXPECT_NE(std::string::npos,
             input.find("special_bonds   lj/coul 0.0 0.0 0.5\n"));

@@ -72,11 +72,15 @@ def test_the_input_runs_as_written_from_any_directory(tmp_path, field,
                                                       material, n, m, cells):
     """NAME.in beside NAME.data: lmp -in NAME.in, run from another
     directory, minimises and runs 1000 steps at 300 K with every energy
-    finite; with a tube built by length too, its box shrink-wrapped."""
+    finite; with a tube built by length too, its box shrink-wrapped. (A
+    directory whose path holds a byte beyond ASCII, which LAMMPS's input
+    cannot name, runs it from its own directory.)"""
     needs_potential(field)
     written, elsewhere = tmp_path / "a dir#1", tmp_path / "elsewhere"
     written.mkdir()
     elsewhere.mkdir()
+    if not str(written).isascii():
+        elsewhere = written
     for tube, name in [(zembrak.nanotube(material, n, m, cells=cells),
                         "periodic"),
                        (zembrak.nanotube(material, n, m, length=8),
@@ -87,7 +91,8 @@ def test_the_input_runs_as_written_from_any_directory(tmp_path, field,
         assert rows[-1]["Step"] == 1000
         assert all(math.isfinite(v) for row in rows for v in row.values())
         assert 100 < rows[-1]["Temp"] < 600
-    assert list(elsewhere.iterdir()) == []
+    if elsewhere != written:
+        assert list(elsewhere.iterdir()) == []
 
 
 @needs_lammps
