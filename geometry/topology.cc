@@ -38,24 +38,6 @@ bool simple(const std::vector<neighbour>& rules) {
   return std::adjacent_find(ends.begin(), ends.end()) == ends.end();
 }
 
-// Asks the thread's cancel check (zembrak::buildcancelscope) once about
-// every 16 thousand steps of the lists' loops, so that a host can stop a
-// list of millions within a few milliseconds; a stop throws, and the
-// vectors made so far are freed on the way up.
-class cancelpace {
- public:
-  void step(std::int64_t work = 1) {
-    left -= work;
-    if (left > 0) return;
-    left = every;
-    zembrak::stopbuildifcancelled();
-  }
-
- private:
-  static constexpr std::int64_t every = 1 << 14;
-  std::int64_t left = every;
-};
-
 // The atoms bonded to each atom: neighbours[start[a]] to
 // neighbours[start[a + 1] - 1], in the order the bonds are listed, and the
 // periods along z at which each one's bonded image lies.

@@ -67,21 +67,6 @@ std::int64_t mod(std::int64_t a, std::int64_t b) {
   return r < 0 ? r + b : r;
 }
 
-// Asks the thread's cancel check about every 16 thousand steps.
-class pace {
- public:
-  void step(std::int64_t work = 1) {
-    left -= work;
-    if (left > 0) return;
-    left = every;
-    zembrak::stopbuildifcancelled();
-  }
-
- private:
-  static constexpr std::int64_t every = 1 << 14;
-  std::int64_t left = every;
-};
-
 // A tube's neighbours of one atom, by their numbers within the tube.
 struct local {
   int count = 0;
@@ -504,7 +489,7 @@ bool walk::next(batch& out) {
       : kind == what::dihedrals ? (maxbonds - 1) * (maxbonds - 1)
       : kind == what::angles    ? maxbonds * (maxbonds - 1) / 2
                                 : 1;
-  pace paced;
+  zembrak::cancelpace paced;
   const auto put = [&](std::uint32_t t, const std::int64_t* atoms,
                        const std::uint8_t* kinds) {
     const std::size_t at = out.count * static_cast<std::size_t>(per);
