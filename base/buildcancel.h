@@ -5,6 +5,8 @@
 #ifndef ZEMBRAK_BASE_BUILDCANCEL_H_
 #define ZEMBRAK_BASE_BUILDCANCEL_H_
 
+#include <cstdint>
+
 #include "zembrak/cancel.h"
 
 namespace zembrak {
@@ -32,6 +34,25 @@ class buildcancelscope {
 // stopifcancelled with the check of this thread's innermost
 // buildcancelscope; nothing when there is none.
 void stopbuildifcancelled();
+
+// Asks the thread's cancel check (stopbuildifcancelled) once about every
+// 16 thousand steps of a long loop (the bond lists', the topology's as a
+// file writes it), so that a host can stop a loop of millions within a few
+// milliseconds; a stop throws, and what the loop made is freed on the way
+// up.
+class cancelpace {
+ public:
+  void step(std::int64_t work = 1) {
+    left -= work;
+    if (left > 0) return;
+    left = every;
+    stopbuildifcancelled();
+  }
+
+ private:
+  static constexpr std::int64_t every = 1 << 14;
+  std::int64_t left = every;
+};
 
 }  // namespace zembrak
 

@@ -20,6 +20,9 @@
 #include "geometry/tubecheck.h"
 #include "geometry/tubeends.h"
 #include "output/OutputBuilder.h"
+#include "output/charmmpsf.h"
+#include "output/forcefield.h"
+#include "output/gromacs.h"
 #include "output/lammpsdata.h"
 #include "output/safefile.h"
 #include "scene/assembly.h"
@@ -1050,6 +1053,13 @@ dihedrallist dihedrals(const bondlist& bonds, std::int64_t atoms,
   rethrowasfailure();
 }
 
+std::vector<std::string> forcefields() {
+  std::vector<std::string> names;
+  for (const forcefield::field& f : forcefield::all())
+    names.emplace_back(f.name);
+  return names;
+}
+
 int lammpsstyle(std::string_view name) { return lammpsdata::getstyle(name); }
 
 void writelammps(const scene& placed, const std::string& path,
@@ -1060,22 +1070,10 @@ void writelammps(const scene& placed, const std::string& path,
   how.angles = asked.angles;
   how.dihedrals = asked.dihedrals;
   how.vacuum = asked.vacuum;
+  how.forcefield = asked.forcefield;
   const frame::scene s = toframe(placed, "write");
   lammpsdata::check(s, how);
-  const bool hastopology = how.style != lammpsdata::atomic;
-  const bool needbonds =
-      hastopology && (how.bonds || how.angles || how.dihedrals);
-  bondlist bondlist;
-  anglelist anglelist;
-  dihedrallist dihedrallist;
-  const buildcancelscope scope(cancel);
-  if (needbonds) bondlist = frame::bonds(s);
-  const std::int64_t atoms = frame::atomcount(s);
-  if (hastopology && how.angles)
-    anglelist = topology::getangles(bondlist, atoms);
-  if (hastopology && how.dihedrals)
-    dihedrallist = topology::getdihedrals(bondlist, atoms);
-  lammpsdata::write(s, {bondlist, anglelist, dihedrallist}, path, how, cancel);
+  lammpsdata::write(s, path, how, cancel);
 } catch (...) {
   rethrowasfailure();
 }
@@ -1091,6 +1089,55 @@ void writelammps(std::initializer_list<const tube*> tubes,
                  const std::string& path, const lammpsoptions& how,
                  const cancelcheck& cancel) {
   writelammps(listof(tubes), path, how, cancel);
+}
+
+void writegromacs(const scene& placed, const std::string& path,
+                  const gromacsoptions& asked, const cancelcheck& cancel) try {
+  gromacs::options how;
+  how.forcefield = asked.forcefield;
+  how.vacuum = asked.vacuum;
+  const frame::scene s = toframe(placed, "write");
+  gromacs::check(s, how);
+  gromacs::write(s, path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void writegromacs(std::span<const tube* const> tubes, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel) try {
+  writegromacs(sidebysidefor(tubes, "write"), path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void writegromacs(std::initializer_list<const tube*> tubes,
+                  const std::string& path, const gromacsoptions& how,
+                  const cancelcheck& cancel) {
+  writegromacs(listof(tubes), path, how, cancel);
+}
+
+void writepsf(const scene& placed, const std::string& path,
+              const psfoptions& asked, const cancelcheck& cancel) try {
+  charmmpsf::options how;
+  how.forcefield = asked.forcefield;
+  how.vacuum = asked.vacuum;
+  const frame::scene s = toframe(placed, "write");
+  charmmpsf::check(s, how);
+  charmmpsf::write(s, path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void writepsf(std::span<const tube* const> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel) try {
+  writepsf(sidebysidefor(tubes, "write"), path, how, cancel);
+} catch (...) {
+  rethrowasfailure();
+}
+
+void writepsf(std::initializer_list<const tube*> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel) {
+  writepsf(listof(tubes), path, how, cancel);
 }
 
 void checkmemory(std::uint64_t bytes) try {

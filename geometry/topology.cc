@@ -38,24 +38,6 @@ bool simple(const std::vector<neighbour>& rules) {
   return std::adjacent_find(ends.begin(), ends.end()) == ends.end();
 }
 
-// Asks the thread's cancel check (zembrak::buildcancelscope) once about
-// every 16 thousand steps of the lists' loops, so that a host can stop a
-// list of millions within a few milliseconds; a stop throws, and the
-// vectors made so far are freed on the way up.
-class cancelpace {
- public:
-  void step(std::int64_t work = 1) {
-    left -= work;
-    if (left > 0) return;
-    left = every;
-    zembrak::stopbuildifcancelled();
-  }
-
- private:
-  static constexpr std::int64_t every = 1 << 14;
-  std::int64_t left = every;
-};
-
 // The atoms bonded to each atom: neighbours[start[a]] to
 // neighbours[start[a + 1] - 1], in the order the bonds are listed, and the
 // periods along z at which each one's bonded image lies.
@@ -68,13 +50,7 @@ struct adjacency {
 // A periodic tube so short that an atom meets two images of one atom (or
 // one of its own) within an angle or a dihedral: the atoms' numbers alone,
 // as the lists give them, cannot tell these apart.
-[[noreturn]] void tooshort(const char* what) {
-  throw zembrak::error(zembrak::error::kind::invalid,
-                       std::string("the period is too short to name each ") +
-                           what +
-                           " by its atoms: an atom meets two images of "
-                           "another within it; build more cells");
-}
+[[noreturn]] void tooshort(const char* what) { refuseshortperiod(what); }
 
 // count * each + more, or the largest 64-bit number where that does not
 // fit: a size the memory check then refuses rather than one wrapped round.
@@ -137,6 +113,14 @@ void checknamesonce(const adjacency& adj, const char* what) {
 }
 
 }  // namespace
+
+void refuseshortperiod(const char* what) {
+  throw zembrak::error(zembrak::error::kind::invalid,
+                       std::string("the period is too short to name each ") +
+                           what +
+                           " by its atoms: an atom meets two images of "
+                           "another within it; build more cells");
+}
 
 lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
                            std::int64_t cells) {

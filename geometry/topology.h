@@ -62,6 +62,11 @@ lattice getperiodiclattice(const PeriodicStructure::periodictube& screw,
 // they go.
 void appendbonds(const lattice& l, std::int64_t first, bondlist& bonds);
 
+// Throws zembrak::error of kind invalid for a periodic tube so short that
+// an atom meets two images of another (or one of its own) within one of
+// `what` ("angle", "dihedral"): its atoms' numbers cannot name each once.
+[[noreturn]] void refuseshortperiod(const char* what);
+
 // Returns every angle of the bonds among `atoms` atoms: one for each pair of
 // bonds that share an atom, listed by vertex in atom order, each once.
 // Throws zembrak::error of kind invalid when an atom is bonded to two

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -416,5 +417,51 @@ char* minimalfixedpoint(char* out, float value, int decimals) {
 }
 
 void lineend(std::string& line) { line.append(filelineend); }
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view p : parts) text += p;
+  return text;
+}
+
+std::string shortest(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string shortest(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+char* fixedcolumns(char* out, double value, int width, int decimals,
+                   bool& fits) {
+  double scale = 1.0;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0;
+  const double scaled = std::round(value * scale);  // halves away from zero
+  fits = std::isfinite(scaled) && std::fabs(scaled) < 1e17;
+  if (!fits) return out;
+  const bool negative = scaled < 0.0;
+  const auto units = static_cast<std::uint64_t>(std::fabs(scaled));
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  std::uint64_t rest = units;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  if (negative && units > 0) *--p = '-';
+  const auto length = static_cast<int>(end - p);
+  fits = length <= width;
+  if (!fits) return out;
+  for (int k = length; k < width; ++k) *out++ = ' ';
+  return std::copy(p, end, out);
+}
 
 }  // namespace zembrak::fieldformat

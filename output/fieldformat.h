@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,32 @@ char* digits(char* out, std::uint64_t value);
 // LAMMPS topology section, in one call rather than one a number.
 char* blankdigits(char* out, const std::int64_t* values, int count,
                   std::int64_t add);
+
+// Returns the number of decimal digits of `value`.
+inline int digitcount(std::uint64_t value) {
+  int count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+// Returns the parts one after another, for the lines of the engines'
+// files. (A text literal added to a string made on the spot trips g++ 12's
+// -Wrestrict, a false alarm.)
+std::string joined(std::initializer_list<std::string_view> parts);
+
+// Returns the shortest text that reads back as the same double, or float
+// ("1.42", not "1.4199999570846558"), as the engines' files give their
+// parameters and boxes.
+std::string shortest(double value);
+std::string shortest(float value);
+
+// Writes `value` right-justified in exactly `width` columns with
+// `decimals` digits after the point (at most 9), rounded half away from
+// zero on its double value, as the simulation engines' fixed columns
+// (a .gro file's %8.3f) read it, and returns the end; false in `fits`, the
+// field unwritten, for one that does not fit or is not finite.
+char* fixedcolumns(char* out, double value, int width, int decimals,
+                   bool& fits);
 
 // The end of every line of an output file: carriage return, line feed. A
 // line end written right after another one makes an empty line.

@@ -9,6 +9,16 @@
 
 namespace zembrak::fileset {
 
+std::string beside(const std::string& path, std::string_view extension) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  std::string name =
+      dot != std::string::npos && dot > base ? path.substr(0, dot) : path;
+  name += extension;
+  return name;
+}
+
 // The order of the work is what the promise rests on. Every failure that
 // can be seen before writing is met while no older byte is touched: the
 // memory a file held in memory takes, a name that cannot be opened or

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "output/bufferedfile.h"
 #include "zembrak/cancel.h"
@@ -35,6 +36,11 @@ struct part {
   std::function<void(bufferedfile::outputfile& file)> write;
   bool reported = false;  // the caller's progress report follows this file
 };
+
+// Returns the name of a file of the set beside `path`: its name with its
+// last extension replaced by `extension` (".in"), or with `extension`
+// added when it has none.
+std::string beside(const std::string& path, std::string_view extension);
 
 // Writes every part of the set. Throws zembrak::error of kind file, naming
 // the file and the system's reason, of kind memory for a file held in

@@ -7,13 +7,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/buildcancel.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
-#include "output/fieldrows.h"
 #include "output/fileset.h"
+#include "output/forcefield.h"
+#include "output/lammpsinput.h"
+#include "scene/topologystream.h"
 #include "zembrak/error.h"
 
 namespace zembrak::lammpsdata {
@@ -49,18 +55,38 @@ char* digits(char* out, std::uint64_t value) {
   return fieldformat::digits(out, value);
 }
 
-// Returns the number of decimal digits of `value`.
-int digitcount(std::uint64_t value) {
-  int count = 1;
-  for (; value >= 10000; value /= 10000) count += 4;
-  return count + (value >= 10) + (value >= 100) + (value >= 1000);
-}
+using fieldformat::digitcount;
+
+// The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
+// it: no division for a number that grows by one.
+class rowid {
+ public:
+  static constexpr std::size_t room = 24;  // bytes copied at each row
+  // Writes the next id at `out`, which has `room` bytes, and returns its
+  // end.
+  char* next(char* out) {
+    int k = length - 1;
+    while (k >= 0 && text[k] == '9') text[k--] = '0';
+    if (k < 0) {
+      std::memmove(text + 1, text, static_cast<std::size_t>(length));
+      text[0] = '1';
+      ++length;
+    } else {
+      ++text[k];
+    }
+    std::memcpy(out, text, room);
+    return out + length;
+  }
+
+ private:
+  char text[room] = {'0'};
+  int length = 1;
+};
 
 // A row's fields that stay the same for a whole tube (its molecule, its
-// type), written once as text and copied into each row: the text a row
-// has after its id's blank, each field followed by a blank.
+// type), written once as text and copied into each row.
 struct fixedfields {
-  static constexpr std::size_t room = 48;  // "molecule type 0 " at most
+  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
   char text[room] = {};
   std::size_t length = 0;
   void add(std::string_view field) {
@@ -68,14 +94,18 @@ struct fixedfields {
     length += field.size();
   }
   void add(std::uint64_t number) {
-    length = static_cast<std::size_t>(digits(text + length, number) - text);
     text[length++] = ' ';
+    length = static_cast<std::size_t>(digits(text + length, number) - text);
   }
-  std::string_view view() const { return {text, length}; }
+  // Copies the text at `out`, which has the whole room, as 16 bytes (the
+  // text of any of the first million tubes) or the room, and returns its
+  // end.
+  char* put(char* out) const {
+    std::memcpy(out, text, 16);
+    if (length > 16) std::memcpy(out, text, room);
+    return out + length;
+  }
 };
-
-// The rows of fieldrows begin with a lead of at most this many bytes.
-constexpr std::size_t longestlead = sizeof(fieldrows::lead::text) - 1;
 
 // Room for one line of the Atoms section or of a topology section.
 constexpr std::size_t linesize = 5 * fieldformat::digitssize +
@@ -145,59 +175,73 @@ std::uint64_t iddigits(std::uint64_t count) {
   return total;
 }
 
-// The bytes of a topology section written by writeentries: its title, and
-// each entry's id, type and `per` atom numbers with their blanks and line
-// end.
-std::uint64_t entrybytes(std::string_view title,
-                         const std::vector<std::int64_t>& atoms,
-                         std::size_t per, std::uint64_t typedigits) {
-  const std::uint64_t count = atoms.size() / per;
-  std::uint64_t total = 1 + title.size() + 2 + iddigits(count) +
-                        count * (1 + typedigits + per + 1);
-  for (const std::int64_t a : atoms)
-    total += static_cast<std::uint64_t>(
-        digitcount(static_cast<std::uint64_t>(a) + 1));
-  return total;
+// One topology section of the file: its title, what it holds, its types,
+// and, once counted, its entries and the bytes writeentries gives them.
+struct section {
+  std::string_view title;
+  topologystream::what kind;
+  const lammpsinput::sectiontypes* types;
+  std::uint64_t centres = ~std::uint64_t{0};  // impropers' species
+  std::int64_t count = 0;
+  std::uint64_t bytes = 0;
+};
+
+// Counts the entries of `s` and bounds their bytes: the title, and each
+// entry's id, type and atom numbers with their blanks and line end, each
+// number no longer than the largest. Refuses an entry the force field
+// has no term for.
+void countentries(const topologystream::graph& g, section& s,
+                  const forcefield::field* field,
+                  const std::vector<forcefield::atomtype>& types,
+                  std::size_t typecount) {
+  const int per = topologystream::atomsof(s.kind);
+  s.count = field != nullptr
+                ? forcefield::countterms(*field, g, s.kind, s.centres, types)
+                : topologystream::count(g, s.kind, s.centres);
+  const auto entries = static_cast<std::uint64_t>(s.count);
+  const auto largest = [](std::int64_t n) {
+    return static_cast<std::uint64_t>(
+        digitcount(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1))));
+  };
+  s.bytes =
+      1 + s.title.size() + 2 + iddigits(entries) +
+      entries * (2 + largest(static_cast<std::int64_t>(typecount)) +
+                 static_cast<std::uint64_t>(per) * (1 + largest(g.atoms())));
 }
 
-// Writes a topology section: each entry's id, its type (the type of the
-// tube of its first atom) and its `per` atoms, numbered from 1.
-void writeentries(bufferedfile::outputfile& file, std::string_view title,
-                  const std::vector<std::int64_t>& atoms, std::size_t per,
-                  std::span<const std::int64_t> tubestart,
-                  const typetable& types) {
+// Writes a topology section from its walk: each entry's id, its type and
+// its atoms, numbered from 1.
+void writeentries(bufferedfile::outputfile& file,
+                  const topologystream::graph& g, const section& s,
+                  std::size_t typecount) {
   bufferedfile::put(file, "\n");
-  bufferedfile::put(file, title);
+  bufferedfile::put(file, s.title);
   bufferedfile::put(file, "\n\n");
-  // The rows of one tube a batch at a time, the tube's type their lead;
-  // the first atoms of the rows ascend from tube to tube.
+  // " type" of each type, as text.
+  std::vector<fixedfields> typetext(typecount + 1);
+  for (std::size_t t = 1; t <= typecount; ++t)
+    typetext[t].add(static_cast<std::uint64_t>(t));
+  const int per = topologystream::atomsof(s.kind);
+  topologystream::walk pass(g, s.kind, s.centres);
+  const auto b = std::make_unique<topologystream::batch>();
+  rowid id;
+  // Room for a batch of rows at a time: the buffer's bookkeeping once a
+  // batch, not once a row.
   constexpr std::size_t batch = bufferedfile::reservesize / linesize;
-  const std::size_t rows = atoms.size() / per;
-  std::size_t tube = 0;
-  for (std::size_t row = 0; row < rows;) {
-    while (atoms[row * per] >= tubestart[tube + 1]) ++tube;
-    const std::size_t most = std::min(rows, row + batch);
-    // The first row of a later tube lies in [last, most], by bisection.
-    std::size_t last = row + 1;
-    for (std::size_t high = most; last < high;) {
-      const std::size_t middle = last + ((high - last) / 2);
-      if (atoms[middle * per] < tubestart[tube + 1])
-        last = middle + 1;
-      else
-        high = middle;
+  while (pass.next(*b)) {
+    for (std::size_t k = 0; k < b->count;) {
+      char* out = bufferedfile::reserve(file, batch * linesize);
+      const std::size_t last = std::min(b->count, k + batch);
+      for (; k < last; ++k) {
+        const auto type =
+            static_cast<std::size_t>(lammpsinput::typeof(*s.types, *b, k, per));
+        out = typetext[type].put(id.next(out));
+        out = fieldformat::blankdigits(
+            out, b->atoms + k * static_cast<std::size_t>(per), per, 1);
+        *out++ = '\n';
+      }
+      bufferedfile::filled(file, out);
     }
-    fixedfields type;
-    type.add(static_cast<std::uint64_t>(types.tubetype[tube]));
-    const fieldrows::lead lead = fieldrows::makelead(type.view());
-    fieldrows::rowshape shape;
-    shape.numbered = true;
-    shape.firstid = row + 1;
-    shape.leads = &lead;
-    char* out = bufferedfile::reserve(file, (last - row) * linesize);
-    out = fieldrows::integerrows(out, &atoms[row * per], last - row,
-                                 static_cast<int>(per), 1, shape);
-    bufferedfile::filled(file, out);
-    row = last;
   }
 }
 
@@ -251,7 +295,33 @@ int getstyle(std::string_view name) {
   return 0;
 }
 
-void check(const frame::scene& scene, const options& how) {
+namespace {
+
+// The options a force field writes its file with: its style and every
+// section its terms need.
+options effective(const options& how, const forcefield::field* field) {
+  if (field == nullptr) return how;
+  options own = how;
+  own.style = getstyle(lammpsinput::atomstyle(*field));
+  own.bonds = own.angles = own.dihedrals =
+      field->kind == forcefield::form::bonded;
+  return own;
+}
+
+const forcefield::field* fieldof(const options& how) {
+  if (how.forcefield.empty()) return nullptr;
+  const forcefield::field* field = forcefield::find(how.forcefield);
+  if (field == nullptr)
+    refuse("there is no force field " + how.forcefield + ": name " +
+           forcefield::names());
+  return field;
+}
+
+}  // namespace
+
+void check(const frame::scene& scene, const options& asked) {
+  const forcefield::field* field = fieldof(asked);
+  const options how = effective(asked, field);
   if (how.style < atomic || how.style > full)
     refuse("the atom style must be atomic, bond, angle, molecular or full");
   const sections s = sectionsof(how);
@@ -268,6 +338,10 @@ void check(const frame::scene& scene, const options& how) {
     refuse("the vacuum must be a finite number of angstrom, at least 0, not " +
            shortest(how.vacuum));
   if (scene.tubes.empty()) refuse("a LAMMPS data file needs at least one tube");
+  if (field != nullptr) {
+    forcefield::gettyping(*field, scene);
+    if (field->bymaterial) forcefield::placeholders(*field, scene);
+  }
   std::vector<double> periods;
   for (const frame::tube& t : scene.tubes)
     periods.push_back(static_cast<double>(t.cells) * t.period);
@@ -437,16 +511,81 @@ std::string tubelist(const frame::scene& scene) {
 
 }  // namespace
 
-void write(const frame::scene& scene, const topologyref& topo,
-           const std::string& path, const options& how,
-           const zembrak::cancelcheck& cancel) {
+namespace {
+
+// The data file's full path, for the input file to read it from anywhere.
+std::string fullpath(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(path, failed);
+  if (failed)
+    throw zembrak::error(
+        zembrak::error::kind::file,
+        "cannot find the full path of \"" + path + "\": " + failed.message(),
+        failed.value(), path);
+  return full.string();
+}
+
+// The number of types of a section: the materials', or its field's terms.
+std::size_t typecountof(const section& e, const typetable& types) {
+  return e.types->bytube ? types.materials.size()
+                         : e.types->coefficients.size();
+}
+
+}  // namespace
+
+void write(const frame::scene& scene, const std::string& path,
+           const options& asked, const zembrak::cancelcheck& cancel) {
+  const forcefield::field* field = fieldof(asked);
+  const options how = effective(asked, field);
   const sections s = sectionsof(how);
   const typetable types = gettypes(scene);
   const double period = frame::periodalongz(scene);
   const wrapping wrap(period);
+  const std::string input =
+      field != nullptr ? lammpsinput::inputname(path) : std::string();
+  if (field != nullptr && input == path)
+    refuse("the data file " + path +
+           " would be its own input file: name it NAME.data");
 
   const std::vector<std::int64_t> tubestart = frame::firstatoms(scene);
   const std::int64_t atoms = tubestart.back();
+
+  // The topology, typed and counted before anything is written: a field
+  // that lacks a term, or a period too short to name an entry, is refused
+  // here.
+  const bool topology =
+      how.style != atomic && (s.bonds || s.angles || s.dihedrals);
+  std::optional<topologystream::graph> graph;
+  if (topology || field != nullptr) graph.emplace(scene);
+  const std::vector<forcefield::atomtype> atomtypes =
+      field != nullptr ? forcefield::gettyping(*field, scene).types
+                       : std::vector<forcefield::atomtype>{};
+  const lammpsinput::filetypes filetypes = lammpsinput::gettypes(
+      field, scene, graph ? graph->species() : std::vector<frame::species>{},
+      types.tubetype);
+  std::vector<section> entries;
+  if (topology) {
+    if (s.bonds)
+      entries.push_back(
+          {"Bonds", topologystream::what::bonds, &filetypes.bonds});
+    if (s.angles)
+      entries.push_back(
+          {"Angles", topologystream::what::angles, &filetypes.angles});
+    if (s.dihedrals)
+      entries.push_back(
+          {"Dihedrals", topologystream::what::dihedrals, &filetypes.dihedrals});
+    if (filetypes.impropercentres != 0)
+      entries.push_back({"Impropers", topologystream::what::impropers,
+                         &filetypes.impropers, filetypes.impropercentres});
+    const buildcancelscope asking(cancel);
+    for (section& e : entries)
+      countentries(*graph, e, field, atomtypes, typecountof(e, types));
+  }
+  std::vector<std::pair<std::int64_t, std::string>> charges;
+  if (field != nullptr)
+    for (const auto& [atom, q] :
+         forcefield::charges(*field, scene, *graph, atomtypes))
+      charges.push_back({atom, shortest(q)});
   const frame::extents box = frame::getextents(scene);
   std::array<double, 3> lo{}, hi{};
   // LAMMPS's box holds [lo, hi): the top lies at least a millionth (one
@@ -489,7 +628,10 @@ void write(const frame::scene& scene, const topologyref& topo,
     ++repeating;
   }
   head += repeating > 0 ? ", periodic along " + along : "";
-  head += ", written by zembrak\n";
+  head += ", written by zembrak";
+  if (field != nullptr)
+    head += fieldformat::joined({" with the ", field->title, " force field"});
+  head += "\n";
   for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
     const frame::tube& tube = scene.tubes[t];
     if (tube.remark.empty()) continue;
@@ -501,17 +643,19 @@ void write(const frame::scene& scene, const topologyref& topo,
   }
   head += "\n";
   head += std::to_string(atoms) + " atoms\n";
-  if (s.bonds) head += std::to_string(topo.bonds.count()) + " bonds\n";
-  if (s.angles) head += std::to_string(topo.angles.count()) + " angles\n";
-  if (s.dihedrals)
-    head += std::to_string(topo.dihedrals.count()) + " dihedrals\n";
-  const std::string ntypes = std::to_string(types.materials.size());
+  for (const section& e : entries) {
+    std::string name(e.title);
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    head += std::to_string(e.count) + " " + name + "\n";
+  }
   head += "\n";
   head += std::to_string(types.species.size());
   head += " atom types\n";
-  if (s.bonds) head += ntypes + " bond types\n";
-  if (s.angles) head += ntypes + " angle types\n";
-  if (s.dihedrals) head += ntypes + " dihedral types\n";
+  for (const section& e : entries) {
+    std::string name(e.title.substr(0, e.title.size() - 1));
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    head += std::to_string(typecountof(e, types)) + " " + name + " types\n";
+  }
   head += "\n";
   const char* axes[3] = {"x", "y", "z"};
   for (std::size_t c = 0; c < 3; ++c)
@@ -520,9 +664,16 @@ void write(const frame::scene& scene, const topologyref& topo,
   if (tilt != 0.0) head += shortest(tilt) + " 0 0 xy xz yz\n";
   head += "\nMasses\n\n";
   for (std::size_t k = 0; k < types.species.size(); ++k) {
-    head += std::to_string(k + 1) + " " + shortest(types.species[k].mass) +
-            "  # " + std::string(types.species[k].symbol) + "\n";
+    const double mass = graph && k < filetypes.masses.size()
+                            ? filetypes.masses[k]
+                            : types.species[k].mass;
+    const std::string comment = graph && k < filetypes.atomcomments.size()
+                                    ? filetypes.atomcomments[k]
+                                    : std::string(types.species[k].symbol);
+    head +=
+        std::to_string(k + 1) + " " + shortest(mass) + "  # " + comment + "\n";
   }
+  if (field != nullptr) head += lammpsinput::coeffs(*field, filetypes);
   head += "\nAtoms  # ";
   head += stylenames[static_cast<std::size_t>(how.style)];
   head += "\n\n";
@@ -544,6 +695,7 @@ void write(const frame::scene& scene, const topologyref& topo,
           (charge ? 2 : 0) + 3 + 1;
       total += count * fixed;
     }
+    for (const auto& [atom, text] : charges) total += text.size() - 1;
     eachbatch(scene, types,
               [&](std::size_t, const float* placed, std::int64_t count,
                   const int* kinds) {
@@ -552,29 +704,22 @@ void write(const frame::scene& scene, const topologyref& topo,
                   total += static_cast<std::uint64_t>(
                       digitcount(static_cast<std::uint64_t>(kinds[k])));
               });
-    const auto typedigits =
-        static_cast<std::uint64_t>(digitcount(types.materials.size()));
-    if (s.bonds) total += entrybytes("Bonds", topo.bonds.atoms, 2, typedigits);
-    if (s.angles)
-      total += entrybytes("Angles", topo.angles.atoms, 3, typedigits);
-    if (s.dihedrals)
-      total += entrybytes("Dihedrals", topo.dihedrals.atoms, 4, typedigits);
+    for (const section& e : entries) total += e.bytes;
     return total;
   };
 
-  fileset::part part;
-  part.name = path;
-  part.bound = bound;
-  part.write = [&](bufferedfile::outputfile& file) {
+  std::vector<fileset::part> parts(1);
+  parts[0].name = path;
+  parts[0].bound = bound;
+  parts[0].write = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
-    std::uint64_t id = 1;
-    // The fields between a row's id and its coordinates, "molecule type
-    // charge ", of each atom type of the tube being written, and whether
-    // each fits a lead of fieldrows.
+    rowid id;
+    std::int64_t number = 0;  // of the next atom
+    std::size_t charged = 0;  // the next atom of `charges`
+    // The fields between a row's id and its coordinates, " molecule type
+    // charge ", of each atom type of the tube being written.
     std::size_t current = scene.tubes.size();
     std::vector<fixedfields> middles;
-    std::vector<fieldrows::lead> leads;
-    bool leadsfit = true;
     eachbatch(
         scene, types,
         [&](std::size_t t, const float* p, std::int64_t count,
@@ -582,42 +727,31 @@ void write(const frame::scene& scene, const topologyref& topo,
           if (t != current) {
             current = t;
             middles.assign(types.species.size() + 1, fixedfields{});
-            leads.assign(middles.size(), fieldrows::lead{});
-            leadsfit = true;
             for (std::size_t type = 1; type < middles.size(); ++type) {
               fixedfields& middle = middles[type];
               if (molecule) middle.add(t + 1);
               middle.add(static_cast<std::uint64_t>(type));
-              if (charge) middle.add("0 ");
-              leads[type] = fieldrows::makelead(middle.view());
-              leadsfit = leadsfit && middle.length <= longestlead;
+              if (charge) middle.add(" 0");
+              middle.add(" ");
             }
           }
           char* out = bufferedfile::reserve(
               file, static_cast<std::size_t>(count) * linesize);
-          bool inside = leadsfit;
-          for (std::int64_t k = 0; k < count; ++k)
-            inside = inside && wrap.inside(p[3 * k + 2]);
-          if (inside) {
-            // Every row as fieldrows writes it: the id, the middle of the
-            // atom's type, x, y, z.
-            fieldrows::rowshape shape;
-            shape.numbered = true;
-            shape.firstid = id;
-            shape.leads = leads.data();
-            shape.kinds = kinds;
-            const float unshifted[3] = {0.0f, 0.0f, 0.0f};
-            out = fieldrows::coordinaterows(
-                out, p, static_cast<std::size_t>(count), 3, unshifted, shape);
-            id += static_cast<std::uint64_t>(count);
-          }
-          for (std::int64_t k = 0; !inside && k < count; ++k) {
+          for (std::int64_t k = 0; k < count; ++k, ++number) {
             const float* at = p + 3 * k;
-            out = fieldformat::digits(out, id++);
-            *out++ = ' ';
-            const fixedfields& middle =
-                middles[static_cast<std::size_t>(kinds[k])];
-            out = std::copy(middle.text, middle.text + middle.length, out);
+            if (charged < charges.size() && charges[charged].first == number) {
+              // A charged atom (a cap's, or its carbon's): its own fields.
+              fixedfields middle;
+              if (molecule) middle.add(t + 1);
+              middle.add(static_cast<std::uint64_t>(kinds[k]));
+              middle.add(" ");
+              middle.add(charges[charged++].second);
+              middle.add(" ");
+              out = middle.put(id.next(out));
+            } else {
+              out =
+                  middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
+            }
             out = fieldformat::minimalfixedpoint(out, at[0], 6);
             *out++ = ' ';
             out = fieldformat::minimalfixedpoint(out, at[1], 6);
@@ -630,15 +764,27 @@ void write(const frame::scene& scene, const topologyref& topo,
           }
           bufferedfile::filled(file, out);
         });
-    if (s.bonds)
-      writeentries(file, "Bonds", topo.bonds.atoms, 2, tubestart, types);
-    if (s.angles)
-      writeentries(file, "Angles", topo.angles.atoms, 3, tubestart, types);
-    if (s.dihedrals)
-      writeentries(file, "Dihedrals", topo.dihedrals.atoms, 4, tubestart,
-                   types);
+    for (const section& e : entries)
+      writeentries(file, *graph, e, typecountof(e, types));
   };
-  fileset::part parts[] = {std::move(part)};
+  std::string script;
+  if (field != nullptr) {
+    lammpsinput::run r;
+    r.data = fullpath(path);
+    r.periodic = period > 0.0;
+    r.impropers = filetypes.impropercentres != 0;
+    for (const frame::species& k : types.species)
+      r.elements.push_back(k.symbol);
+    if (field->kind == forcefield::form::potential)
+      r.potential = forcefield::filefor(*field, scene).file;
+    script = lammpsinput::inputfile(*field, r);
+    parts.emplace_back();
+    parts[1].name = input;
+    parts[1].bound = [&] { return static_cast<std::uint64_t>(script.size()); };
+    parts[1].write = [&](bufferedfile::outputfile& file) {
+      bufferedfile::put(file, script);
+    };
+  }
   fileset::write(parts, {}, cancel);
 }
 

@@ -33,7 +33,6 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/topology.h"
 #include "scene/frame.h"
 #include "zembrak/cancel.h"
 
@@ -60,35 +59,41 @@ struct options {
   bool angles = true;
   bool dihedrals = false;
   double vacuum = 10.0;  // angstrom beyond the outermost atoms
-};
-
-// The topology the file holds, as topology:: builds it for the tubes
-// together; a list the options leave out may be empty.
-struct topologyref {
-  const topology::bondlist& bonds;
-  const topology::anglelist& angles;
-  const topology::dihedrallist& dihedrals;
+  // A named force field (output/forcefield.h), empty for none. With one,
+  // the field decides the style and the sections (a bonded field: full,
+  // with every section its terms need, impropers included, and the Coeffs
+  // sections; a potential: atomic), the topology is typed by the field's
+  // terms (the harmonic placeholders: by material, as without a field),
+  // and the input file NAME.in (lammpsinput.h) is written beside the data
+  // file, both as one set of files.
+  std::string forcefield;
 };
 
 // Checks that `how` can be written for the scene before any topology is
 // built. Throws zembrak::error of kind invalid, with the reason: an unknown
-// style, a section the style cannot hold, a vacuum that is negative or not
-// finite, no tubes, periodic tubes mixed with others or of different
-// periods, a period too short for the interactions asked for.
+// style or force field, a section the style cannot hold, a vacuum that is
+// negative or not finite, no tubes, periodic tubes mixed with others or of
+// different periods, a period too short for the interactions asked for, a
+// species or a pair of bond lengths the force field cannot type.
 void check(const frame::scene& scene, const options& how);
 
 // Writes the data file `path` (taken as it stands) for the scene, after
-// check(), through the file layer (output/fileset.h). The tubes are not
-// changed. Throws zembrak::error of kind invalid, before any file is
-// opened, for a coordinate more than its field holds (24 integer digits)
-// and for a box LAMMPS cannot take (a bound, length or surface that is not
-// finite: a vacuum too large); of kind file (naming the file and the
-// system's reason), and of kind cancelled when `cancel`, asked before each
-// hand-over of the buffer, says stop; an older file of the name then stays
-// as it was (but for one written in place and begun).
-void write(const frame::scene& scene, const topologyref& topo,
-           const std::string& path, const options& how,
-           const zembrak::cancelcheck& cancel = {});
+// check(), through the file layer (output/fileset.h), its topology made as
+// it is written (scene/topologystream.h): the bytes of a file without a
+// force field are those the held lists gave. The tubes are not changed.
+// Throws zembrak::error of kind invalid, before any file is opened, for a
+// coordinate more than its field holds (24 integer digits), for a box
+// LAMMPS cannot take (a bound, length or surface that is not finite: a
+// vacuum too large), for a bond, angle, dihedral or improper the force
+// field has no term for, for a data file named as its input file would be,
+// and what the topology throws for a period too short to name its
+// entries; of kind file (naming the file and the system's reason), and of
+// kind cancelled when `cancel`, asked before each hand-over of the buffer,
+// says stop (the thread's cancel check, zembrak::buildcancelscope, is asked
+// as the topology is counted); older files of the names then stay as they
+// were (but for one written in place and begun).
+void write(const frame::scene& scene, const std::string& path,
+           const options& how, const zembrak::cancelcheck& cancel = {});
 
 }  // namespace zembrak::lammpsdata
 

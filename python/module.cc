@@ -507,7 +507,7 @@ using celledges = std::optional<std::array<double, 9>>;
 void writelammps(const py::bytes& path, const py::sequence& sequence,
                  const std::string& style, bool bonds, bool angles,
                  bool dihedrals, double vacuum, const shifts& placements,
-                 const celledges& cell) {
+                 const celledges& cell, const std::string& forcefield) {
   std::string name = path;
   const heldtubes tubes(sequence);
   zembrak::scene placed = sceneof(tubes, placements);
@@ -521,9 +521,40 @@ void writelammps(const py::bytes& path, const py::sequence& sequence,
   how.angles = angles;
   how.dihedrals = dihedrals;
   how.vacuum = vacuum;
+  how.forcefield = forcefield;
   signalwatch watch;
   watch.run([&](const zembrak::cancelcheck& cancel) {
     zembrak::writelammps(placed, name, how, cancel);
+  });
+}
+
+void writegromacs(const py::bytes& path, const py::sequence& sequence,
+                  const std::string& forcefield, double vacuum,
+                  const shifts& placements) {
+  const std::string name = path;
+  const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::gromacsoptions how;
+  how.forcefield = forcefield;
+  how.vacuum = vacuum;
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writegromacs(placed, name, how, cancel);
+  });
+}
+
+void writepsf(const py::bytes& path, const py::sequence& sequence,
+              const std::string& forcefield, double vacuum,
+              const shifts& placements) {
+  const std::string name = path;
+  const heldtubes tubes(sequence);
+  const zembrak::scene placed = sceneof(tubes, placements);
+  zembrak::psfoptions how;
+  how.forcefield = forcefield;
+  how.vacuum = vacuum;
+  signalwatch watch;
+  watch.run([&](const zembrak::cancelcheck& cancel) {
+    zembrak::writepsf(placed, name, how, cancel);
   });
 }
 
@@ -648,6 +679,7 @@ PYBIND11_MODULE(_zembrak, module) {
     materials.append(entry);
   }
   module.attr("MATERIALS") = py::tuple(materials);
+  module.attr("FORCEFIELDS") = py::tuple(py::cast(zembrak::forcefields()));
   signalwatch::watchsignals();
 
   py::register_exception_translator([](std::exception_ptr pending) {
@@ -778,8 +810,21 @@ PYBIND11_MODULE(_zembrak, module) {
              py::arg("atom_style"), py::arg("bonds"), py::arg("angles"),
              py::arg("dihedrals"), py::arg("vacuum"),
              py::arg("placements") = py::none(), py::arg("cell") = py::none(),
-             "Writes a LAMMPS data file at the encoded path; the GIL is "
-             "released meanwhile, Ctrl-C stops it. Use "
-             "zembrak.write_lammps().");
+             py::arg("forcefield") = std::string(),
+             "Writes a LAMMPS data file (and with a force field its input "
+             "file) at the encoded path; the GIL is released meanwhile, "
+             "Ctrl-C stops it. Use zembrak.write_lammps().");
+  module.def("write_gromacs", &writegromacs, py::arg("path"), py::arg("tubes"),
+             py::arg("forcefield"), py::arg("vacuum"),
+             py::arg("placements") = py::none(),
+             "Writes NAME.top, NAME.gro and NAME.mdp at the encoded path of "
+             "the .top; the GIL is released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_gromacs().");
+  module.def("write_psf", &writepsf, py::arg("path"), py::arg("tubes"),
+             py::arg("forcefield"), py::arg("vacuum"),
+             py::arg("placements") = py::none(),
+             "Writes NAME.psf, NAME.pdb and NAME.prm at the encoded path of "
+             "the .psf; the GIL is released meanwhile, Ctrl-C stops it. Use "
+             "zembrak.write_psf().");
   defineassemblies(module);
 }

@@ -1,12 +1,15 @@
 #include "scene/frame.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/memorylimit.h"
 #include "geometry/PeriodicStructure.h"
 #include "geometry/topology.h"
+#include "zembrak/error.h"
 
 namespace zembrak::frame {
 
@@ -139,22 +142,12 @@ void placeextra(const tube& t, float* out) {
         static_cast<std::int64_t>(t.extra->kinds.size()), out);
 }
 
-extents getextents(const scene& s) {
-  extents e;
-  e.lo.fill(std::numeric_limits<double>::infinity());
-  e.hi.fill(-std::numeric_limits<double>::infinity());
-  const auto take = [&](const float* p, std::int64_t count) {
-    for (std::int64_t k = 0; k < 3 * count; k += 3)
-      for (std::size_t c = 0; c < 3; ++c) {
-        const double v = p[k + static_cast<std::int64_t>(c)];
-        e.lo[c] = std::min(e.lo[c], v);
-        e.hi[c] = std::max(e.hi[c], v);
-      }
-  };
-  // A batch at a time, so that the placed coordinates are never held whole.
+void eachplaced(const scene& s,
+                const std::function<void(const placedbatch&)>& visit) {
   constexpr std::int64_t batch = 4096;
   float placed[3 * batch];
-  for (const tube& t : s.tubes) {
+  for (std::size_t k = 0; k < s.tubes.size(); ++k) {
+    const tube& t = s.tubes[k];
     const std::vector<run> runs =
         t.kept.empty() ? std::vector<run>{{0, static_cast<std::int64_t>(
                                                   t.lattice->xyz.size() / 3)}}
@@ -163,18 +156,96 @@ extents getextents(const scene& s) {
       for (std::int64_t a = r.first; a < r.second; a += batch) {
         const std::int64_t count = std::min(batch, r.second - a);
         placelattice(t, a, count, placed);
-        take(placed, count);
+        visit({k, false, a, count, placed});
       }
-    if (t.extra != nullptr) {
+    if (t.extra != nullptr && !t.extra->kinds.empty()) {
       std::vector<float> extra(t.extra->xyz.size());
       placeextra(t, extra.data());
-      take(extra.data(), static_cast<std::int64_t>(t.extra->kinds.size()));
+      const auto all = static_cast<std::int64_t>(t.extra->kinds.size());
+      for (std::int64_t a = 0; a < all; a += batch)
+        visit({k, true, a, std::min(batch, all - a), extra.data() + 3 * a});
     }
   }
-  return e;
 }
 
-namespace {
+double boxperiod(const scene& s) {
+  std::size_t periodic = 0;
+  double c = 0.0;
+  for (const tube& t : s.tubes) {
+    const double length = static_cast<double>(t.cells) * t.period;
+    if (!(length > 0.0)) continue;
+    if (periodic++ == 0) c = length;
+    if (std::fabs(length - c) > 1e-9 * c) {
+      const auto shortest = [](double value) {
+        char text[32];
+        return std::string(text,
+                           std::to_chars(text, text + sizeof text, value).ptr);
+      };
+      throw zembrak::error(
+          zembrak::error::kind::invalid,
+          "periodic tubes in one box must share their period, not " +
+              shortest(c) + " and " + shortest(length) + " angstrom");
+    }
+  }
+  if (periodic != 0 && periodic != s.tubes.size())
+    throw zembrak::error(
+        zembrak::error::kind::invalid,
+        "periodic tubes and tubes built by length cannot share one box");
+  return periodic == 0 && !s.cell.periodic[2] ? 0.0 : periodalongz(s);
+}
+
+std::string describe(const scene& s) {
+  std::string text;
+  for (std::size_t k = 0; k < s.tubes.size(); ++k) {
+    const class_nanotube::nanotube& record = s.tubes[k].lattice->tube;
+    if (k > 0) text += ", ";
+    text += class_nanotube::elementsymbol(record);
+    text +=
+        " (" + std::to_string(record.n) + "," + std::to_string(record.m) + ")";
+  }
+  text += s.tubes.size() == 1 ? " tube" : " tubes";
+  if (boxperiod(s) > 0.0) text += ", periodic along z";
+  return text;
+}
+
+originbox getoriginbox(const scene& s, double vacuum) {
+  const extents e = getextents(s);
+  originbox b{};
+  b.period = boxperiod(s);
+  for (std::size_t c = 0; c < 3; ++c) {
+    b.lo[c] = e.lo[c] - vacuum;
+    b.length[c] = (e.hi[c] - e.lo[c]) + 2.0 * vacuum;
+  }
+  if (b.period > 0.0) {
+    b.lo[2] = 0.0;
+    b.length[2] = b.period;
+  }
+  return b;
+}
+
+double inbox(const originbox& box, std::size_t axis, float value) {
+  double v = static_cast<double>(value) - box.lo[axis];
+  if (axis == 2 && box.period > 0.0) {
+    if (v < 0.0) v += box.period;
+    if (v >= box.period) v -= box.period;
+  }
+  return v;
+}
+
+extents getextents(const scene& s) {
+  extents e;
+  e.lo.fill(std::numeric_limits<double>::infinity());
+  e.hi.fill(-std::numeric_limits<double>::infinity());
+  eachplaced(s, [&](const placedbatch& b) {
+    for (std::int64_t k = 0; k < 3 * b.count; k += 3)
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double v = b.xyz[k + static_cast<std::int64_t>(c)];
+        e.lo[c] = std::min(e.lo[c], v);
+        e.hi[c] = std::max(e.hi[c], v);
+      }
+  });
+  return e;
+}
 
 topology::lattice latticeof(const tube& t) {
   const class_nanotube::nanotube& record = t.lattice->tube;
@@ -185,6 +256,8 @@ topology::lattice latticeof(const tube& t) {
           static_cast<double>(record.bondlength)),
       t.cells);
 }
+
+namespace {
 
 // Renumbers the bonds from `from` on of a tube whose lattice atoms are not
 // all kept, its first atom `first`: each atom moves down by the atoms not

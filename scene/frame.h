@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/NanoTubeContainer.h"
+#include "geometry/topology.h"
 #include "zembrak/materials.h"
 #include "zembrak/topologylists.h"
 
@@ -140,6 +142,48 @@ void placelattice(const tube& t, std::int64_t first, std::int64_t count,
 // Writes the coordinates of the extra atoms of `t`, placed, at `out`.
 void placeextra(const tube& t, float* out);
 
+// A batch of the scene's atoms, placed: `count` atoms of tube `tube`, from
+// its grid atom `first` (or, `extra`, from its extra atom `first`), their
+// x, y, z at `xyz`.
+struct placedbatch {
+  std::size_t tube;
+  bool extra;
+  std::int64_t first;
+  std::int64_t count;
+  const float* xyz;
+};
+
+// Calls `visit` for every atom of the scene, placed, in its numbering, a
+// batch of at most 4096 atoms at a time: the placed coordinates are never
+// held whole.
+void eachplaced(const scene& s,
+                const std::function<void(const placedbatch&)>& visit);
+
+// Returns the length along z of the box of a scene of periodic tubes
+// (periodalongz), 0 for tubes built by length. Throws zembrak::error of kind
+// invalid for periodic tubes mixed with others, or of different periods, which
+// no one box holds.
+double boxperiod(const scene& s);
+
+// Returns what the scene holds, as the files' titles say it: "C (6,5)
+// tube", "C (5,5), Si (6,0) tubes", with ", periodic along z" for a
+// periodic scene.
+std::string describe(const scene& s);
+
+// A box from 0 along each axis, as GROMACS's and a PDB file's are: the
+// atoms moved by -lo, `vacuum` angstrom between them and each face across
+// the tubes and along z for tubes built by length; a periodic scene's box
+// from 0 to its period along z (boxperiod), each atom wrapped into it.
+struct originbox {
+  std::array<double, 3> lo;
+  std::array<double, 3> length;
+  double period;  // 0: none
+};
+originbox getoriginbox(const scene& s, double vacuum);
+
+// Returns coordinate `axis` of a placed atom in the box, in angstrom.
+double inbox(const originbox& box, std::size_t axis, float value);
+
 // The least and greatest placed coordinate along each axis of the atoms of
 // the scene (infinite and minus infinite for none); NaN coordinates are
 // passed over.
@@ -147,6 +191,11 @@ struct extents {
   std::array<double, 3> lo, hi;
 };
 extents getextents(const scene& s);
+
+// Returns how the lattice atoms of `t` are bonded: topology::getlattice
+// for a tube built by length, getperiodiclattice for one built by periods.
+// Throws what they throw for a tube whose bonds are not known.
+topology::lattice latticeof(const tube& t);
 
 // Appends the bonds of the scene's tubes in its numbering: those of each
 // tube's lattice (topology::getlattice, getperiodiclattice), less those

@@ -42,6 +42,24 @@ const format formats[] = {
      [](const zembrak::tube& t, const std::string& path) {
        zembrak::writelammps({&t}, path);
      }},
+    {"LAMMPS with its input file",
+     [](const zembrak::tube& t, const std::string& path) {
+       zembrak::lammpsoptions how;
+       how.forcefield = "opls-aa";
+       zembrak::writelammps({&t}, path, how);
+     }},
+    {"GROMACS",
+     [](const zembrak::tube& t, const std::string& path) {
+       zembrak::gromacsoptions how;
+       how.forcefield = "opls-aa";
+       zembrak::writegromacs({&t}, path, how);
+     }},
+    {"CHARMM",
+     [](const zembrak::tube& t, const std::string& path) {
+       zembrak::psfoptions how;
+       how.forcefield = "charmm";
+       zembrak::writepsf({&t}, path, how);
+     }},
 };
 
 // Child statuses.
@@ -94,20 +112,25 @@ TEST_F(FileSet, FullDiskInPlaceRefusesBeforeTheFirstByte) {
   const std::string older = "an older file, linked twice\n";
   const struct {
     const format& how;
-    const char* suffix;  // of the file written in place
-  } cases[] = {{formats[0], ""}, {formats[0], ".info"}, {formats[1], ""}};
+    const char* inplace;  // the file written in place, of the set of h.out
+  } cases[] = {{formats[0], "h.out"}, {formats[0], "h.out.info"},
+               {formats[1], "h.out"}, {formats[2], "h.out"},
+               {formats[2], "h.in"},  {formats[3], "h.out"},
+               {formats[3], "h.gro"}, {formats[3], "h.mdp"}};
   std::string skipped;
   for (const auto& c : cases) {
-    const std::string name = std::string(c.how.name) + " " + c.suffix;
+    const std::string name = std::string(c.how.name) + " " + c.inplace;
     SCOPED_TRACE(name);
     const std::string where = path("d");
     fs::remove_all(where);
     fs::create_directory(where);
-    const std::string target = where + "/h.out", inplace = target + c.suffix;
+    const std::string target = where + "/h.out";
+    const std::string inplace = where + "/" + c.inplace;
+    const bool first = inplace == target;
     const int status = inchild([&] {
       if (mountsmalltmpfs(where) != 0) return nostage;
-      // The info file's older bytes are none: its new ones need a block.
-      writefile(inplace, c.suffix[0] != '\0' ? "" : older);
+      // The second file's older bytes are none: its new ones need a block.
+      writefile(inplace, first ? older : "");
       if (::link(inplace.c_str(), (where + "/other").c_str()) != 0)
         return nostage;
       fill(where);
@@ -122,7 +145,7 @@ TEST_F(FileSet, FullDiskInPlaceRefusesBeforeTheFirstByte) {
       std::vector<std::string> after;
       for (const auto& e : fs::directory_iterator(where))
         after.push_back(e.path().filename().string());
-      return after == before && readfile(inplace) == (c.suffix[0] ? "" : older)
+      return after == before && readfile(inplace) == (first ? older : "")
                  ? kept
                  : changed;
     });

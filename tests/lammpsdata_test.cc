@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "output/lammpsinput.h"
+#include "scene/frame.h"
 #include "tests/programtesting.h"
+#include "tests/tubetesting.h"
 #include "zembrak/zembrak.h"
 
 namespace {
@@ -50,8 +54,10 @@ datafile readdata(const std::string& path) {
     if (w.empty() && section.empty() && !line.empty() && line[0] == '#')
       f.remarks.push_back(line);
     if (w.empty()) continue;
-    if (w.size() == 1 && !std::isdigit(static_cast<unsigned char>(w[0][0]))) {
-      section = w[0];
+    const bool coeffs = w.size() == 2 && w[1] == "Coeffs";
+    if ((w.size() == 1 || coeffs) &&
+        !std::isdigit(static_cast<unsigned char>(w[0][0]))) {
+      section = coeffs ? w[0] + " " + w[1] : w[0];
       if (section == "Atoms" && line.find('#') != std::string::npos)
         f.atomsstyle = split(line.substr(line.find('#') + 1))[0];
       continue;
@@ -442,6 +448,83 @@ TEST_F(LammpsDataTest, StopsWhenTheHostSaysSoAndKeepsTheOlderFile) {
   EXPECT_EQ(3, asked);
   EXPECT_EQ("older", programtesting::readfile(path("kept.data")));
   EXPECT_EQ((std::vector<std::string>{"kept.data"}), names());
+}
+
+// A named force field on a tube with hydrogen caps: atom types per species
+// by the field's names, the field's own bonded types (C-C and C-H apart),
+// charges where a carbon holds a hydrogen and nowhere else, an improper
+// about each carbon of three bonds with its hydrogen last, the Coeffs
+// sections, and the input file beside the data file.
+TEST_F(LammpsDataTest, ForceFieldTypesChargesAndInputFile) {
+  namespace frame = zembrak::frame;
+  tubetesting::cappedtube tube(5);  // 50 atoms and two caps
+  const frame::scene& s = tube.scene;
+  zembrak::lammpsdata::options how;
+  how.forcefield = "opls-aa";
+  zembrak::lammpsdata::check(s, how);
+  zembrak::lammpsdata::write(s, path("capped.data"), how);
+
+  const datafile f = readdata(path("capped.data"));
+  EXPECT_EQ(52, f.counts.at("atoms"));
+  for (const char* two : {"atom types", "bond types", "angle types"})
+    EXPECT_EQ(2, f.counts.at(two)) << two;
+  EXPECT_EQ(1, f.counts.at("dihedral types"));
+  EXPECT_EQ(1, f.counts.at("improper types"));
+  using rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ((rows{{"1", "12.011"}, {"2", "1.008"}}), f.sections.at("Masses"));
+  EXPECT_EQ((rows{{"1", "0.07", "3.55"}, {"2", "0.03", "2.42"}}),
+            f.sections.at("Pair Coeffs"));
+  EXPECT_EQ((rows{{"1", "469", "1.4"}, {"2", "367", "1.08"}}),
+            f.sections.at("Bond Coeffs"));
+  EXPECT_EQ((rows{{"1", "0", "7.25", "0", "0"}}),
+            f.sections.at("Dihedral Coeffs"));
+  EXPECT_EQ((rows{{"1", "1.1", "-1", "2"}}), f.sections.at("Improper Coeffs"));
+  const auto& atoms = f.sections.at("Atoms");
+  for (std::size_t k = 0; k < atoms.size(); ++k) {
+    const char* want = k == 10 || k == 12 ? "-0.115" : k >= 50 ? "0.115" : "0";
+    EXPECT_EQ(want, atoms[k][3]) << "atom " << k + 1;
+    EXPECT_EQ(k >= 50 ? "2" : "1", atoms[k][2]) << "atom " << k + 1;
+  }
+  // Bond type 2 is C-H: the caps' bonds alone.
+  std::vector<std::vector<std::string>> ch;
+  for (const auto& row : f.sections.at("Bonds"))
+    if (row[1] == "2") ch.push_back({row[2], row[3]});
+  EXPECT_EQ((rows{{"11", "51"}, {"13", "52"}}), ch);
+  // An improper about every carbon of three bonds, the capped ones among
+  // them with their hydrogen last.
+  std::map<std::string, int> degree;
+  for (const auto& row : f.sections.at("Bonds")) {
+    ++degree[row[2]];
+    ++degree[row[3]];
+  }
+  std::vector<std::string> centres;
+  for (const auto& [atom, count] : degree)
+    if (count == 3) centres.push_back(atom);
+  std::vector<std::string> got;
+  for (const auto& row : f.sections.at("Impropers")) {
+    got.push_back(row[4]);
+    if (row[4] == "11" || row[4] == "13") {
+      EXPECT_EQ(row[4] == "11" ? "51" : "52", row[5]);
+    }
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(centres, got);
+  EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "13"));
+  const std::string input = programtesting::readfile(path("capped.in"));
+  // By its full path, or, where that holds a byte beyond ASCII, which
+  // LAMMPS's input replaces, by its name beside the input file.
+  const std::string full = path("capped.data");
+  const bool ascii = std::all_of(full.begin(), full.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+  EXPECT_NE(std::string::npos,
+            input.find("read_data       \"" +
+                       (ascii ? full : std::string("capped.data")) + "\"\n"));
+  EXPECT_NE(std::string::npos, input.find("improper_style  cvff\n"));
+  EXPECT_NE(std::string::npos,
+            input.find("special_bonds   lj/coul 0.0 0.0 0.5\n"));
+  EXPECT_EQ("capped.in", zembrak::lammpsinput::inputname("capped.data"));
+  EXPECT_EQ("d.x/tube.in", zembrak::lammpsinput::inputname("d.x/tube"));
 }
 
 }  // namespace

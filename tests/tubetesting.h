@@ -17,6 +17,7 @@
 #include "base/NanoTubeContainer.h"
 #include "base/class_nanotube.h"
 #include "geometry/tubebuilder.h"
+#include "scene/frame.h"
 
 namespace tubetesting {
 
@@ -138,6 +139,27 @@ inline double squaredistance(const float* xyz, std::int64_t a, std::int64_t b,
   }
   return square;
 }
+
+// A carbon (5,5) tube of `layers` layers whose atoms 10 and 12 (two
+// bonds each) carry a hydrogen cap, the tube's extra atoms `layers` * 10
+// and one more, in a scene of its own: what the engines' files of capped
+// tubes are tried on.
+struct cappedtube {
+  zembrak::class_nanotubecontainer::nanotubecontainer tube;
+  zembrak::frame::extraatoms caps;
+  zembrak::frame::scene scene;
+
+  explicit cappedtube(int layers) : tube(generated({1, 5, 5, layers})) {
+    const std::int64_t first = 10 * layers;
+    caps.xyz = {3.4f, 0.3f, -1.0f, 3.3f, -1.0f, -1.0f};
+    caps.kinds = {zembrak::hydrogenatom, zembrak::hydrogenatom};
+    caps.bonds = {10, first, 12, first + 1};
+    scene.tubes.push_back(zembrak::frame::maketube(tube));
+    scene.tubes[0].extra = &caps;
+  }
+  cappedtube(const cappedtube&) = delete;
+  cappedtube& operator=(const cappedtube&) = delete;
+};
 
 }  // namespace tubetesting
 

@@ -417,7 +417,21 @@ struct lammpsoptions {
   bool angles = true;
   bool dihedrals = false;
   double vacuum = 10.0;  // angstrom beyond the outermost atoms
+  // A named force field (forcefields()), empty for none. With one, the
+  // field decides the style and the sections (a bonded field: full, every
+  // section its terms need, impropers included, with the Coeffs sections
+  // and charges; a potential, airebo, rebo or tersoff: atomic), and the
+  // input file NAME.in (the data file's name with its extension replaced)
+  // is written beside the data file, as one set: `lmp -in NAME.in` runs a
+  // short minimisation and 1000 steps from any directory.
+  std::string forcefield;
 };
+
+// The named force fields a simulation engine's files can carry, in the
+// order the README lists them: "opls-aa", "charmm" (bonded, carbon and
+// hydrogen), "airebo", "rebo", "tersoff" (LAMMPS's many-body potentials)
+// and "harmonic" (placeholders for any material).
+std::vector<std::string> forcefields();
 
 // Returns the code of the LAMMPS atom style `name` ("full", "atomic", ...,
 // lammpsoptions), 0 for a style not written.
@@ -447,6 +461,57 @@ void writelammps(std::initializer_list<const tube*> tubes,
 // RLIMIT_DATA): for a host that makes a large block of its own from what
 // the library returns.
 void checkmemory(std::uint64_t bytes);
+
+// The GROMACS files: what they carry.
+struct gromacsoptions {
+  // A bonded force field (forcefields()): opls-aa or charmm, which
+  // include GROMACS's own oplsaa.ff or charmm27.ff, or harmonic, whose
+  // placeholder types the topology writes out.
+  std::string forcefield;
+  double vacuum = 10.0;  // angstrom between the atoms and the box's faces
+};
+
+// Writes the GROMACS topology `path` (NAME.top) and beside it NAME.gro
+// (the atoms in nm, the box from 0) and NAME.mdp (1000 steps of NVT at
+// 300 K), as one set, for the scene or for the tubes side by side as
+// write() places them: each tube a molecule type with its bonds, 1-4
+// pairs, angles, dihedrals and impropers; a periodic scene's box exactly
+// its period along z, its seam bonds listed, the run file setting
+// periodic-molecules. Throws error::kind::invalid for no force field or
+// one that is no bonded field, a species or bond lengths it cannot type,
+// a box shorter than twice its cut-off (and a margin) along any axis, and
+// what writelammps() throws; error::kind::file and cancelled as write().
+void writegromacs(const scene& placed, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel = {});
+void writegromacs(std::span<const tube* const> tubes, const std::string& path,
+                  const gromacsoptions& how, const cancelcheck& cancel = {});
+void writegromacs(std::initializer_list<const tube*> tubes,
+                  const std::string& path, const gromacsoptions& how,
+                  const cancelcheck& cancel = {});
+
+// The CHARMM / NAMD files: what they carry.
+struct psfoptions {
+  // charmm (CHARMM22's aromatic carbon and hydrogen) or harmonic: the
+  // fields a CHARMM parameter file says in full.
+  std::string forcefield;
+  double vacuum = 10.0;  // angstrom between the atoms and the box's faces
+};
+
+// Writes the PSF `path` (NAME.psf, X-PLOR form, the atom types by name)
+// and beside it NAME.pdb (CRYST1 for the box, which starts at 0) and
+// NAME.prm (the CHARMM-format parameters of its types), as one set, for
+// the scene or for the tubes side by side as write() places them: each
+// tube a segment with its atoms, bonds, angles and dihedrals. Throws
+// error::kind::invalid for no force field or one a CHARMM parameter file
+// cannot hold (opls-aa, a potential), a species or bond lengths it cannot
+// type, a box the PDB file's columns cannot hold, and what writelammps()
+// throws; error::kind::file and cancelled as write().
+void writepsf(const scene& placed, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
+void writepsf(std::span<const tube* const> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
+void writepsf(std::initializer_list<const tube*> tubes, const std::string& path,
+              const psfoptions& how, const cancelcheck& cancel = {});
 
 }  // namespace zembrak
 

@@ -23,7 +23,7 @@ import warnings
 
 import numpy as np
 
-from ._zembrak import MATERIALS, MAXINDEX, Tube
+from ._zembrak import FORCEFIELDS, MATERIALS, MAXINDEX, Tube
 from ._zembrak import build as _build
 from ._zembrak import build_periodic as _build_periodic
 from ._zembrak import build_scaled as _build_scaled
@@ -31,9 +31,10 @@ from ._zembrak import build_spanning as _build_spanning
 from ._zembrak import offsets as _offsets
 from ._zembrak import write as _write
 
-__all__ = ["MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
+__all__ = ["FORCEFIELDS", "MATERIALS", "MAXINDEX", "GeometryWarning", "Tube", "nanotube",
            "offsets", "to_atoms", "write"]
-__all__ += ["Topology", "topology", "write_lammps"]
+__all__ += ["Topology", "topology", "write_lammps", "write_gromacs",
+            "write_psf"]
 
 # A material by its symbol or its name, in lower case.
 _MATERIALS = {alias: entry["code"] for entry in MATERIALS
@@ -512,7 +513,9 @@ def to_atoms(tube_or_tubes, *, periodic=False, vacuum=None, placement=None):
 from collections import namedtuple  # noqa: E402
 
 from ._zembrak import topology as _topology  # noqa: E402
+from ._zembrak import write_gromacs as _write_gromacs  # noqa: E402
 from ._zembrak import write_lammps as _write_lammps  # noqa: E402
+from ._zembrak import write_psf as _write_psf  # noqa: E402
 
 Topology = namedtuple("Topology", "bonds images angles dihedrals")
 Topology.__doc__ = """The bonds, angles and dihedrals of one or more tubes.
@@ -580,13 +583,37 @@ of each dihedral about the bond b-c, each once (ValueError as for
 angles).""")
 
 
+def _forcefield(forcefield, allowed=FORCEFIELDS):
+    """Returns the name of a force field for the library, "" for None."""
+    if forcefield is None:
+        return ""
+    if not isinstance(forcefield, str):
+        raise TypeError(
+            f"forcefield must be a str or None, not {forcefield!r}")
+    if forcefield not in allowed:
+        raise ValueError(
+            f"forcefield must be {_listed(list(allowed))}, not "
+            f"{forcefield!r}")
+    return forcefield
+
+
 def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
-                 dihedrals=False, vacuum=10.0, placement=None):
+                 dihedrals=False, vacuum=10.0, placement=None,
+                 forcefield=None):
     """Writes a LAMMPS data file (read_data) of a Tube or of a sequence of
     Tubes, side by side along x as zembrak.write() places them (or where
     `placement` says, as for zembrak.write()), or of an Assembly where it
     places its tubes, in its cell (a bundle: a triclinic box periodic
     across the tubes).
+
+    forcefield -- None, or one of FORCEFIELDS ("opls-aa", "charmm",
+                  "airebo", "rebo", "tersoff", "harmonic"): the field then
+                  decides the atom style and the sections (ignoring the
+                  four arguments below), the file carries its Coeffs
+                  sections (and impropers where it has them), and beside
+                  NAME.data an input file NAME.in is written, the pair
+                  committed together, so that `lmp -in NAME.in` runs a
+                  short minimisation and 1000 steps from any directory.
 
     atom_style -- "full" (id molecule type charge x y z, charge 0),
                   "molecular", "angle", "bond" or "atomic" (no topology: the
@@ -629,9 +656,87 @@ def write_lammps(path, tubes, *, atom_style="full", bonds=True, angles=None,
         angles = atom_style in ("angle", "molecular", "full")
     cell = (tuple(float(v) for v in given.cell.ravel())
             if isinstance(given, Assembly) else None)
+    field = _forcefield(forcefield)
     _write_lammps(name, tubes, atom_style, bool(bonds), bool(angles),
                   bool(dihedrals), float(vacuum),
-                  _placements(tubes, _placement(given, placement)), cell)
+                  _placements(tubes, _placement(given, placement)), cell,
+                  field)
+
+
+_BONDED = ("opls-aa", "charmm", "harmonic")
+
+
+def _vacuum(vacuum):
+    """Returns `vacuum` as a float, refusing a text."""
+    if isinstance(vacuum, (str, bytes)):
+        raise TypeError(f"vacuum must be a number of angstrom, not {vacuum!r}")
+    return float(vacuum)
+
+
+def write_gromacs(path, tubes, *, forcefield, vacuum=10.0, placement=None):
+    """Writes the GROMACS files of a Tube or of a sequence of Tubes, side by
+    side along x as zembrak.write() places them (or where `placement`
+    says): NAME.top at `path`, and beside it NAME.gro and NAME.mdp (the
+    name's extension replaced), committed together.
+
+    forcefield -- "opls-aa" or "charmm" (the topology includes GROMACS's
+                  own oplsaa.ff or charmm27.ff: carbon, and hydrogen caps)
+                  or "harmonic" (placeholder types, written out, for any
+                  material).
+    vacuum     -- angstrom between the atoms and the faces of the box,
+                  which starts at 0 as GROMACS's does; a periodic tube's
+                  box is exactly its period along z.
+
+    Each tube is a molecule type (tube1, tube2, ...) with its atoms, bonds,
+    1-4 pairs, angles, dihedrals and impropers; a periodic tube's seam
+    bonds are among them and NAME.mdp (1000 steps of 1 fs at 300 K) sets
+    periodic-molecules = yes. Run it with
+
+        gmx grompp -f NAME.mdp -c NAME.gro -p NAME.top -o NAME.tpr
+        gmx mdrun -s NAME.tpr
+
+    Raises ValueError for a force field GROMACS cannot run, a species it
+    cannot type, or a box shorter than twice the cut-off along an axis
+    (build more cells), and OSError as write() does; older files of the
+    three names then stay as they were.
+    """
+    given, tubes = tubes, _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    field = _forcefield(forcefield, _BONDED)
+    _write_gromacs(name, tubes, field, _vacuum(vacuum),
+                   _placements(tubes, _placement(given, placement)))
+
+
+def write_psf(path, tubes, *, forcefield, vacuum=10.0, placement=None):
+    """Writes the CHARMM / NAMD files of a Tube or of a sequence of Tubes,
+    side by side along x as zembrak.write() places them (or where
+    `placement` says): NAME.psf at `path` (X-PLOR form, the atom types by
+    name), and beside it NAME.pdb (CRYST1 for the box) and NAME.prm (the
+    CHARMM-format parameters of its types), committed together.
+
+    forcefield -- "charmm" (CHARMM22's aromatic carbon CA and hydrogen HP)
+                  or "harmonic" (placeholders for any material); OPLS-AA's
+                  geometric mean and halved 1-4 pairs are no part of a
+                  CHARMM parameter file, so "opls-aa" is refused (write
+                  it for GROMACS or LAMMPS).
+    vacuum     -- angstrom between the atoms and the faces of the box,
+                  which starts at 0; a periodic tube's box is exactly its
+                  period along z, its seam bonds in the PSF.
+
+    In OpenMM: CharmmPsfFile(NAME.psf) with CharmmParameterSet(NAME.prm);
+    in NAMD: structure NAME.psf, coordinates NAME.pdb, paraTypeCharmm on,
+    parameters NAME.prm. Raises ValueError and OSError as write_gromacs()
+    does.
+    """
+    given, tubes = tubes, _tubes(tubes)
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    field = _forcefield(forcefield, ("charmm", "harmonic"))
+    _write_psf(name, tubes, field, _vacuum(vacuum),
+               _placements(tubes, _placement(given, placement)))
 
 
 # Multi-walled tubes and bundles.

@@ -17,6 +17,11 @@ MAXINDEX: int
 _Species = dict[str, int | float | str]
 MATERIALS: tuple[dict[str, int | float | str | bool | tuple[_Species, ...]],
                  ...]
+# The named force fields: "opls-aa", "charmm", "airebo", "rebo", "tersoff",
+# "harmonic".
+FORCEFIELDS: tuple[str, ...]
+_ForceField = Literal["opls-aa", "charmm", "airebo", "rebo", "tersoff",
+                      "harmonic"]
 
 class GeometryWarning(UserWarning):
     """A tube whose geometry is suspect (atoms at one place)."""
@@ -146,5 +151,15 @@ def write_lammps(path: _Path, tubes: Tube | Sequence[Tube], *,
                                      "atomic"] = ...,
                  bonds: bool = ..., angles: bool | None = ...,
                  dihedrals: bool = ..., vacuum: float = ...,
-                 placement: _Placement = ...) -> None:
-    """Writes a LAMMPS data file of the tubes."""
+                 placement: _Placement = ...,
+                 forcefield: _ForceField | None = ...) -> None:
+    """Writes a LAMMPS data file of the tubes (and with a force field its
+    input file NAME.in)."""
+def write_gromacs(path: _Path, tubes: Tube | Sequence[Tube], *,
+                  forcefield: Literal["opls-aa", "charmm", "harmonic"],
+                  vacuum: float = ..., placement: _Placement = ...) -> None:
+    """Writes NAME.top, NAME.gro and NAME.mdp for GROMACS."""
+def write_psf(path: _Path, tubes: Tube | Sequence[Tube], *,
+              forcefield: Literal["charmm", "harmonic"],
+              vacuum: float = ..., placement: _Placement = ...) -> None:
+    """Writes NAME.psf, NAME.pdb and NAME.prm for CHARMM, NAMD and OpenMM."""

@@ -2,6 +2,7 @@
 
     python3 -m zembrak C 6 5 --cells 3 -o tube.data
     python3 -m zembrak C 10 10 --length 29 Si 8 0 --length 40 -o two.xyz
+    python3 -m zembrak C 10 10 --cells 16 --forcefield opls-aa -o cnt.top
 
 The interactive program (zembrak) is unchanged; this writes the same tubes
 without a dialog.
@@ -26,6 +27,10 @@ _LAMMPS_SUFFIXES = (".data", ".lmp", ".lammps")
 _COLUMNS = {"proteindatabank": (8, 3, 1.0, "angstrom"),
             "gromacs": (8, 3, 0.1, "nm")}
 _STYLES = ("full", "molecular", "angle", "bond", "atomic")
+# The formats of the simulation engines: the extension of the file named,
+# and the files written beside it.
+_ENGINES = {"lammps-data": _LAMMPS_SUFFIXES, "gromacs": (".top",),
+            "psf": (".psf",)}
 
 _EPILOG = """\
 tubes:
@@ -44,9 +49,20 @@ tubes:
 output formats (from the name's extension, or --format):
   xyz           the program's XYZ file and its .info table (.xyz)
   lammps-data   a LAMMPS data file with bonds, angles and, on request,
-                dihedrals (.data, .lmp, .lammps)
+                dihedrals (.data, .lmp, .lammps); with --forcefield its
+                coefficients, and NAME.in beside it: lmp -in NAME.in
+  gromacs       NAME.top, NAME.gro and NAME.mdp (.top), with --forcefield
+                opls-aa, charmm or harmonic: gmx grompp, then gmx mdrun
+  psf           NAME.psf, NAME.pdb and NAME.prm for CHARMM, NAMD and OpenMM
+                (.psf), with --forcefield charmm or harmonic
   any other     written by ASE (ase.io.write): extxyz, cif, vasp, pdb, ...;
                 an extension ASE knows picks its format.
+
+force fields (--forcefield):
+  opls-aa, charmm  aromatic carbon and its hydrogen, as GROMACS has them
+  airebo, rebo     LAMMPS's CH.airebo and CH.rebo (LAMMPS only)
+  tersoff          LAMMPS's BNC.tersoff or Si.tersoff (LAMMPS only)
+  harmonic         placeholder terms for any material
 
 exit status:
   0 written, 1 the file or memory failed, 2 a usage error (an option or a
@@ -71,6 +87,7 @@ examples:
   python3 -m zembrak C 10 0 --cells 4 --vacuum 10 -o POSCAR --format vasp
   python3 -m zembrak BN 10 10 --cells 4 -o bn.data
   python3 -m zembrak C 6 5 --length 45A --ends H -o c.xyz
+  python3 -m zembrak C 10 10 --cells 16 --forcefield charmm -o cnt.psf
 """
 
 
@@ -137,8 +154,12 @@ def _parser():
         help="the file to write (default: tubes.xyz)")
     parser.add_argument(
         "--format", metavar="FORMAT",
-        help="xyz, lammps-data or a format ASE writes (default: from the "
-        "file's extension)")
+        help="xyz, lammps-data, gromacs, psf or a format ASE writes "
+        "(default: from the file's extension)")
+    parser.add_argument(
+        "--forcefield", choices=zembrak.FORCEFIELDS, metavar="NAME",
+        help="the force field of an engine's files: " + zembrak._listed(
+            list(zembrak.FORCEFIELDS)))
     parser.add_argument(
         "--length", type=_length, action="append", metavar="LAYERS",
         help="layers past the first (default 30), or a length in angstrom "
@@ -195,8 +216,8 @@ def _parser():
         "(default 3.4)")
     lammps = parser.add_argument_group("LAMMPS data files")
     lammps.add_argument(
-        "--atom-style", choices=_STYLES, default="full",
-        help="the atom style (default: full)")
+        "--atom-style", choices=_STYLES,
+        help="the atom style (default: full; with --forcefield the field's)")
     lammps.add_argument("--no-bonds", action="store_true",
                         help="write no Bonds section")
     lammps.add_argument("--no-angles", action="store_true",
@@ -330,15 +351,17 @@ def _assembly(args, tubes):
 
 
 def _format(args):
-    """Returns "xyz", "lammps-data" or the name of a format ASE writes."""
+    """Returns "xyz", the name of an engine's format or of a format ASE
+    writes."""
     fmt = args.format
     if fmt is None:
         name = args.output.lower()
         if name.endswith(".xyz"):
             return "xyz"
-        if name.endswith(_LAMMPS_SUFFIXES):
-            return "lammps-data"
-    elif fmt in ("xyz", "lammps-data"):
+        for engine, suffixes in _ENGINES.items():
+            if name.endswith(suffixes):
+                return engine
+    elif fmt == "xyz" or fmt in _ENGINES:
         return fmt
     try:
         from ase.io.formats import filetype, get_ioformat
@@ -362,6 +385,11 @@ def _format(args):
 def _write(args, tubes, fmt):
     periodic = [getattr(tube, "cells", 0) or 0
                 for tube in zembrak._tubes(tubes)]
+    if args.forcefield is not None and fmt not in _ENGINES:
+        raise _UsageError(
+            f"--forcefield: the {fmt} format holds no force field; write a "
+            "LAMMPS data file (.data), a GROMACS topology (.top) or a PSF "
+            "(.psf)")
     if fmt == "xyz":
         if args.periodic:
             raise _UsageError("--periodic: the XYZ file holds no cell")
@@ -370,18 +398,42 @@ def _write(args, tubes, fmt):
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
         return
-    if fmt == "lammps-data":
+    if fmt in _ENGINES:
         if args.periodic and not all(periodic):
             raise _UsageError(
-                "--periodic: a LAMMPS box closes only a tube built by "
+                "--periodic: an engine's box closes only a tube built by "
                 "--cells, whose bonds cross its boundary")
         vacuum = 10.0 if args.vacuum is None else args.vacuum
+        lammps = {"atom_style": args.atom_style or "full",
+                  "bonds": not args.no_bonds,
+                  "angles": False if args.no_angles else None,
+                  "dihedrals": args.dihedrals}
+        given = [option for option, value in [
+            ("--atom-style", args.atom_style is not None),
+            ("--no-bonds", args.no_bonds), ("--no-angles", args.no_angles),
+            ("--dihedrals", args.dihedrals)] if value]
+        if given and (fmt != "lammps-data" or args.forcefield is not None):
+            raise _UsageError(
+                f"{given[0]}: " + ("the force field decides the atom style "
+                                   "and the sections" if fmt == "lammps-data"
+                                   else "an option of LAMMPS data files"))
         try:
-            zembrak.write_lammps(
-                args.output, tubes, atom_style=args.atom_style,
-                bonds=not args.no_bonds,
-                angles=False if args.no_angles else None,
-                dihedrals=args.dihedrals, vacuum=vacuum)
+            if fmt == "lammps-data":
+                zembrak.write_lammps(args.output, tubes, vacuum=vacuum,
+                                     forcefield=args.forcefield, **lammps)
+            elif args.forcefield is None:
+                raise _UsageError(
+                    "--forcefield: the files of " +
+                    ("GROMACS need one: opls-aa, charmm or harmonic"
+                     if fmt == "gromacs"
+                     else "CHARMM and NAMD need one: charmm or harmonic"))
+            elif fmt == "gromacs":
+                zembrak.write_gromacs(args.output, tubes,
+                                      forcefield=args.forcefield,
+                                      vacuum=vacuum)
+            else:
+                zembrak.write_psf(args.output, tubes,
+                                  forcefield=args.forcefield, vacuum=vacuum)
         except ValueError as refused:
             raise _UsageError(str(refused)) from None
         return

@@ -2,6 +2,7 @@
 refusals, and the command line python3 -m zembrak."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -95,6 +96,26 @@ def test_command_line_writes_each_format(tmp_path):
     assert f"\n{3 * 364} atoms\n{3 * 546} bonds\n{3 * 1092} angles\n" in text
     assert f"\n0 {3 * tube.period!r} zlo zhi\n" in text
 
+    # The engines' sets of files, each from its extension, with a force
+    # field: the library's own bytes.
+    for name, extra, write in [
+            ("e.data", ["--forcefield", "opls-aa"], zembrak.write_lammps),
+            ("e.top", ["--forcefield", "charmm"], zembrak.write_gromacs),
+            ("e.psf", ["--forcefield", "harmonic"], zembrak.write_psf)]:
+        done = command("C", "10", "10", "--cells", "16", "-o", name, *extra,
+                       cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+        (tmp_path / "lib").mkdir()
+        write(tmp_path / "lib" / name, zembrak.nanotube("C", 10, 10, cells=16),
+              forcefield=extra[1])
+        for made in sorted(os.listdir(tmp_path / "lib")):
+            ours = (tmp_path / "lib" / made).read_bytes()
+            # The LAMMPS input file names its data file by its full path.
+            ours = ours.replace(str(tmp_path / "lib").encode(),
+                                str(tmp_path).encode())
+            assert (tmp_path / made).read_bytes() == ours, made
+        shutil.rmtree(tmp_path / "lib")
+
     pytest.importorskip("ase", reason="other formats are ASE's")
     import ase.io
     for name, extra, fmt in [("t.cif", [], "cif"), ("t.extxyz", [], "extxyz"),
@@ -157,6 +178,19 @@ def test_command_line_writes_each_format(tmp_path):
     (["C", "6", "6", "-o", "/dev/stdout", "--format", "xyz"],
      "open descriptor"),
     (["C", "6", "6", "-o", "t.nosuchformat"], ""),
+    (["C", "6", "6", "--forcefield", "opls-aa"], "holds no force field"),
+    (["C", "10", "10", "--cells", "16", "-o", "t.top"],
+     "GROMACS need one: opls-aa, charmm or harmonic"),
+    (["C", "6", "6", "-o", "t.data", "--forcefield", "opls-aa",
+      "--atom-style", "full"], "the force field decides"),
+    (["C", "6", "6", "-o", "t.top", "--forcefield", "opls-aa",
+      "--dihedrals"], "an option of LAMMPS data files"),
+    (["Si", "8", "0", "-o", "t.data", "--forcefield", "opls-aa"],
+     "silicon and boron on their own lattices"),
+    (["C", "10", "10", "--cells", "4", "-o", "t.top", "--forcefield",
+      "opls-aa"], "build more cells"),
+    (["C", "6", "6", "-o", "t.psf", "--forcefield", "opls-aa"],
+     "charmm or harmonic"),
     (["C", "6", "6", "--no-such-option"], "unrecognized"),
 ])
 def test_command_line_usage_errors_exit_2(tmp_path, arguments, match):
