@@ -118,15 +118,6 @@ bool limitfilesize(rlim_t bytes) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-// Runs `body` in a child process and returns its exit status, or -1.
-int inchild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) _exit(body());
-  int raw = 0;
-  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw)) return -1;
-  return WEXITSTATUS(raw);
-}
-
 // Child statuses.
 constexpr int refusedintact = 0, notrefused = 1, changed = 2, nostage = 77;
 
@@ -159,7 +150,7 @@ TEST_F(FilePair, InPlaceWithoutRoomRefusesBeforeTheFirstByte) {
       ::chmod(dir.c_str(), 0755);
     }
     std::string reason;
-    const int status = inchild([&] {
+    const int status = programtesting::inchild([&] {
       // Root creates files anywhere: the closed directory needs another
       // user, who must reach it.
       if (c.closed && root &&
@@ -287,7 +278,7 @@ TEST_F(FilePair, ForkWhileAnotherThreadWrites) {
   GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe while "
                   "another thread allocates: a child can hang in malloc";
 #endif
-  const int status = inchild([this] {
+  const int status = programtesting::inchild([this] {
     // A writer that keeps opening and committing files, each time taking
     // and giving back what the process holds for them.
     // What the process had before any file was written: the child must

@@ -65,15 +65,6 @@ const format formats[] = {
 // Child statuses.
 constexpr int kept = 0, notrefused = 1, changed = 2, nostage = 77;
 
-// Runs `body` in a child process and returns its exit status, or -1.
-int inchild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) _exit(body());
-  int raw = 0;
-  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw)) return -1;
-  return WEXITSTATUS(raw);
-}
-
 // In a child: mounts a tmpfs of 1 MiB over `dir`, in a mount namespace of
 // its own (of a user namespace of its own for a user without the
 // privilege). Returns 0, or the reason it cannot.
@@ -127,7 +118,7 @@ TEST_F(FileSet, FullDiskInPlaceRefusesBeforeTheFirstByte) {
     const std::string target = where + "/h.out";
     const std::string inplace = where + "/" + c.inplace;
     const bool first = inplace == target;
-    const int status = inchild([&] {
+    const int status = programtesting::inchild([&] {
       if (mountsmalltmpfs(where) != 0) return nostage;
       // The second file's older bytes are none: its new ones need a block.
       writefile(inplace, first ? older : "");
@@ -215,7 +206,7 @@ TEST_F(FileSet, EachOlderFileStaysWhenTheOtherCannotBeWritten) {
                 << ": setting a file append-only needs CAP_LINUX_IMMUTABLE\n";
       continue;
     }
-    const int status = inchild([&] {
+    const int status = programtesting::inchild([&] {
       if (c.unprivileged && root &&
           (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
            ::access(where.c_str(), X_OK) != 0))

@@ -177,6 +177,15 @@ inline std::string scratchdirectory(const std::string& prefix,
   return pattern;
 }
 
+// Runs `body` in a child process and returns its exit status, or -1.
+inline int inchild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) _exit(body());
+  int raw = 0;
+  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw)) return -1;
+  return WEXITSTATUS(raw);
+}
+
 // The reason a test skips with when `what` failed with `errnum`: the
 // missing `privilege` when the system refused it for want of one, else the
 // system's own reason ("Operation not supported" on such a filesystem).
