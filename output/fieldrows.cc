@@ -84,7 +84,7 @@ constexpr threedigittable threedigits = makethreedigittable();
 // wait for the lengths of the one before it.
 
 // Writes a coordinate from its pieces: `whole`, 2q + 1 when negative, and
-// `decimals`; returns at past its blank. The field takes at most 15 bytes
+// `decimals`; returns at past its blank. The field takes at most 18 bytes
 // and the stores reach 8 bytes beyond it.
 inline std::size_t putcoordinate(char* out, std::size_t at, std::uint32_t whole,
                                  std::uint64_t decimals) {
@@ -92,7 +92,7 @@ inline std::size_t putcoordinate(char* out, std::size_t at, std::uint32_t whole,
     const std::uint64_t entry = wholes.entry[whole];
     std::memcpy(out + at, &entry, 8);
     at += entry >> 56;
-  } else {
+  } else if (whole < 2000000) {
     // A whole part of 1000 to 999999: its leading group, then three digits.
     const std::uint32_t q = whole >> 1;
     const std::uint32_t high = q / 1000;
@@ -101,6 +101,19 @@ inline std::size_t putcoordinate(char* out, std::size_t at, std::uint32_t whole,
     at += entry >> 56;
     std::memcpy(out + at, threedigits.digits[q - (high * 1000)], 4);
     at += 3;
+  } else {
+    // A whole part of 10^6 to 10^8 - 1, the heights of the longest tubes:
+    // its leading group, then two groups of three digits.
+    const std::uint32_t q = whole >> 1;
+    const std::uint32_t high = q / 1000000;
+    const std::uint32_t rest = q - (high * 1000000);
+    const std::uint32_t middle = rest / 1000;
+    const std::uint64_t entry = wholes.entry[(2 * high) + (whole & 1)];
+    std::memcpy(out + at, &entry, 8);
+    at += entry >> 56;
+    std::memcpy(out + at, threedigits.digits[middle], 4);
+    std::memcpy(out + at + 3, threedigits.digits[rest - (middle * 1000)], 4);
+    at += 6;
   }
   std::memcpy(out + at, &decimals, 8);
   return at + 8;
@@ -352,7 +365,7 @@ struct vectorconstants {
       _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min() + 100000000);
   c.add = _mm256_set1_epi64x(add);
   c.magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  c.coordinatelimit = _mm256_set1_ps(1e6f);
+  c.coordinatelimit = _mm256_set1_ps(1e8f);
   // The address escapes: every use reads the constants from memory.
   __asm__ volatile("" : : "r"(&c) : "memory");
 }
@@ -376,21 +389,22 @@ struct vectorconstants {
                           _mm256_mullo_epi16(tens, c.tensplit));
 }
 
-// The pieces of four coordinates, each below 10^6 in magnitude.
+// The pieces of four coordinates, each below 10^8 in magnitude.
 //
 // The value times 10^6 is exact in double (24 bits of the float, 14 of 5^6
 // and a power of two), and so is its magnitude plus one half wherever that
 // reaches 1; below, the sum stays below 1. Its floor s is the magnitude
-// times 10^6 rounded half away from zero, below 10^12: the digits of the
+// times 10^6 rounded half away from zero, below 10^14: the digits of the
 // field, of which the last six are the decimals. u = s + 1/2 is exact, and
 // the floor of u times 10^-6 (or 10^-4) in double is the quotient q of s by
 // 10^6 (or t of s by 10^4): u / 10^6 lies at least 1/2 * 10^-6 from an
-// integer, far beyond the two roundings of the product (below 2^-52 of a
-// value under 10^6). So the first two decimals are t - 100 q, the last four
-// s - 10^4 t, all exact; with 2^52 added, a double holds an integer below
-// 2^52 in its low bits. The value is negative and its field signed when it
-// times 10^6 is at most -1/2; the whole-part piece is then 2q + 1, else 2q
-// (the compare's all-ones lane is -1 as an integer).
+// integer (u / 10^4 at least 1/2 * 10^-4), far beyond the two roundings of
+// the product (below 2^-52 of a value under 10^8, or under 10^10). So the first
+// two decimals are t - 100 q, the last four s - 10^4 t, all exact; with 2^52
+// added, a double holds an integer below 2^52 in its low bits. The value is
+// negative and its field signed when it times 10^6 is at most -1/2; the
+// whole-part piece is then 2q + 1, else 2q (the compare's all-ones lane is -1
+// as an integer).
 [[gnu::target("avx2"), gnu::always_inline]] inline void coordinatepieces(
     __m128 values, const vectorconstants& c, std::uint64_t* text,
     std::uint64_t* whole) {
@@ -425,7 +439,7 @@ struct vectorconstants {
 // The numbers of a group are checked first and then staged eight at a
 // time, each eight beside a few rows of the group staged before it.
 
-// Coordinates, each shifted: staged when every one is below 10^6 in
+// Coordinates, each shifted: staged when every one is below 10^8 in
 // magnitude, and so not NaN.
 template <int PerRow>
 struct coordinatestager {
