@@ -39,7 +39,14 @@ namespace {
 // Asked for in huge pages where the system grants them (transparent huge
 // pages, "madvise" or "always"): the kernel clears and maps a 2 MiB page far
 // quicker than 512 small ones, and the generator and the writer walk the
-// block with fewer TLB misses; elsewhere the advice is ignored.
+// block with fewer TLB misses; elsewhere the advice is ignored. Not for a
+// block beyond hugeblock: its run writes gigabytes, the page cache holds
+// them, and the kernel then compacts memory at each huge page it is asked
+// for, a stall that costs far more than the faults saved (measured with
+// bench/e2e.py: 30 M atoms, 0.34 s against 0.44 s without; 100 M atoms,
+// 3.4 s against 2.0 s).
+constexpr std::uint64_t hugeblock = std::uint64_t{512} << 20;
+
 void populate(float* block, std::uint64_t bytes) {
   if (bytes < (std::uint64_t{1} << 20)) return;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -50,7 +57,8 @@ void populate(float* block, std::uint64_t bytes) {
   // A part at a time, the thread's cancel check asked before each: a cancel
   // need not wait while the kernel fills a block of gibibytes.
   constexpr std::uintptr_t part = std::uintptr_t{64} << 20;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (bytes <= hugeblock)
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   for (std::uintptr_t from = first; from < last; from += part) {
     zembrak::stopbuildifcancelled();
     ::madvise(reinterpret_cast<void*>(from), std::min(part, last - from),
