@@ -111,13 +111,6 @@ struct fixedfields {
 constexpr std::size_t linesize = 5 * fieldformat::digitssize +
                                  3 * fieldformat::minimalfixedpointsize(6) + 16;
 
-// The box along one axis: the printed coordinates, which are the values
-// rounded to six decimals, lie within [lo, hi].
-struct extent {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-};
-
 double floor6(double v) { return std::floor(v * 1e6) / 1e6; }
 double ceil6(double v) { return std::ceil(v * 1e6) / 1e6; }
 
@@ -342,11 +335,9 @@ void check(const frame::scene& scene, const options& asked) {
     forcefield::gettyping(*field, scene);
     if (field->bymaterial) forcefield::placeholders(*field, scene);
   }
-  std::vector<double> periods;
-  for (const frame::tube& t : scene.tubes)
-    periods.push_back(static_cast<double>(t.cells) * t.period);
   std::size_t periodic = 0;
-  for (const double c : periods) periodic += c > 0.0 ? 1 : 0;
+  for (const frame::tube& t : scene.tubes)
+    periodic += static_cast<double>(t.cells) * t.period > 0.0 ? 1 : 0;
   // Two bonds from the vertex atom of a dihedral, one for the others.
   const double reach = s.dihedrals ? 2.0 : 1.0;
   double needed = 0.0;
@@ -373,17 +364,11 @@ void check(const frame::scene& scene, const options& asked) {
            shortest(needed) + " angstrom");
   }
   if (periodic == 0 && !scene.cell.periodic[2]) return;
-  if (periodic != scene.tubes.size())
-    refuse(periodic == 0
-               ? "tubes built by length cannot fill a cell that repeats "
-                 "along z: build them by whole periods"
-               : "periodic tubes and tubes built by length cannot share one "
-                 "box");
-  const double c = frame::periodalongz(scene);
-  for (const double other : periods)
-    if (std::fabs(other - c) > 1e-9 * c)
-      refuse("periodic tubes in one box must share their period, not " +
-             shortest(c) + " and " + shortest(other) + " angstrom");
+  if (periodic == 0)
+    refuse(
+        "tubes built by length cannot fill a cell that repeats along z: "
+        "build them by whole periods");
+  const double c = frame::boxperiod(scene);
   if (!(c > needed))
     refuse("a period of " + shortest(c) +
            " angstrom is too short for LAMMPS to find each bond's image: "

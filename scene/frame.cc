@@ -170,12 +170,17 @@ void eachplaced(const scene& s,
 
 double boxperiod(const scene& s) {
   std::size_t periodic = 0;
-  double c = 0.0;
+  for (const tube& t : s.tubes)
+    periodic += static_cast<double>(t.cells) * t.period > 0.0 ? 1 : 0;
+  if (periodic != 0 && periodic != s.tubes.size())
+    throw zembrak::error(
+        zembrak::error::kind::invalid,
+        "periodic tubes and tubes built by length cannot share one box");
+  if (periodic == 0 && !s.cell.periodic[2]) return 0.0;
+  const double c = periodalongz(s);
   for (const tube& t : s.tubes) {
     const double length = static_cast<double>(t.cells) * t.period;
-    if (!(length > 0.0)) continue;
-    if (periodic++ == 0) c = length;
-    if (std::fabs(length - c) > 1e-9 * c) {
+    if (length > 0.0 && std::fabs(length - c) > 1e-9 * c) {
       const auto shortest = [](double value) {
         char text[32];
         return std::string(text,
@@ -187,11 +192,7 @@ double boxperiod(const scene& s) {
               shortest(c) + " and " + shortest(length) + " angstrom");
     }
   }
-  if (periodic != 0 && periodic != s.tubes.size())
-    throw zembrak::error(
-        zembrak::error::kind::invalid,
-        "periodic tubes and tubes built by length cannot share one box");
-  return periodic == 0 && !s.cell.periodic[2] ? 0.0 : periodalongz(s);
+  return c;
 }
 
 std::string describe(const scene& s) {

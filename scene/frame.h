@@ -161,8 +161,8 @@ void eachplaced(const scene& s,
 
 // Returns the length along z of the box of a scene of periodic tubes
 // (periodalongz), 0 for tubes built by length. Throws zembrak::error of kind
-// invalid for periodic tubes mixed with others, or of different periods, which
-// no one box holds.
+// invalid for periodic tubes mixed with others, or of a period other than
+// the box's, which no one box holds.
 double boxperiod(const scene& s);
 
 // Returns what the scene holds, as the files' titles say it: "C (6,5)
