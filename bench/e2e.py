@@ -197,6 +197,33 @@ def quartiles(values):
     return q1, q2, q3
 
 
+def table(commands, times, atoms, peaks=None):
+    """Prints each command's median and quartiles, its time per atom, the
+    median and quartiles of its per-round ratios to cat and dd where they
+    ran, and, with `peaks`, its peak resident memory."""
+    width = max(len(c[0]) for c in commands) + 2
+    print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
+          f"{'ns/atom':>9}{'x cat':>8}{'quartiles':>13}{'x dd':>8}"
+          f"{'quartiles':>13}"
+          + (f"{'peak MiB':>10}{'- 12 B/atom':>13}" if peaks is not None
+             else ""))
+    for name, *_ in commands:
+        q1, q2, q3 = quartiles(times[name])
+        line = (f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - "
+                f"{q3 * 1e3:<7.2f}{q2 / atoms * 1e9:>9.2f}")
+        for base in ("cat", "dd"):
+            if base in times and name not in ("cat", "dd"):
+                ratios = [t / c for t, c in zip(times[name], times[base])]
+                r1, r2, r3 = quartiles(ratios)
+                line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
+            else:
+                line += " " * 21
+        if peaks is not None and name in peaks:
+            peak = peaks[name]
+            line += f"{peak / 2**20:>10.1f}{(peak - 12 * atoms) / 2**20:>13.1f}"
+        print(line.rstrip())
+
+
 def alternate(args, workdir):
     symbol, n, m = args.tube.split(",")
     make = {"C": carbon, "Si": silicon, "B": boron}[symbol]
@@ -268,25 +295,7 @@ def alternate(args, workdir):
         peaks[shown] = peakresident([path], answers, workdir)
         remove(out, info)
 
-    width = max(len(c[0]) for c in commands) + 2
-    print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
-          f"{'ns/atom':>9}{'x cat':>8}{'quartiles':>13}{'x dd':>8}"
-          f"{'quartiles':>13}{'peak MiB':>10}{'- 12 B/atom':>13}")
-    for name, *_ in commands:
-        q1, q2, q3 = quartiles(times[name])
-        line = (f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - "
-                f"{q3 * 1e3:<7.2f}{q2 / atoms * 1e9:>9.2f}")
-        for base in ("cat", "dd"):
-            if base in times and name not in ("cat", "dd"):
-                ratios = [t / c for t, c in zip(times[name], times[base])]
-                r1, r2, r3 = quartiles(ratios)
-                line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
-            else:
-                line += " " * 21
-        if name in peaks:
-            peak = peaks[name]
-            line += f"{peak / 2**20:>10.1f}{(peak - 12 * atoms) / 2**20:>13.1f}"
-        print(line.rstrip())
+    table(commands, times, atoms, peaks)
     # The programs against the first, round by round: a lever measured
     # beside the build without it.
     first = programs[0][0]
@@ -368,22 +377,7 @@ def alternatelammps(args, workdir):
             f"{name} {times[name][-1] * 1e3:.1f}" for name, *_ in commands),
             flush=True)
     remove(out, copy, source)
-    width = max(len(c[0]) for c in commands) + 2
-    print(f"{'command':<{width}}{'median ms':>10}{'quartiles ms':>19}"
-          f"{'ns/atom':>9}{'x cat':>8}{'quartiles':>13}{'x dd':>8}"
-          f"{'quartiles':>13}")
-    for name, *_ in commands:
-        q1, q2, q3 = quartiles(times[name])
-        line = (f"{name:<{width}}{q2 * 1e3:>10.2f}{q1 * 1e3:>10.2f} - "
-                f"{q3 * 1e3:<7.2f}{q2 / atoms * 1e9:>9.2f}")
-        for base in ("cat", "dd"):
-            if base in times and name not in ("cat", "dd"):
-                ratios = [t / c for t, c in zip(times[name], times[base])]
-                r1, r2, r3 = quartiles(ratios)
-                line += f"{r2:>8.2f}{r1:>7.2f} - {r3:<4.2f}"
-            else:
-                line += " " * 21
-        print(line.rstrip())
+    table(commands, times, atoms)
     first = programs[0][0]
     for shown, _ in programs[1:]:
         ratios = [t / f for t, f in zip(times[shown], times[first])]
