@@ -64,8 +64,8 @@ void filled(outputfile& file, char* end);
 void put(outputfile& file, std::string_view bytes);
 
 // Writes out what is buffered and gives the buffer back: the file is then
-// complete, for safefile::commit (which takes two files at once, so that
-// both are complete before either takes its name).
+// complete, for safefile::commit (which takes every file of a set at once,
+// so that all are complete before any takes its name).
 void finishoutputfile(outputfile& file);
 
 // Writes out what is buffered, closes the file and puts a new file in

@@ -853,11 +853,6 @@ void commit(file& f) {
   commitall(files);
 }
 
-void commit(file& first, file& second) {
-  file* const files[] = {&first, &second};
-  commitall(files);
-}
-
 void commit(std::span<file* const> files) { commitall(files); }
 
 void abandon(file& f) noexcept {

@@ -89,16 +89,13 @@ unsigned long long dirtylimit();
 // new file, so an older file of the name stays as it was, and throws.
 void commit(file& f);
 
-// Commits two files together: both are complete and closed, without their
-// names, before the first takes its name, and the second takes its own
-// right after, while other writers of the same directory wait (flock on
-// it), so that the pair that stays comes from one writer. A failure before
-// the first has its name removes both new files, the older ones staying as
-// they were; only a failure of the second's rename, after the first's,
-// leaves the first new beside the second's older file.
-void commit(file& first, file& second);
-
-// Commits any number of files together, as the two above.
+// Commits the files together: all are complete and closed, without their
+// names, before the first takes its name, and the others take theirs
+// right after, in order, while other writers of the same directories wait
+// (flock on each), so that the set that stays comes from one writer. A
+// failure before the first has its name removes every new file, the older
+// ones staying as they were; only a failure of a later rename leaves the
+// files renamed before it new beside the older ones after it.
 void commit(std::span<file* const> files);
 
 // Closes the file and removes the new one; never throws.
