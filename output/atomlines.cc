@@ -367,12 +367,6 @@ class tubelines {
   fieldrows::lead leads[2];  // the prefixes as rows of fieldrows begin
 };
 
-// The runs of grid atoms of the tube the files hold.
-std::vector<frame::run> runsof(const frame::tube& tube) {
-  if (!tube.kept.empty()) return tube.kept;
-  return {{0, static_cast<std::int64_t>(tube.lattice->xyz.size() / 3)}};
-}
-
 // The line of each extra atom: its own species' symbol, the placed x, y, z.
 void writeextra(bufferedfile::outputfile& file, const frame::tube& tube) {
   if (tube.extra == nullptr) return;
@@ -461,7 +455,7 @@ std::uint64_t linesize(const frame::scene& scene, bool sampled) {
     const auto& xyz = tube.lattice->xyz;
     if (xyz.empty()) continue;
     const std::int64_t perlayer = xyz.atoms * xyz.positions;
-    for (const frame::run& r : runsof(tube)) {
+    for (const frame::run& r : frame::runsof(tube)) {
       const std::int64_t layers = (r.second - r.first) / perlayer;
       if (!sampled || layers <= 2 * sampledlayers) {
         total += atombytes(tube, r.first, r.second);
@@ -493,7 +487,8 @@ std::uint64_t linesize(const frame::scene& scene, bool sampled) {
 
 void write(bufferedfile::outputfile& file, const frame::tube& tube) {
   tubelines lines(file, tube);
-  for (const frame::run& r : runsof(tube)) lines.writerun(r.first, r.second);
+  for (const frame::run& r : frame::runsof(tube))
+    lines.writerun(r.first, r.second);
   writeextra(file, tube);
 }
 

@@ -426,39 +426,22 @@ void eachbatch(const frame::scene& scene, const typetable& types, Visit visit) {
   // A batch of lines fits the room the buffer gives at once.
   constexpr auto batch =
       static_cast<std::int64_t>(bufferedfile::reservesize / linesize);
-  float placed[3 * batch];
   int kinds[batch];
-  for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
-    const frame::tube& tube = scene.tubes[t];
-    const std::vector<frame::run> runs =
-        tube.kept.empty()
-            ? std::vector<frame::run>{{0, static_cast<std::int64_t>(
-                                              tube.lattice->xyz.size() / 3)}}
-            : tube.kept;
-    const bool two = tube.lattice->xyz.atoms == 2;
-    for (const frame::run& r : runs)
-      for (std::int64_t a = r.first; a < r.second; a += batch) {
-        const std::int64_t count = std::min(batch, r.second - a);
-        frame::placelattice(tube, a, count, placed);
-        for (std::int64_t k = 0; k < count; ++k)
-          kinds[k] =
-              types.sites[t][two ? static_cast<std::size_t>((a + k) % 2) : 0];
-        visit(t, placed, count, kinds);
+  frame::eachplaced(scene, [&](const frame::placedbatch& b) {
+    const bool two = scene.tubes[b.tube].lattice->xyz.atoms == 2;
+    for (std::int64_t from = 0; from < b.count; from += batch) {
+      const std::int64_t count = std::min(batch, b.count - from);
+      for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t a = b.first + from + k;
+        kinds[k] =
+            b.extra
+                ? types.extra[b.tube][static_cast<std::size_t>(a)]
+                : types
+                      .sites[b.tube][two ? static_cast<std::size_t>(a % 2) : 0];
       }
-    if (tube.extra != nullptr && !tube.extra->kinds.empty()) {
-      std::vector<float> extra(tube.extra->xyz.size());
-      frame::placeextra(tube, extra.data());
-      const std::vector<int>& extratypes = types.extra[t];
-      for (std::size_t a = 0; a < extratypes.size();
-           a += static_cast<std::size_t>(batch)) {
-        const auto count = static_cast<std::int64_t>(std::min<std::size_t>(
-            static_cast<std::size_t>(batch), extratypes.size() - a));
-        for (std::int64_t k = 0; k < count; ++k)
-          kinds[k] = extratypes[a + static_cast<std::size_t>(k)];
-        visit(t, extra.data() + 3 * a, count, kinds);
-      }
+      visit(b.tube, b.xyz + 3 * from, count, kinds);
     }
-  }
+  });
 }
 
 // "C (5,5), C (10,10) tubes": the tubes of the title line, each named; a

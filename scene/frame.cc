@@ -28,6 +28,11 @@ tube maketube(const nanotubecontainer& container, const placement& where) {
   return t;
 }
 
+std::vector<run> runsof(const tube& t) {
+  if (!t.kept.empty()) return t.kept;
+  return {{0, static_cast<std::int64_t>(t.lattice->xyz.size() / 3)}};
+}
+
 std::int64_t latticeatoms(const tube& t) {
   const auto grid = static_cast<std::int64_t>(t.lattice->xyz.size() / 3);
   if (t.kept.empty()) return grid;
@@ -148,11 +153,7 @@ void eachplaced(const scene& s,
   float placed[3 * batch];
   for (std::size_t k = 0; k < s.tubes.size(); ++k) {
     const tube& t = s.tubes[k];
-    const std::vector<run> runs =
-        t.kept.empty() ? std::vector<run>{{0, static_cast<std::int64_t>(
-                                                  t.lattice->xyz.size() / 3)}}
-                       : t.kept;
-    for (const run& r : runs)
+    for (const run& r : runsof(t))
       for (std::int64_t a = r.first; a < r.second; a += batch) {
         const std::int64_t count = std::min(batch, r.second - a);
         placelattice(t, a, count, placed);

@@ -97,6 +97,10 @@ std::array<species, 2> sitespecies(const zembrak::material& kind);
 // atoms kept, of the species of its material.
 tube maketube(const nanotubecontainer& container, const placement& where = {});
 
+// Returns the runs of grid atoms the files hold of `t`: its kept runs, or
+// one run of the whole grid.
+std::vector<run> runsof(const tube& t);
+
 // Returns the number of lattice atoms the files hold of `t`.
 std::int64_t latticeatoms(const tube& t);
 
