@@ -446,13 +446,7 @@ void write(const frame::scene& scene, const std::string& path,
     return pdbhead.size() + 81 * static_cast<std::uint64_t>(atoms) + 4;
   };
   parts[1].write = writepdb;
-  parts[2].name = prm;
-  parts[2].bound = [&] {
-    return static_cast<std::uint64_t>(parameters.size());
-  };
-  parts[2].write = [&](bufferedfile::outputfile& file) {
-    bufferedfile::put(file, parameters);
-  };
+  parts[2] = fileset::textpart(prm, parameters);
   fileset::write(parts, {}, cancel);
 }
 

@@ -9,6 +9,16 @@
 
 namespace zembrak::fileset {
 
+part textpart(std::string name, const std::string& text) {
+  part p;
+  p.name = std::move(name);
+  p.bound = [&text] { return static_cast<std::uint64_t>(text.size()); };
+  p.write = [&text](bufferedfile::outputfile& file) {
+    bufferedfile::put(file, text);
+  };
+  return p;
+}
+
 std::string beside(const std::string& path, std::string_view extension) {
   const std::size_t slash = path.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;

@@ -37,6 +37,10 @@ struct part {
   bool reported = false;  // the caller's progress report follows this file
 };
 
+// Returns the part of a file `name` whose bytes are `text`, made whole
+// beforehand (a run file, a parameter file); `text` must outlive the write.
+part textpart(std::string name, const std::string& text);
+
 // Returns the name of a file of the set beside `path`: its name with its
 // last extension replaced by `extension` (".in"), or with `extension`
 // added when it has none.

@@ -416,11 +416,7 @@ void write(const frame::scene& scene, const std::string& path,
            grotail.size();
   };
   parts[1].write = writegro;
-  parts[2].name = mdp;
-  parts[2].bound = [&] { return static_cast<std::uint64_t>(run.size()); };
-  parts[2].write = [&](bufferedfile::outputfile& file) {
-    bufferedfile::put(file, run);
-  };
+  parts[2] = fileset::textpart(mdp, run);
   fileset::write(parts, {}, cancel);
 }
 

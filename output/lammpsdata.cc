@@ -746,12 +746,7 @@ void write(const frame::scene& scene, const std::string& path,
     if (field->kind == forcefield::form::potential)
       r.potential = forcefield::filefor(*field, scene).file;
     script = lammpsinput::inputfile(*field, r);
-    parts.emplace_back();
-    parts[1].name = input;
-    parts[1].bound = [&] { return static_cast<std::uint64_t>(script.size()); };
-    parts[1].write = [&](bufferedfile::outputfile& file) {
-      bufferedfile::put(file, script);
-    };
+    parts.push_back(fileset::textpart(input, script));
   }
   fileset::write(parts, {}, cancel);
 }
