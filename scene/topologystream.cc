@@ -480,6 +480,49 @@ bool bondof(const tubegraph& t, std::int64_t i, std::size_t k, std::int64_t& a,
 
 }  // namespace
 
+// Every block of a plain tube at least `margin` blocks from either end has
+// the entries of block `margin`, each atom moved along by the blocks
+// between them (count relies on the same), so a walk over a long tube
+// copies them: a few additions an entry in place of its neighbours' walk.
+// The model is the walk of that one block, made when the tube's middle is
+// first reached; a model larger than a batch is not kept, and the middle
+// is then walked as the ends are.
+bool walk::middleblock(const graph::tubegraph& t, std::int64_t i) {
+  if (lastblock >= 0 || !t.plain) return false;
+  const std::int64_t margin = 3 * t.reach + 1;
+  if (i < margin || i >= t.l.blocks - margin) return false;
+  if (copied != tube) {
+    copied = tube;
+    model = margin;
+    modelatoms.clear();
+    modelkinds.clear();
+    walk one(*g, kind, centres, tube, margin, margin + 1);
+    const auto b = std::make_unique<batch>();
+    const auto per = static_cast<std::size_t>(atomsof(kind));
+    std::size_t count = 0;
+    while (one.next(*b)) {
+      count += b->count;
+      if (count > batchsize) break;
+      modelatoms.insert(modelatoms.end(), b->atoms, b->atoms + b->count * per);
+      modelkinds.insert(modelkinds.end(), b->kinds, b->kinds + b->count * per);
+    }
+    modelcount = count > batchsize ? 0 : count;
+  }
+  return modelcount > 0;
+}
+
+void walk::copyblock(batch& out, std::int64_t i) const {
+  const auto per = static_cast<std::size_t>(atomsof(kind));
+  const std::int64_t along = (i - model) * g->parts[tube].l.blockatoms;
+  const std::size_t at = out.count * per;
+  for (std::size_t k = 0; k < modelcount * per; ++k)
+    out.atoms[at + k] = modelatoms[k] + along;
+  std::copy(modelkinds.begin(), modelkinds.end(), out.kinds + at);
+  std::fill(out.tube + out.count, out.tube + out.count + modelcount,
+            static_cast<std::uint32_t>(tube));
+  out.count += modelcount;
+}
+
 bool walk::next(batch& out) {
   out.count = 0;
   const int per = atomsof(kind);
@@ -552,6 +595,11 @@ bool walk::next(batch& out) {
       };
       for (; block < blocks; ++block, rule = 0) {
         paced.step(static_cast<std::int64_t>(rules));
+        if (rule == 0 && middleblock(t, block)) {
+          if (out.count + modelcount > batchsize) return true;
+          copyblock(out, block);
+          continue;
+        }
         for (; rule < rules; ++rule) {
           if (out.count + most > batchsize) return true;
           std::int64_t a, b, image;
@@ -566,6 +614,13 @@ bool walk::next(batch& out) {
       const std::int64_t size = t.l.blockatoms;
       const std::int64_t end = lastblock < 0 ? t.total : blocks * size;
       for (; atom < end; ++atom) {
+        if (t.plain && atom % size == 0 && middleblock(t, atom / size)) {
+          if (out.count + modelcount > batchsize) return true;
+          paced.step(size);
+          copyblock(out, atom / size);
+          atom += size - 1;
+          continue;
+        }
         if (out.count + most > batchsize) return true;
         paced.step();
         const std::uint8_t self = kindin(t, atom);

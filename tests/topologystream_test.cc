@@ -188,6 +188,10 @@ TEST(TopologyStream, EveryEntryOfTheHeldListsInTheirOrder) {
       {{2, 7, 0, 3, true}},  // too short for dihedrals
       {{2, 8, 0, 5, true}},  {{3, 6, 6, 5, true}},
       {{3, 9, 0, 3, true}},  {{1, 5, 5, 3}, {2, 6, 0, 2}, {3, 4, 4, 2}},
+      // Long enough that the blocks of the middle repeat one another.
+      {{1, 6, 5, 40}},       {{2, 5, 3, 40}},
+      {{3, 6, 0, 40}},       {{2, 6, 6, 12, true}},
+      {{3, 5, 5, 12, true}}, {{1, 5, 5, 8}, {1, 6, 5, 3, true}},
   };
   for (const std::vector<shape>& shapes : scenes) {
     SCOPED_TRACE(testing::Message()
