@@ -176,22 +176,34 @@ void expectsame(const frame::scene& s) {
 
 TEST(TopologyStream, EveryEntryOfTheHeldListsInTheirOrder) {
   const std::vector<std::vector<shape>> scenes = {
-      {{1, 5, 5, 6}},        {{1, 6, 5, 9}},
-      {{1, 13, 7, 4}},       {{1, 10, 0, 5}},
-      {{1, 2, 9, 5}},        {{2, 5, 2, 6}},
-      {{2, 8, 0, 4}},        {{3, 7, 0, 4}},
-      {{3, 6, 6, 3}},        {{3, 5, 3, 5}},
-      {{1, 6, 5, 1, true}},  {{1, 10, 10, 12, true}},
-      {{1, 10, 0, 2, true}}, {{1, 7, 2, 1, true}},
+      {{1, 5, 5, 6}},
+      {{1, 6, 5, 9}},
+      {{1, 13, 7, 4}},
+      {{1, 10, 0, 5}},
+      {{1, 2, 9, 5}},
+      {{2, 5, 2, 6}},
+      {{2, 8, 0, 4}},
+      {{3, 7, 0, 4}},
+      {{3, 6, 6, 3}},
+      {{3, 5, 3, 5}},
+      {{1, 6, 5, 1, true}},
+      {{1, 10, 10, 12, true}},
+      {{1, 10, 0, 2, true}},
+      {{1, 7, 2, 1, true}},
       {{1, 5, 5, 1, true}},  // too short for angles
-      {{1, 5, 5, 2, true}},  {{2, 8, 6, 1, true}},
+      {{1, 5, 5, 2, true}},
+      {{2, 8, 6, 1, true}},
       {{2, 7, 0, 3, true}},  // too short for dihedrals
-      {{2, 8, 0, 5, true}},  {{3, 6, 6, 5, true}},
-      {{3, 9, 0, 3, true}},  {{1, 5, 5, 3}, {2, 6, 0, 2}, {3, 4, 4, 2}},
-      // Long enough that the blocks of the middle repeat one another.
-      {{1, 6, 5, 40}},       {{2, 5, 3, 40}},
-      {{3, 6, 0, 40}},       {{2, 6, 6, 12, true}},
-      {{3, 5, 5, 12, true}}, {{1, 5, 5, 8}, {1, 6, 5, 3, true}},
+      {{2, 8, 0, 5, true}},
+      {{3, 6, 6, 5, true}},
+      {{3, 9, 0, 3, true}},
+      {{1, 5, 5, 3}, {2, 6, 0, 2}, {3, 4, 4, 2}},
+      {{1, 6, 5, 40}},  // long: the middle's blocks repeat one another
+      {{2, 5, 3, 40}},
+      {{3, 6, 0, 40}},
+      {{2, 6, 6, 12, true}},
+      {{3, 5, 5, 12, true}},
+      {{1, 5, 5, 8}, {1, 6, 5, 3, true}},
   };
   for (const std::vector<shape>& shapes : scenes) {
     SCOPED_TRACE(testing::Message()
