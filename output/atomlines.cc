@@ -398,18 +398,21 @@ std::uint64_t coordinatebytes(const float* p, std::int64_t count) {
   return total;
 }
 
-// The bytes of the lines of grid atoms `first` to `last` of the tube.
+// The bytes of the lines of grid atoms `first` to `last` of the tube, or
+// of their coordinate fields alone when not `text`.
 std::uint64_t atombytes(const frame::tube& tube, std::int64_t first,
-                        std::int64_t last) {
+                        std::int64_t last, bool text) {
   const std::uint64_t fixed = 3 + fieldformat::filelineend.size();
   // Sublattice 1 holds the odd grid atoms of a two-atom site.
   const std::int64_t odd =
       tube.lattice->xyz.atoms == 2 ? (last / 2) - (first / 2) : 0;
   const std::int64_t even = (last - first) - odd;
-  std::uint64_t total = static_cast<std::uint64_t>(even) *
-                            (fixed + tube.sublattices[0].symbol.size()) +
-                        static_cast<std::uint64_t>(odd) *
-                            (fixed + tube.sublattices[1].symbol.size());
+  std::uint64_t total =
+      !text ? 0
+            : static_cast<std::uint64_t>(even) *
+                      (fixed + tube.sublattices[0].symbol.size()) +
+                  static_cast<std::uint64_t>(odd) *
+                      (fixed + tube.sublattices[1].symbol.size());
   if (!tube.where.rotated) {
     const float* value = tube.lattice->xyz.data.get() + 3 * first;
     const std::array<float, 3>& shift = tube.where.shift;
@@ -429,14 +432,15 @@ std::uint64_t atombytes(const frame::tube& tube, std::int64_t first,
   return total;
 }
 
-std::uint64_t extrabytes(const frame::tube& tube) {
+std::uint64_t extrabytes(const frame::tube& tube, bool text) {
   if (tube.extra == nullptr) return 0;
   std::vector<float> at(tube.extra->xyz.size());
   frame::placeextra(tube, at.data());
   std::uint64_t total = coordinatebytes(
       at.data(), static_cast<std::int64_t>(tube.extra->kinds.size()));
-  for (const frame::species& kind : tube.extra->kinds)
-    total += kind.symbol.size() + 3 + fieldformat::filelineend.size();
+  if (text)
+    for (const frame::species& kind : tube.extra->kinds)
+      total += kind.symbol.size() + 3 + fieldformat::filelineend.size();
   return total;
 }
 
@@ -445,25 +449,26 @@ std::uint64_t extrabytes(const frame::tube& tube) {
 // layers can line up with them.
 constexpr std::int64_t sampledlayers = 1024;
 
-// The bytes of the atom lines, read from every coordinate or, with
-// `sampled`, from sampled layers of each longer run of atoms.
-std::uint64_t linesize(const frame::scene& scene, bool sampled) {
+// The bytes of the atom lines (or of their coordinate fields alone when
+// not `text`), read from every coordinate or, with `sampled`, from sampled
+// layers of each longer run of atoms.
+std::uint64_t linesize(const frame::scene& scene, bool sampled, bool text) {
   std::uint64_t total = 0;
   std::uint64_t draw = 0x9e3779b97f4a7c15u;
   for (const frame::tube& tube : scene.tubes) {
-    total += extrabytes(tube);
+    total += extrabytes(tube, text);
     const auto& xyz = tube.lattice->xyz;
     if (xyz.empty()) continue;
     const std::int64_t perlayer = xyz.atoms * xyz.positions;
     for (const frame::run& r : frame::runsof(tube)) {
       const std::int64_t layers = (r.second - r.first) / perlayer;
       if (!sampled || layers <= 2 * sampledlayers) {
-        total += atombytes(tube, r.first, r.second);
+        total += atombytes(tube, r.first, r.second, text);
         continue;
       }
       // The atoms past the last whole layer of the run, read whole.
       const std::int64_t whole = r.first + layers * perlayer;
-      total += atombytes(tube, whole, r.second);
+      total += atombytes(tube, whole, r.second, text);
       double read = 0.0;
       for (std::int64_t k = 0; k < sampledlayers; ++k) {
         const std::int64_t from = layers * k / sampledlayers;
@@ -474,7 +479,7 @@ std::uint64_t linesize(const frame::scene& scene, bool sampled) {
                        (draw >> 33) % static_cast<std::uint64_t>(to - from));
         const std::int64_t at = r.first + layer * perlayer;
         // Each drawn layer stands for its run.
-        read += static_cast<double>(atombytes(tube, at, at + perlayer)) *
+        read += static_cast<double>(atombytes(tube, at, at + perlayer, text)) *
                 static_cast<double>(to - from);
       }
       total += static_cast<std::uint64_t>(read);
@@ -493,11 +498,15 @@ void write(bufferedfile::outputfile& file, const frame::tube& tube) {
 }
 
 std::uint64_t bytes(const frame::scene& scene) {
-  return linesize(scene, false);
+  return linesize(scene, false, true);
 }
 
 std::uint64_t estimate(const frame::scene& scene) {
-  return linesize(scene, true);
+  return linesize(scene, true, true);
+}
+
+std::uint64_t coordinateestimate(const frame::scene& scene) {
+  return linesize(scene, true, false);
 }
 
 }  // namespace zembrak::atomlines

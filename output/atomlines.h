@@ -29,6 +29,11 @@ std::uint64_t bytes(const frame::scene& scene);
 // random, one from each run of layers: within a few per cent, in no time.
 std::uint64_t estimate(const frame::scene& scene);
 
+// Returns about the bytes of their coordinate fields alone, as estimate()
+// reads them: what every format that spells coordinates as the atom lines
+// do (with six decimals) gives them.
+std::uint64_t coordinateestimate(const frame::scene& scene);
+
 }  // namespace zembrak::atomlines
 
 #endif  // ZEMBRAK_OUTPUT_ATOMLINES_H_

@@ -623,15 +623,16 @@ bool hasavx2() { return false; }
 // alone (a run of coordinates or of integers), coordinates after a lead in
 // turn (the XYZ atom lines), coordinates after an id and the lead of each
 // row's kind (the LAMMPS Atoms section), integers after an id and a lead in
-// turn (its topology sections). Any other shape takes the baseline way,
-// which spares the program a copy of the vector code for each.
+// turn or of each row's kind (its topology sections, a type a row). Any other
+// shape takes the baseline way, which spares the program a copy of the vector
+// code for each.
 template <class Number, int PerRow, bool Numbered, leadsource Leads>
 constexpr bool vectorized = (!Numbered && Leads == leadsource::none) ||
                             (std::is_same_v<Number, float> && PerRow == 3 &&
                              ((!Numbered && Leads == leadsource::cycled) ||
                               (Numbered && Leads == leadsource::bykind))) ||
                             (std::is_same_v<Number, std::int64_t> && Numbered &&
-                             Leads == leadsource::cycled);
+                             Leads != leadsource::none);
 
 template <int PerRow, bool Numbered, leadsource Leads, class Number,
           class Offset>

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "base/buildcancel.h"
+#include "output/atomlines.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 #include "output/fileset.h"
 #include "output/forcefield.h"
 #include "output/lammpsinput.h"
@@ -56,56 +58,6 @@ char* digits(char* out, std::uint64_t value) {
 }
 
 using fieldformat::digitcount;
-
-// The ids 1, 2, 3, ... of a section's rows, kept as text and counted up in
-// it: no division for a number that grows by one.
-class rowid {
- public:
-  static constexpr std::size_t room = 24;  // bytes copied at each row
-  // Writes the next id at `out`, which has `room` bytes, and returns its
-  // end.
-  char* next(char* out) {
-    int k = length - 1;
-    while (k >= 0 && text[k] == '9') text[k--] = '0';
-    if (k < 0) {
-      std::memmove(text + 1, text, static_cast<std::size_t>(length));
-      text[0] = '1';
-      ++length;
-    } else {
-      ++text[k];
-    }
-    std::memcpy(out, text, room);
-    return out + length;
-  }
-
- private:
-  char text[room] = {'0'};
-  int length = 1;
-};
-
-// A row's fields that stay the same for a whole tube (its molecule, its
-// type), written once as text and copied into each row.
-struct fixedfields {
-  static constexpr std::size_t room = 48;  // " molecule type 0 " at most
-  char text[room] = {};
-  std::size_t length = 0;
-  void add(std::string_view field) {
-    std::copy(field.begin(), field.end(), text + length);
-    length += field.size();
-  }
-  void add(std::uint64_t number) {
-    text[length++] = ' ';
-    length = static_cast<std::size_t>(digits(text + length, number) - text);
-  }
-  // Copies the text at `out`, which has the whole room, as 16 bytes (the
-  // text of any of the first million tubes) or the room, and returns its
-  // end.
-  char* put(char* out) const {
-    std::memcpy(out, text, 16);
-    if (length > 16) std::memcpy(out, text, room);
-    return out + length;
-  }
-};
 
 // Room for one line of the Atoms section or of a topology section.
 constexpr std::size_t linesize = 5 * fieldformat::digitssize +
@@ -203,37 +155,40 @@ void countentries(const topologystream::graph& g, section& s,
 }
 
 // Writes a topology section from its walk: each entry's id, its type and
-// its atoms, numbered from 1.
+// its atoms, numbered from 1, a batch of rows at a time (output/fieldrows).
 void writeentries(bufferedfile::outputfile& file,
                   const topologystream::graph& g, const section& s,
                   std::size_t typecount) {
   bufferedfile::put(file, "\n");
   bufferedfile::put(file, s.title);
   bufferedfile::put(file, "\n\n");
-  // " type" of each type, as text.
-  std::vector<fixedfields> typetext(typecount + 1);
+  // "type " of each type, the text between a row's id and its atoms.
+  std::vector<fieldrows::lead> typetext(typecount + 1);
   for (std::size_t t = 1; t <= typecount; ++t)
-    typetext[t].add(static_cast<std::uint64_t>(t));
+    typetext[t] = fieldrows::makelead(std::to_string(t) + " ");
   const int per = topologystream::atomsof(s.kind);
   topologystream::walk pass(g, s.kind, s.centres);
   const auto b = std::make_unique<topologystream::batch>();
-  rowid id;
-  // Room for a batch of rows at a time: the buffer's bookkeeping once a
-  // batch, not once a row.
-  constexpr std::size_t batch = bufferedfile::reservesize / linesize;
+  std::vector<int> types(topologystream::batchsize);
+  fieldrows::rowshape shape;
+  shape.numbered = true;
+  shape.leads = typetext.data();
+  // Rows a reserve() holds: the buffer's bookkeeping once a batch of rows,
+  // not once a row.
+  const std::size_t batch = bufferedfile::reservesize / fieldrows::rowroom(per);
   while (pass.next(*b)) {
+    for (std::size_t k = 0; k < b->count; ++k)
+      types[k] = lammpsinput::typeof(*s.types, *b, k, per);
     for (std::size_t k = 0; k < b->count;) {
-      char* out = bufferedfile::reserve(file, batch * linesize);
-      const std::size_t last = std::min(b->count, k + batch);
-      for (; k < last; ++k) {
-        const auto type =
-            static_cast<std::size_t>(lammpsinput::typeof(*s.types, *b, k, per));
-        out = typetext[type].put(id.next(out));
-        out = fieldformat::blankdigits(
-            out, b->atoms + k * static_cast<std::size_t>(per), per, 1);
-        *out++ = '\n';
-      }
+      const std::size_t rows = std::min(batch, b->count - k);
+      char* out = bufferedfile::reserve(file, rows * fieldrows::rowroom(per));
+      shape.kinds = types.data() + k;
+      out = fieldrows::integerrows(out,
+                                   b->atoms + k * static_cast<std::size_t>(per),
+                                   rows, per, 1, shape);
       bufferedfile::filled(file, out);
+      shape.firstid += rows;
+      k += rows;
     }
   }
 }
@@ -650,8 +605,9 @@ void write(const frame::scene& scene, const std::string& path,
   const bool charge = how.style == full;
 
   // The bytes each part of the file takes: the head, the Atoms section's
-  // fixed fields and coordinates, the topology sections.
-  const auto bound = [&] {
+  // ids and fixed fields, the topology sections; then its atom types and
+  // coordinates, exactly or estimated.
+  const auto fixedbytes = [&] {
     std::uint64_t total =
         head.size() + iddigits(static_cast<std::uint64_t>(atoms));
     for (std::size_t t = 0; t < scene.tubes.size(); ++t) {
@@ -664,6 +620,11 @@ void write(const frame::scene& scene, const std::string& path,
       total += count * fixed;
     }
     for (const auto& [atom, text] : charges) total += text.size() - 1;
+    for (const section& e : entries) total += e.bytes;
+    return total;
+  };
+  const auto bound = [&] {
+    std::uint64_t total = fixedbytes();
     eachbatch(scene, types,
               [&](std::size_t, const float* placed, std::int64_t count,
                   const int* kinds) {
@@ -672,66 +633,105 @@ void write(const frame::scene& scene, const std::string& path,
                   total += static_cast<std::uint64_t>(
                       digitcount(static_cast<std::uint64_t>(kinds[k])));
               });
-    for (const section& e : entries) total += e.bytes;
     return total;
+  };
+  // For a new file's blocks: every atom type as long as the last, and the
+  // coordinates as the atom lines' estimate reads them.
+  const auto estimate = [&] {
+    return fixedbytes() +
+           static_cast<std::uint64_t>(atoms) *
+               static_cast<std::uint64_t>(digitcount(types.species.size())) +
+           atomlines::coordinateestimate(scene);
   };
 
   std::vector<fileset::part> parts(1);
   parts[0].name = path;
   parts[0].bound = bound;
+  parts[0].estimate = estimate;
   parts[0].write = [&](bufferedfile::outputfile& file) {
     bufferedfile::put(file, head);
-    rowid id;
     std::int64_t number = 0;  // of the next atom
     std::size_t charged = 0;  // the next atom of `charges`
-    // The fields between a row's id and its coordinates, " molecule type
+    // The fields between a row's id and its coordinates, "molecule type
     // charge ", of each atom type of the tube being written.
     std::size_t current = scene.tubes.size();
-    std::vector<fixedfields> middles;
-    eachbatch(
-        scene, types,
-        [&](std::size_t t, const float* p, std::int64_t count,
-            const int* kinds) {
-          if (t != current) {
-            current = t;
-            middles.assign(types.species.size() + 1, fixedfields{});
-            for (std::size_t type = 1; type < middles.size(); ++type) {
-              fixedfields& middle = middles[type];
-              if (molecule) middle.add(t + 1);
-              middle.add(static_cast<std::uint64_t>(type));
-              if (charge) middle.add(" 0");
-              middle.add(" ");
-            }
-          }
-          char* out = bufferedfile::reserve(
-              file, static_cast<std::size_t>(count) * linesize);
-          for (std::int64_t k = 0; k < count; ++k, ++number) {
-            const float* at = p + 3 * k;
-            if (charged < charges.size() && charges[charged].first == number) {
-              // A charged atom (a cap's, or its carbon's): its own fields.
-              fixedfields middle;
-              if (molecule) middle.add(t + 1);
-              middle.add(static_cast<std::uint64_t>(kinds[k]));
-              middle.add(" ");
-              middle.add(charges[charged++].second);
-              middle.add(" ");
-              out = middle.put(id.next(out));
-            } else {
-              out =
-                  middles[static_cast<std::size_t>(kinds[k])].put(id.next(out));
-            }
-            out = fieldformat::minimalfixedpoint(out, at[0], 6);
-            *out++ = ' ';
-            out = fieldformat::minimalfixedpoint(out, at[1], 6);
-            *out++ = ' ';
-            if (wrap.inside(at[2]))
-              out = fieldformat::minimalfixedpoint(out, at[2], 6);
-            else
-              out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
-            *out++ = '\n';
-          }
-          bufferedfile::filled(file, out);
-        });
+    std::vector<fieldrows::lead> middles;
+    const auto middleof = [&](std::size_t t, int type, std::string_view q) {
+      std::string middle;
+      if (molecule) middle += std::to_string(t + 1) + " ";
+      middle += std::to_string(type);
+      if (!q.empty()) middle += fieldformat::joined({" ", q});
+      return middle + " ";
+    };
+    // Coordinates as they are: the sum -0 + v of the rows is v.
+    const float asthey[3] = {-0.0f, -0.0f, -0.0f};
+    fieldrows::rowshape shape;
+    shape.numbered = true;
+    eachbatch(scene, types,
+              [&](std::size_t t, const float* p, std::int64_t count,
+                  const int* kinds) {
+                if (t != current) {
+                  current = t;
+                  middles.assign(types.species.size() + 1, fieldrows::lead{});
+                  for (std::size_t type = 1; type < middles.size(); ++type)
+                    middles[type] = fieldrows::makelead(
+                        middleof(t, static_cast<int>(type), charge ? "0" : ""));
+                  shape.leads = middles.data();
+                }
+                char* out = bufferedfile::reserve(
+                    file, static_cast<std::size_t>(count) * linesize);
+                for (std::int64_t k = 0; k < count;) {
+                  // The rows up to the next charged atom, or the next height
+                  // outside the box, go together.
+                  std::int64_t last = count;
+                  if (charged < charges.size())
+                    last = std::min(last, charges[charged].first - number + k);
+                  std::int64_t run = k;
+                  while (run < last && wrap.inside(p[3 * run + 2])) ++run;
+                  if (run > k) {
+                    shape.firstid = static_cast<std::uint64_t>(number) + 1;
+                    shape.kinds = kinds + k;
+                    out = fieldrows::coordinaterows(
+                        out, p + 3 * k, static_cast<std::size_t>(run - k), 3,
+                        asthey, shape);
+                    number += run - k;
+                    k = run;
+                    continue;
+                  }
+                  // A charged atom (a cap's, or its carbon's), or one whose
+                  // height is wrapped: its own fields.
+                  const float* at = p + 3 * k;
+                  out = digits(out, static_cast<std::uint64_t>(number) + 1);
+                  *out++ = ' ';
+                  const bool own = charged < charges.size() &&
+                                   charges[charged].first == number;
+                  if (own) {
+                    const std::string middle =
+                        middleof(t, kinds[k], charges[charged++].second);
+                    std::memcpy(out, middle.data(), middle.size());
+                    out += middle.size();
+                  } else {
+                    const fieldrows::lead& l =
+                        middles[static_cast<std::size_t>(kinds[k])];
+                    const auto length =
+                        static_cast<unsigned char>(l.text[sizeof l.text - 1]);
+                    std::memcpy(out, l.text, length);
+                    out += length;
+                  }
+                  out = fieldformat::minimalfixedpoint(out, at[0], 6);
+                  *out++ = ' ';
+                  out = fieldformat::minimalfixedpoint(out, at[1], 6);
+                  *out++ = ' ';
+                  if (wrap.inside(at[2]))
+                    out = fieldformat::minimalfixedpoint(out, at[2], 6);
+                  else
+                    out += std::snprintf(out, 32, "%.6f", wrap.wrapped(at[2]));
+                  *out++ = '\n';
+                  ++number;
+                  ++k;
+                }
+                bufferedfile::filled(file, out);
+              });
     for (const section& e : entries)
       writeentries(file, *graph, e, typecountof(e, types));
   };
