@@ -14,7 +14,9 @@ namespace {
 void writeout(outputfile& file, std::size_t bytes) {
   zembrak::stopifcancelled(file.cancel);
   char* const buffer = file.buffer.get();
-  safefile::write(file.out, buffer, bytes, file.cancel);
+  for (std::size_t at = 0; at < bytes; at += writesize)
+    safefile::write(file.out, buffer + at, std::min(writesize, bytes - at),
+                    file.cancel);
   file.written += bytes;
   file.used -= bytes;
   std::memmove(buffer, buffer + bytes, file.used);
@@ -38,7 +40,7 @@ outputfile wrapoutputfile(safefile::file opened) {
 
 // The one rule of the buffer: bytes go in after what is buffered, and its
 // first buffersize bytes are written out whenever what comes next would
-// not fit. Every write then starts at a multiple of buffersize in the file,
+// not fit. Every write then starts at a multiple of writesize in the file,
 // which the page cache takes measurably quicker than writes at any offset
 // (larger folios, presumably).
 char* reserve(outputfile& file, std::size_t bytes) {

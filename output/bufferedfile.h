@@ -15,10 +15,14 @@
 
 namespace zembrak::bufferedfile {
 
-// Bytes handed to the file in one write (all but the last), and the most
-// one reserve() asks for: the buffer holds both.
+// Bytes handed to the file at a time (all but the last), and the most one
+// reserve() asks for: the buffer holds both.
 constexpr std::size_t buffersize = std::size_t{1} << 20;
 constexpr std::size_t reservesize = buffersize / 8;
+// Bytes of one write of the file, of which a hand-over makes two: the page
+// cache takes a write in folios of its size, and folios of 1 MiB come now
+// and then at more than twice the kernel's time (bench/RESULTS.md).
+constexpr std::size_t writesize = buffersize / 2;
 
 // What a caller is told while a long file is written: called each time the
 // buffer is handed to the file, with the atoms written so far, the atoms of
