@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__)
+// g++ 12 finds the placeholder operands of its own AVX-512 headers maybe
+// uninitialized (_mm512_undefined_pd) wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 #include "geometry/sharedtypes.h"
 
 namespace zembrak::sincos {
@@ -148,18 +157,134 @@ void fsincosmanybaseline(const float* x, float* sine, float* cosine,
   sincosbatches(x, sine, cosine, count);
 }
 
+#if defined(__x86_64__)
+
+// The quick route of eight arguments at once on AVX-512, written out: g++
+// keeps the loop of sincosbatches to four doubles an instruction. The same
+// operations in the same order (no fused multiply-add), so the same bits.
+#define ZEMBRAK_AVX512 \
+  gnu::target("avx512f,avx512dq,avx512vl"), gnu::always_inline
+
+[[ZEMBRAK_AVX512]] inline __m512d all(double v) { return _mm512_set1_pd(v); }
+
+// a + (r2 * b): one step of the polynomials, as they nest.
+[[ZEMBRAK_AVX512]] inline __m512d step(double a, __m512d r2, __m512d b) {
+  return _mm512_add_pd(all(a), _mm512_mul_pd(r2, b));
+}
+
+// Stores v rounded to single at `rounded` and returns the lanes where
+// every value within the error bound rounds alike (roundsalike).
+[[ZEMBRAK_AVX512]] inline __mmask8 roundsalike8(__m512d v, float* rounded) {
+  const __m512d bound = _mm512_add_pd(
+      _mm512_mul_pd(_mm512_abs_pd(v), all(0x1p-40)), all(0x1p-50));
+  const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(v, bound));
+  const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(v, bound));
+  _mm256_storeu_ps(rounded, low);
+  return _mm256_cmp_ps_mask(low, high, _CMP_EQ_OQ);
+}
+
+// quicksincos of x[0] to x[7]: returns the lanes whose singles are
+// certainly the library's.
+[[ZEMBRAK_AVX512]] inline __mmask8 quicksincos8(const float* x, float* sine,
+                                                float* cosine) {
+  const __m512d xd = _mm512_cvtps_pd(_mm256_loadu_ps(x));
+  const __m512d t = _mm512_add_pd(_mm512_mul_pd(xd, all(0x1.45f306dc9c883p-1)),
+                                  all(0x1.8p52));
+  const __m512d k = _mm512_sub_pd(t, all(0x1.8p52));
+  const __m512d r = _mm512_sub_pd(
+      _mm512_sub_pd(_mm512_sub_pd(xd, _mm512_mul_pd(k, all(0x1.921fb548p+0))),
+                    _mm512_mul_pd(k, all(-0x1.de973dc8p-31))),
+      _mm512_mul_pd(k, all(-0x1.9d9cceba3f91fp-62)));
+  const __m512i quadrant =
+      _mm512_and_si512(_mm512_castpd_si512(t), _mm512_set1_epi64(3));
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d sp = step(-0x1.ae64567f544e4p-26, r2, all(0x1.6124613a86d09p-33));
+  sp = step(0x1.71de3a556c734p-19, r2, sp);
+  sp = step(-0x1.a01a01a01a01ap-13, r2, sp);
+  sp = step(0x1.1111111111111p-7, r2, sp);
+  sp = step(-0x1.5555555555555p-3, r2, sp);
+  const __m512d s = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, r2), sp));
+  __m512d cp = step(0x1.1eed8eff8d898p-29, r2, all(-0x1.93974a8c07c9dp-37));
+  cp = step(-0x1.27e4fb7789f5cp-22, r2, cp);
+  cp = step(0x1.a01a01a01a01ap-16, r2, cp);
+  cp = step(-0x1.6c16c16c16c17p-10, r2, cp);
+  cp = step(0x1.5555555555555p-5, r2, cp);
+  cp = step(-0x1p-1, r2, cp);
+  const __m512d c = step(1.0, r2, cp);
+  const __mmask8 swap = _mm512_test_epi64_mask(quadrant, _mm512_set1_epi64(1));
+  const __m512i sinesign =
+      _mm512_slli_epi64(_mm512_srli_epi64(quadrant, 1), 63);
+  const __m512i cosinesign = _mm512_slli_epi64(
+      _mm512_xor_si512(quadrant, _mm512_srli_epi64(quadrant, 1)), 63);
+  const __m512d y = _mm512_castsi512_pd(_mm512_xor_si512(
+      _mm512_castpd_si512(_mm512_mask_blend_pd(swap, s, c)), sinesign));
+  const __m512d z = _mm512_castsi512_pd(_mm512_xor_si512(
+      _mm512_castpd_si512(_mm512_mask_blend_pd(swap, c, s)), cosinesign));
+  const __mmask8 sineknown = roundsalike8(y, sine);
+  const __mmask8 cosineknown = roundsalike8(z, cosine);
+  const __mmask8 inrange =
+      _mm512_cmp_pd_mask(_mm512_abs_pd(xd), all(0x1p23), _CMP_LT_OQ);
+  return static_cast<__mmask8>(inrange & sineknown & cosineknown);
+}
+
+#undef ZEMBRAK_AVX512
+
+[[gnu::target("avx512f,avx512dq,avx512vl")]] void fsincosmanyavx512(
+    const float* x, float* sine, float* cosine, std::size_t count) {
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __mmask8 known = quicksincos8(x + k, sine + k, cosine + k);
+    if (known == 0xff) [[likely]]
+      continue;
+    for (std::size_t l = 0; l < 8; ++l)
+      if (((known >> l) & 1) == 0)
+        librarysincos(x[k + l], sine[k + l], cosine[k + l]);
+  }
+  sincosbatches(x + k, sine + k, cosine + k, count - k);
+}
+
+#endif
+
 }  // namespace
 
-void fsincosmany(const float* x, float* sine, float* cosine,
-                 std::size_t count) {
-  // The one place where the processor's features pick the instruction set,
-  // once, at the first batch.
-  static const auto route = [] {
-    __builtin_cpu_init();  // before libgcc's own initialiser may have run
-    return __builtin_cpu_supports("avx2") ? fsincosmanyavx2
-                                          : fsincosmanybaseline;
-  }();
-  route(x, sine, cosine, count);
+namespace {
+
+using batchfn = void (*)(const float*, float*, float*, std::size_t);
+
+// The build of `how`, or null where this processor cannot run it; the one
+// place where the processor's features pick the instruction set.
+batchfn buildof(route how) {
+  __builtin_cpu_init();  // before libgcc's own initialiser may have run
+  switch (how) {
+    case route::quickest:
+      for (const route r : {route::avx512, route::avx2})
+        if (const batchfn f = buildof(r)) return f;
+      return fsincosmanybaseline;
+    case route::avx512:
+#if defined(__x86_64__)
+      if (__builtin_cpu_supports("avx512f") &&
+          __builtin_cpu_supports("avx512dq") &&
+          __builtin_cpu_supports("avx512vl"))
+        return fsincosmanyavx512;
+#endif
+      return nullptr;
+    case route::avx2:
+      return __builtin_cpu_supports("avx2") ? fsincosmanyavx2 : nullptr;
+    case route::baseline:
+      return fsincosmanybaseline;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool runs(route how) { return buildof(how) != nullptr; }
+
+void fsincosmany(const float* x, float* sine, float* cosine, std::size_t count,
+                 route how) {
+  // Chosen once, at the first batch.
+  static const batchfn quickest = buildof(route::quickest);
+  (how == route::quickest ? quickest : buildof(how))(x, sine, cosine, count);
 }
 
 }  // namespace zembrak::sincos

@@ -12,11 +12,20 @@ namespace zembrak::sincos {
 // double rounds to (the quick route of the source, or the library).
 void fsincos(float x, float& sine, float& cosine);
 
+// The builds of the batched route: the quickest this processor has, or
+// one named, for the tests that check each against fsincos.
+enum class route { quickest, avx512, avx2, baseline };
+
+// True when this processor runs the build `how`.
+bool runs(route how);
+
 // fsincos of x[0] to x[count - 1], into sine[] and cosine[]: several times
-// faster per argument than one at a time. Runs one of two builds of the
-// same code, for the baseline instruction set or for AVX2 where the
-// processor has it; both give the bits of fsincos.
-void fsincosmany(const float* x, float* sine, float* cosine, std::size_t count);
+// faster per argument than one at a time. Runs one of three builds of the
+// same operations, for the baseline instruction set, AVX2 or AVX-512 (the
+// quickest the processor has unless `how` names one it runs); every one
+// gives the bits of fsincos.
+void fsincosmany(const float* x, float* sine, float* cosine, std::size_t count,
+                 route how = route::quickest);
 
 }  // namespace zembrak::sincos
 

@@ -1,8 +1,9 @@
-// The batched sine and cosine exist twice, for the baseline instruction set
-// and for AVX2; the program takes one of them at start-up. The one this
-// processor takes (AVX2 where it has it) must give the bits of the sine and
+// The batched sine and cosine exist three times, for the baseline
+// instruction set, AVX2 and AVX-512; the program takes one of them at
+// start-up. Each this processor runs must give the bits of the sine and
 // cosine one at a time for every argument, over the argument sets of the
-// sine and cosine tests.
+// sine and cosine tests, and in batches of every size (the AVX-512 build
+// takes eight at a time and the rest as the others do).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,6 +16,8 @@
 #include "geometry/sincos.h"
 
 namespace {
+
+using zembrak::sincos::route;
 
 // Evaluates the arguments gathered so far in one batch and one at a time,
 // and counts the ones whose sine or cosine differ in any bit.
@@ -29,16 +32,21 @@ struct bothroutes {
     if (x.size() == (std::size_t{1} << 20)) flush();
   }
   void flush() {
-    std::vector<float> s2(x.size()), c2(x.size());
-    zembrak::sincos::fsincosmany(x.data(), s2.data(), c2.data(), x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      float s1 = 0.0f, c1 = 0.0f;
-      zembrak::sincos::fsincos(x[k], s1, c1);
-      if (std::bit_cast<std::uint32_t>(s1) !=
-              std::bit_cast<std::uint32_t>(s2[k]) ||
-          std::bit_cast<std::uint32_t>(c1) !=
-              std::bit_cast<std::uint32_t>(c2[k])) {
-        if (differ++ == 0) first = x[k];
+    std::vector<float> s1(x.size()), c1(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+      zembrak::sincos::fsincos(x[k], s1[k], c1[k]);
+    for (const route how : {route::avx512, route::avx2, route::baseline}) {
+      if (!zembrak::sincos::runs(how)) continue;
+      std::vector<float> s2(x.size()), c2(x.size());
+      zembrak::sincos::fsincosmany(x.data(), s2.data(), c2.data(), x.size(),
+                                   how);
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        if (std::bit_cast<std::uint32_t>(s1[k]) !=
+                std::bit_cast<std::uint32_t>(s2[k]) ||
+            std::bit_cast<std::uint32_t>(c1[k]) !=
+                std::bit_cast<std::uint32_t>(c2[k])) {
+          if (differ++ == 0) first = x[k];
+        }
       }
     }
     tried += x.size();
@@ -95,6 +103,33 @@ TEST_F(InstructionSets, SpecialArgumentsAndEveryBitPattern) {
     bits = bits * 1664525u + 1013904223u;  // every sign and exponent
     routes.add(std::bit_cast<float>(bits));
     routes.add(static_cast<float>((bits >> 12) * 1.5707963267948966));
+  }
+}
+
+// Batches of every size from 0 to 40, from every start within a vector,
+// among them arguments the quick route leaves to the library.
+TEST(InstructionSetsBatches, EveryCountAndStart) {
+  std::vector<float> x;
+  for (int k = 0; k < 64; ++k)
+    x.push_back(k % 7 == 3 ? 1e30f : static_cast<float>(k) * 0.7853982f);
+  for (const route how : {route::avx512, route::avx2, route::baseline}) {
+    if (!zembrak::sincos::runs(how)) continue;
+    for (std::size_t start = 0; start < 8; ++start)
+      for (std::size_t count = 0; start + count <= 48 && count <= 40; ++count) {
+        std::vector<float> s(64, 9.0f), c(64, 9.0f);
+        zembrak::sincos::fsincosmany(x.data() + start, s.data() + start,
+                                     c.data() + start, count, how);
+        for (std::size_t k = 0; k < 64; ++k) {
+          float s1 = 9.0f, c1 = 9.0f;
+          if (k >= start && k < start + count)
+            zembrak::sincos::fsincos(x[k], s1, c1);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(s1),
+                    std::bit_cast<std::uint32_t>(s[k]))
+              << static_cast<int>(how) << " " << start << " " << count;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(c1),
+                    std::bit_cast<std::uint32_t>(c[k]));
+        }
+      }
   }
 }
 
