@@ -168,6 +168,7 @@ void writeentries(bufferedfile::outputfile& file,
     typetext[t] = fieldrows::makelead(std::to_string(t) + " ");
   const int per = topologystream::atomsof(s.kind);
   topologystream::walk pass(g, s.kind, s.centres);
+  pass.letrepeat();
   const auto b = std::make_unique<topologystream::batch>();
   std::vector<int> types(topologystream::batchsize);
   fieldrows::rowshape shape;
@@ -177,18 +178,20 @@ void writeentries(bufferedfile::outputfile& file,
   // not once a row.
   const std::size_t batch = bufferedfile::reservesize / fieldrows::rowroom(per);
   while (pass.next(*b)) {
-    for (std::size_t k = 0; k < b->count; ++k)
-      types[k] = lammpsinput::typeof(*s.types, *b, k, per);
-    for (std::size_t k = 0; k < b->count;) {
-      const std::size_t rows = std::min(batch, b->count - k);
-      char* out = bufferedfile::reserve(file, rows * fieldrows::rowroom(per));
-      shape.kinds = types.data() + k;
-      out = fieldrows::integerrows(out,
-                                   b->atoms + k * static_cast<std::size_t>(per),
-                                   rows, per, 1, shape);
-      bufferedfile::filled(file, out);
-      shape.firstid += rows;
-      k += rows;
+    lammpsinput::typesof(*s.types, *b, per, types.data());
+    // Each copy of the entries (one, or the repeats of a tube's middle).
+    for (std::int64_t r = 0; r < b->repeats; ++r) {
+      for (std::size_t k = 0; k < b->count;) {
+        const std::size_t rows = std::min(batch, b->count - k);
+        char* out = bufferedfile::reserve(file, rows * fieldrows::rowroom(per));
+        shape.kinds = types.data() + k;
+        out = fieldrows::integerrows(
+            out, b->atoms + k * static_cast<std::size_t>(per), rows, per,
+            1 + (r * b->step), shape);
+        bufferedfile::filled(file, out);
+        shape.firstid += rows;
+        k += rows;
+      }
     }
   }
 }

@@ -216,10 +216,14 @@ std::size_t combinationof(const sectiontypes& t, const topologystream::batch& b,
 
 }  // namespace
 
-int typeof(const sectiontypes& t, const topologystream::batch& b, std::size_t k,
-           int per) {
-  if (t.bytube) return t.oftube[b.tube[k]];
-  return t.ofkinds[combinationof(t, b, k, per)];
+void typesof(const sectiontypes& t, const topologystream::batch& b, int per,
+             int* out) {
+  if (t.bytube) {
+    for (std::size_t k = 0; k < b.count; ++k) out[k] = t.oftube[b.tube[k]];
+    return;
+  }
+  for (std::size_t k = 0; k < b.count; ++k)
+    out[k] = t.ofkinds[combinationof(t, b, k, per)];
 }
 
 std::string nameof(const sectiontypes& t, const topologystream::batch& b,

@@ -54,10 +54,10 @@ filetypes gettypes(const forcefield::field* field, const frame::scene& s,
                    const std::vector<frame::species>& kinds,
                    const std::vector<int>& materialtype);
 
-// Returns the type of entry k of `b` (`per` atoms an entry), 0 for one
-// its force field has no term for.
-int typeof(const sectiontypes& t, const topologystream::batch& b, std::size_t k,
-           int per);
+// Writes the type of each entry of `b` (`per` atoms an entry) at out[0]
+// to out[b.count - 1], 0 for one its force field has no term for.
+void typesof(const sectiontypes& t, const topologystream::batch& b, int per,
+             int* out);
 
 // Returns the name of entry k's combination of types, "HA-CA-HA".
 std::string nameof(const sectiontypes& t, const topologystream::batch& b,

@@ -523,8 +523,26 @@ void walk::copyblock(batch& out, std::int64_t i) const {
   out.count += modelcount;
 }
 
+// The copies of a batch of repeats hold as many whole blocks as a batch
+// holds, so that a writer spells thousands of entries a call.
+bool walk::repeatblocks(batch& out, std::int64_t& i) {
+  const graph::tubegraph& t = g->parts[tube];
+  const std::int64_t end = t.l.blocks - (3 * t.reach) - 1;
+  const auto each = static_cast<std::int64_t>(batchsize / modelcount);
+  const std::int64_t copies = (end - i) / each;
+  if (copies == 0) return false;
+  if (out.count > 0) return true;  // the entries before go first
+  for (std::int64_t j = 0; j < each; ++j) copyblock(out, i + j);
+  out.repeats = copies;
+  out.step = each * t.l.blockatoms;
+  i += copies * each;
+  return true;
+}
+
 bool walk::next(batch& out) {
   out.count = 0;
+  out.repeats = 1;
+  out.step = 0;
   const int per = atomsof(kind);
   // The most entries one atom or bond can add.
   const std::size_t most =
@@ -596,6 +614,7 @@ bool walk::next(batch& out) {
       for (; block < blocks; ++block, rule = 0) {
         paced.step(static_cast<std::int64_t>(rules));
         if (rule == 0 && middleblock(t, block)) {
+          if (repeat && repeatblocks(out, block)) return true;
           if (out.count + modelcount > batchsize) return true;
           copyblock(out, block);
           continue;
@@ -615,6 +634,12 @@ bool walk::next(batch& out) {
       const std::int64_t end = lastblock < 0 ? t.total : blocks * size;
       for (; atom < end; ++atom) {
         if (t.plain && atom % size == 0 && middleblock(t, atom / size)) {
+          if (repeat) {
+            std::int64_t i = atom / size;
+            const bool handed = repeatblocks(out, i);
+            atom = i * size;
+            if (handed) return true;
+          }
           if (out.count + modelcount > batchsize) return true;
           paced.step(size);
           copyblock(out, atom / size);

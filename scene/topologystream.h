@@ -47,8 +47,14 @@ constexpr int atomsof(what w) {
 // atoms[per * k] to atoms[per * k + per - 1], their species kinds[...] the
 // same way, and tube[k] the tube it lies in.
 inline constexpr std::size_t batchsize = 4096;
+// A batch of a walk that asked for repeats (walk::letrepeat) may stand for
+// `repeats` copies of its entries, copy r with every atom moved r * step
+// along (the blocks of a plain tube's middle); any other holds its entries
+// once, repeats 1.
 struct batch {
   std::size_t count = 0;
+  std::int64_t repeats = 1;
+  std::int64_t step = 0;
   std::int64_t atoms[4 * batchsize];
   std::uint8_t kinds[4 * batchsize];
   std::uint32_t tube[batchsize];
@@ -117,6 +123,9 @@ class walk {
   // invalid, as topology::getangles and getdihedrals do, for a periodic
   // tube too short to name an angle or dihedral by its atoms.
   bool next(batch& out);
+  // Lets next() hand batches of repeats: for a writer that moves numbers
+  // as it spells them, the blocks of a tube's middle in one batch.
+  void letrepeat() { repeat = true; }
 
  private:
   friend std::int64_t count(const graph&, what, std::uint64_t,
@@ -131,6 +140,11 @@ class walk {
   // not yet; copyblock adds them to `out`, moved to block i.
   bool middleblock(const graph::tubegraph& t, std::int64_t i);
   void copyblock(batch& out, std::int64_t i) const;
+  // For a walk of repeats at middle block `i`: hands the blocks from i on
+  // as a batch of repeats and moves i past them, or hands the entries
+  // gathered so far first; returns true when next() returns, false when
+  // fewer blocks remain than a copy holds.
+  bool repeatblocks(batch& out, std::int64_t& i);
 
   const graph* g;
   what kind;
@@ -145,6 +159,7 @@ class walk {
   around held;
   // The entries of one block in the middle of a plain tube, which every
   // other block of its middle repeats, moved along: made once a tube.
+  bool repeat = false;
   std::size_t copied = ~std::size_t{0};  // the tube they are of
   std::int64_t model = 0;                // the block they are of
   std::size_t modelcount = 0;            // entries; 0: none to copy

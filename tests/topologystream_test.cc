@@ -58,19 +58,25 @@ built make(const std::vector<shape>& shapes) {
   return b;
 }
 
-// Every entry of a walk, flat.
+// Every entry of a walk, flat; with `repeats`, a walk that hands batches
+// of repeats, each copy written out.
 std::vector<std::int64_t> walked(const stream::graph& g, stream::what w,
-                                 std::uint64_t centres = ~0ull) {
+                                 std::uint64_t centres = ~0ull,
+                                 bool repeats = false) {
   stream::walk pass(g, w, centres);
+  if (repeats) pass.letrepeat();
   auto out = std::make_unique<stream::batch>();
   std::vector<std::int64_t> all;
   const auto per = static_cast<std::size_t>(stream::atomsof(w));
   while (pass.next(*out)) {
     EXPECT_GT(out->count, 0u);
-    for (std::size_t k = 0; k < out->count * per; ++k) {
-      all.push_back(out->atoms[k]);
-      EXPECT_EQ(g.kindof(out->atoms[k]), out->kinds[k]);
-    }
+    EXPECT_GE(out->repeats, 1);
+    for (std::int64_t r = 0; r < out->repeats; ++r)
+      for (std::size_t k = 0; k < out->count * per; ++k) {
+        const std::int64_t atom = out->atoms[k] + (r * out->step);
+        all.push_back(atom);
+        EXPECT_EQ(g.kindof(atom), out->kinds[k]);
+      }
   }
   return all;
 }
@@ -212,6 +218,36 @@ TEST(TopologyStream, EveryEntryOfTheHeldListsInTheirOrder) {
                  << (shapes[0].cells ? " cells" : " layers"));
     expectsame(make(shapes).scene);
   }
+}
+
+// A walk that hands batches of repeats (the LAMMPS writer's) gives the
+// entries of the walk that writes each out, over tubes long enough that
+// the middle holds many batches' worth of blocks.
+TEST(TopologyStream, BatchesOfRepeatsHoldEveryEntry) {
+  const std::vector<shape> shapes = {
+      {1, 10, 0, 3000},    {2, 8, 0, 3000},        {3, 6, 6, 2000},
+      {1, 6, 5, 60, true}, {1, 10, 10, 400, true}, {2, 5, 5, 300, true},
+  };
+  std::int64_t repeated = 0;  // batches of repeats
+  for (const shape& one : shapes) {
+    const built b = make({one, one});
+    const stream::graph g(b.scene);
+    for (const stream::what w :
+         {stream::what::bonds, stream::what::angles, stream::what::dihedrals,
+          stream::what::impropers, stream::what::pairs}) {
+      SCOPED_TRACE(testing::Message() << one.material << " (" << one.n << ","
+                                      << one.m << ") " << static_cast<int>(w));
+      stream::walk pass(g, w);
+      pass.letrepeat();
+      auto out = std::make_unique<stream::batch>();
+      while (pass.next(*out)) repeated += out->repeats > 1 ? 1 : 0;
+      EXPECT_EQ(walked(g, w), walked(g, w, ~0ull, true));
+    }
+  }
+  // One a tube and kind, but for the kinds a lattice has none of (the
+  // impropers of the square and triangular sheets) and the 300 short
+  // blocks of the (5,5) square tube, fewer than a copy of its bonds holds.
+  EXPECT_EQ(52, repeated);
 }
 
 // Kept runs and extra atoms: the bonds of atoms not kept go, the rest are

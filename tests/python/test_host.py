@@ -263,12 +263,13 @@ stop.set()
 ticker.join()
 print("waited", max(gaps), flush=True)
 # Ctrl-C late in the call, where the arrays are made: the latest moment of
-# those tried that comes before the call has ended.
+# those tried that comes before the call has ended (a later call may take
+# half the time of the first on a loaded machine, so down to a fifth).
 sent, inside = [], [False]
 def interrupt():
     sent.append(time.monotonic())
     os.kill(os.getpid(), signal.SIGINT)
-for fraction in (0.9, 0.8, 0.7, 0.6, 0.5):
+for fraction in (0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2):
     timer = threading.Timer(fraction * took, interrupt)
     try:
         inside[0] = True
