@@ -222,9 +222,10 @@ constexpr std::size_t longestline =
 constexpr std::ptrdiff_t batchatoms = 1024;
 static_assert(batchatoms * longestline <= bufferedfile::reservesize);
 
-// The rows of fieldrows written in one call: the most its room holds.
+// The rows of fieldrows written in one call: the most its room holds, in
+// whole groups of eight (a group's rows left over go one at a time).
 constexpr std::ptrdiff_t rowbatch =
-    bufferedfile::reservesize / fieldrows::rowroom(3);
+    bufferedfile::reservesize / fieldrows::rowroom(3) / 8 * 8;
 
 // Writes the lines of the atoms from `atom` to `stop` at `out` and returns
 // their end: each line is the first `start` of the prefixbytes of its
@@ -280,7 +281,9 @@ class tubelines {
       const std::ptrdiff_t count =
           std::min<std::int64_t>(batchatoms, last - index);
       if (!pairs.pays()) {
-        rows(count);
+        // For good: the rest of the run as rows, in as few calls as their
+        // room allows (a turned tube's a batch at a time, as it is placed).
+        rows(placed ? count : last - index);
         continue;
       }
       if (dx == 0.0f && dy == 0.0f)
