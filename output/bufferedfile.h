@@ -19,10 +19,11 @@ namespace zembrak::bufferedfile {
 // reserve() asks for: the buffer holds both.
 constexpr std::size_t buffersize = std::size_t{1} << 20;
 constexpr std::size_t reservesize = buffersize / 8;
-// Bytes of one write of the file, of which a hand-over makes two: the page
-// cache takes a write in folios of its size, and folios of 1 MiB come now
-// and then at more than twice the kernel's time (bench/RESULTS.md).
-constexpr std::size_t writesize = buffersize / 2;
+// Bytes of one write of the file, of which a hand-over makes four: the
+// page cache takes a write in folios of its size, and the larger folios
+// come now and then at several times the kernel's time, the more often
+// the more the run writes (bench/RESULTS.md).
+constexpr std::size_t writesize = buffersize / 4;
 
 // What a caller is told while a long file is written: called each time the
 // buffer is handed to the file, with the atoms written so far, the atoms of
