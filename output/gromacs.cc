@@ -12,6 +12,7 @@
 #include "base/buildcancel.h"
 #include "output/bufferedfile.h"
 #include "output/fieldformat.h"
+#include "output/fieldrows.h"
 #include "output/fileset.h"
 #include "output/forcefield.h"
 #include "scene/topologystream.h"
@@ -75,7 +76,10 @@ std::string residueof(std::string_view symbol) {
 }
 
 // Appends "a b ... function\n" for every entry of `s` in tube `t`, its
-// atoms numbered within the tube from 1.
+// atoms numbered within the tube from 1: a batch of rows at a time
+// (output/fieldrows) where the function is a number, the end of each row;
+// one number at a time after a named one (an improper's macro), longer
+// than the ends fieldrows puts.
 void writeentries(bufferedfile::outputfile& file,
                   const topologystream::graph& g, const section& s,
                   std::size_t t) {
@@ -85,25 +89,39 @@ void writeentries(bufferedfile::outputfile& file,
   const int per = topologystream::atomsof(s.kind);
   const std::int64_t first = g.firstatoms()[t] - 1;
   topologystream::walk pass(g, s.kind, s.centres, t);
+  pass.letrepeat();
   const auto b = std::make_unique<topologystream::batch>();
-  const std::size_t line = 4 * 21 + s.function.size() + 2;
+  const std::string end = " " + s.function + "\n";
+  const bool rowsfit = end.size() <= 8;
+  fieldrows::rowshape shape;
+  shape.end = end;
+  const std::size_t line =
+      std::max(fieldrows::rowroom(per), 4 * 21 + end.size());
   const std::size_t rows = bufferedfile::reservesize / line;
   while (pass.next(*b)) {
-    for (std::size_t k = 0; k < b->count;) {
-      char* out = bufferedfile::reserve(file, rows * line);
-      const std::size_t last = std::min(b->count, k + rows);
-      for (; k < last; ++k) {
+    for (std::int64_t r = 0; r < b->repeats; ++r) {
+      const std::int64_t add = (r * b->step) - first;
+      for (std::size_t k = 0; k < b->count;) {
+        const std::size_t part = std::min(rows, b->count - k);
         const std::int64_t* atoms =
             b->atoms + k * static_cast<std::size_t>(per);
-        for (int a = 0; a < per; ++a) {
-          out = fieldformat::digits(
-              out, static_cast<std::uint64_t>(atoms[a] - first));
-          *out++ = ' ';
+        char* out = bufferedfile::reserve(file, part * line);
+        if (rowsfit) {
+          out = fieldrows::integerrows(out, atoms, part, per, add, shape);
+        } else {
+          for (std::size_t e = 0; e < part * static_cast<std::size_t>(per);
+               e += static_cast<std::size_t>(per)) {
+            for (int a = 0; a < per; ++a) {
+              out = fieldformat::digits(
+                  out, static_cast<std::uint64_t>(atoms[e + a] + add));
+              *out++ = ' ';
+            }
+            out = std::copy(end.begin() + 1, end.end(), out);
+          }
         }
-        out = std::copy(s.function.begin(), s.function.end(), out);
-        *out++ = '\n';
+        bufferedfile::filled(file, out);
+        k += part;
       }
-      bufferedfile::filled(file, out);
     }
   }
 }
