@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -67,10 +68,17 @@ struct section {
 };
 
 // Writes `value` right-justified in `width` columns (wider when it needs
-// more).
+// more). The blanks of a column of at most 16 go as one store of 16, so
+// `out` has room for 16 bytes more than the column, which what follows
+// overwrites.
 char* column(char* out, std::uint64_t value, int width) {
   const int digits = fieldformat::digitcount(value);
-  for (int k = digits; k < width; ++k) *out++ = ' ';
+  if (width <= 16) {
+    std::memcpy(out, "                ", 16);
+    out += std::max(width - digits, 0);
+  } else {
+    for (int k = digits; k < width; ++k) *out++ = ' ';
+  }
   return fieldformat::digits(out, value);
 }
 
@@ -88,20 +96,24 @@ void writeentries(bufferedfile::outputfile& file,
   std::int64_t written = 0;
   for (const std::size_t t : s.tubes) {
     topologystream::walk pass(g, s.kind, s.centres, t);
+    pass.letrepeat();
     while (pass.next(*b)) {
-      for (std::size_t k = 0; k < b->count;) {
-        char* out = bufferedfile::reserve(file, lines * line);
-        const std::size_t last =
-            std::min(b->count, k + lines * static_cast<std::size_t>(s.perline));
-        for (; k < last; ++k) {
-          const std::int64_t* atoms =
-              b->atoms + k * static_cast<std::size_t>(per);
-          for (int a = 0; a < per; ++a)
-            out =
-                column(out, static_cast<std::uint64_t>(atoms[a]) + 1, l.number);
-          if (++written % s.perline == 0) *out++ = '\n';
+      for (std::int64_t r = 0; r < b->repeats; ++r) {
+        const std::int64_t add = (r * b->step) + 1;
+        for (std::size_t k = 0; k < b->count;) {
+          char* out = bufferedfile::reserve(file, lines * line);
+          const std::size_t last = std::min(
+              b->count, k + lines * static_cast<std::size_t>(s.perline));
+          for (; k < last; ++k) {
+            const std::int64_t* atoms =
+                b->atoms + k * static_cast<std::size_t>(per);
+            for (int a = 0; a < per; ++a)
+              out = column(out, static_cast<std::uint64_t>(atoms[a] + add),
+                           l.number);
+            if (++written % s.perline == 0) *out++ = '\n';
+          }
+          bufferedfile::filled(file, out);
         }
-        bufferedfile::filled(file, out);
       }
     }
   }
