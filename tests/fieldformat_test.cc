@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -338,6 +340,77 @@ TEST(FixedPoint, SixDecimalsAgreeWithTheCLibrary) {
   }
   EXPECT_GT(values.size(), 2'000'000u);
   EXPECT_EQ(0, failures);
+}
+
+// The fixed columns of the engines' files (%8.3f of a .gro file, the
+// PSF's charges) against the digits of the rounded integer, spelled by the
+// C library and the point put in by hand: values of every magnitude that
+// fits, ties at every place, both signs, and the ones that do not fit.
+TEST(FixedColumns, AsTheRoundedUnitsSpelled) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.0004999,
+                                -0.0004999,
+                                0.0005,
+                                -0.0005,
+                                1.2345,
+                                -1.2345,
+                                2.5e-7,
+                                9999.9995,
+                                -999.9995,
+                                99999.9995,
+                                1e17,
+                                -1e300,
+                                0x1p52 + 1.0,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(31);
+  for (int k = 0; k < 20000; ++k) {
+    const double magnitude =
+        std::ldexp(1.0, static_cast<int>(random() % 60) - 30);
+    const double v = static_cast<double>(random() % 2000001) / 1e6 * magnitude;
+    values.push_back(k % 2 != 0 ? -v : v);
+    // A tie at the third or the sixth place.
+    const auto units = static_cast<double>(random() % 20000000);
+    values.push_back((units + 0.5) / (k % 4 < 2 ? 1e3 : 1e6));
+  }
+  for (const auto& [width, decimals] :
+       {std::pair{8, 3}, std::pair{14, 6}, std::pair{5, 0}, std::pair{12, 9}}) {
+    double scale = 1.0;
+    for (int k = 0; k < decimals; ++k) scale *= 10.0;
+    for (const double v : values) {
+      const double scaled = std::round(v * scale);
+      std::string want;
+      bool wantfits = std::isfinite(scaled) && std::fabs(scaled) < 1e17;
+      if (wantfits) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%0*llu", decimals + 1,
+                      static_cast<unsigned long long>(std::fabs(scaled)));
+        const std::string all(digits);
+        const std::size_t point =
+            all.size() - static_cast<std::size_t>(decimals);
+        std::string text =
+            decimals > 0 ? all.substr(0, point) + "." + all.substr(point) : all;
+        if (scaled < 0.0 && all.find_first_not_of('0') != std::string::npos)
+          text = "-" + text;
+        wantfits = static_cast<int>(text.size()) <= width;
+        if (wantfits)
+          want =
+              std::string(static_cast<std::size_t>(width) - text.size(), ' ') +
+              text;
+      }
+      char room[64];
+      std::memset(room, '#', sizeof room);
+      bool fits = !wantfits;
+      const char* end =
+          zembrak::fieldformat::fixedcolumns(room, v, width, decimals, fits);
+      ASSERT_EQ(wantfits, fits) << v << " " << width << " " << decimals;
+      ASSERT_EQ(want, std::string(room, static_cast<std::size_t>(end - room)))
+          << v << " " << width << " " << decimals;
+      // Nothing stored past the field.
+      ASSERT_EQ('#', room[end - room]) << v;
+    }
+  }
 }
 
 TEST(Integer, DigitsOfEveryLength) {
