@@ -3,7 +3,8 @@
 # install` installs into PREFIX and `make uninstall` removes what it
 # installed. `make bench` builds and runs the microbenchmarks in their own
 # build directory, `make exhaustive` checks the coordinate field of every
-# float against the C library (minutes), `make deb` the Debian package.
+# float against the C library and the batched sine and cosine of every
+# float against the one at a time (minutes), `make deb` the Debian package.
 # Every path is quoted, so a clone or a BUILD whose path holds a space
 # works.
 BUILD ?= build

@@ -1,9 +1,11 @@
 // zembrak_exhaustive: the coordinate field of every one of the 2^32 float
 // bit patterns against the C library's "%.6f" as tests/clibraryfield.h
 // settles it, through the field one number at a time (both its forms) and
-// through the rows a batch at a time (both their routes). Minutes on a few
-// cores; run on demand (make exhaustive), the sampled check of the same
-// comparison runs with the tests.
+// through the rows a batch at a time (both their routes); and the sine and
+// cosine of every bit pattern by each build of the batched route this
+// processor runs against the one at a time. Minutes on a few cores; run on
+// demand (make exhaustive), the sampled checks of the same comparisons run
+// with the tests.
 //
 //     build/tests/zembrak_exhaustive [threads]
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/sincos.h"
 #include "output/fieldformat.h"
 #include "output/fieldrows.h"
 #include "tests/clibraryfield.h"
@@ -66,6 +69,26 @@ void checkblock(std::uint32_t high) {
           how == fieldrows::route::baseline ? "baseline" : "quickest", at);
     }
   }
+  // The sine and cosine of the same bit patterns.
+  namespace sincos = zembrak::sincos;
+  std::vector<float> sine(65536), cosine(65536), batchsine(65536),
+      batchcosine(65536);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    sincos::fsincos(values[k], sine[k], cosine[k]);
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const auto how :
+       {sincos::route::avx512, sincos::route::avx2, sincos::route::baseline}) {
+    if (!sincos::runs(how)) continue;
+    sincos::fsincosmany(values.data(), batchsine.data(), batchcosine.data(),
+                        values.size(), how);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if ((bits(sine[k]) != bits(batchsine[k]) ||
+           bits(cosine[k]) != bits(batchcosine[k])) &&
+          failures.fetch_add(1) < 20)
+        std::fprintf(stderr, "bits 0x%08x: the sine or cosine of build %d\n",
+                     (high << 16) | static_cast<std::uint32_t>(k),
+                     static_cast<int>(how));
+  }
   checked.fetch_add(65536);
 }
 
@@ -85,8 +108,10 @@ int main(int argc, char** argv) {
       }
     });
   for (auto& thread : pool) thread.join();
-  std::printf("%llu bit patterns, %llu differ from the C library's field\n",
-              static_cast<unsigned long long>(checked.load()),
-              static_cast<unsigned long long>(failures.load()));
+  std::printf(
+      "%llu bit patterns, %llu differ from the C library's field or "
+      "in their sine and cosine\n",
+      static_cast<unsigned long long>(checked.load()),
+      static_cast<unsigned long long>(failures.load()));
   return failures.load() == 0 ? 0 : 1;
 }
