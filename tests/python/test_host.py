@@ -100,7 +100,7 @@ import zembrak
 path, what = sys.argv[1], sys.argv[2]
 resident = lambda: int(open("/proc/self/statm").read().split()[1])
 if what == "write":
-    tube = zembrak.nanotube("C", 10, 10, length=499999)
+    tube = zembrak.nanotube("C", 10, 10, length=999999)
 if what == "topology":
     tube = zembrak.nanotube("C", 10, 10, length=499999)
 if what == "write_lammps":
@@ -115,7 +115,7 @@ try:
     elif what == "write_lammps":
         zembrak.write_lammps(path, tube)
     else:
-        zembrak.nanotube("C", 10, 10, length=999999)
+        zembrak.nanotube("C", 10, 10, length=2999999)
     print("finished", flush=True)
 except KeyboardInterrupt as stop:
     caught = time.monotonic()
@@ -159,7 +159,8 @@ def interrupted(path, what, after, timeout, ready=lambda run: True):
 
 def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
     # SIGINT from outside, as a terminal sends it, while the new XYZ file
-    # of ten million atoms (358 MB) is being written over an older pair.
+    # of twenty million atoms (716 MB, a write of a few tenths of a second)
+    # is being written over an older pair.
     path = tmp_path / "t.xyz"
     path.write_bytes(b"OLD XYZ\r\n")
     (tmp_path / "t.xyz.info").write_bytes(b"OLD INFO\r\n")
@@ -178,8 +179,9 @@ def test_ctrl_c_while_replacing_files_leaves_them_as_they_were(tmp_path):
 
 
 def test_ctrl_c_while_building_gives_the_memory_back(tmp_path):
-    # Twenty million atoms, 240 MB: the signal comes while their pages are
-    # put in place or the atoms placed.
+    # Sixty million atoms, 720 MB: the signal comes while their pages are
+    # put in place or the atoms placed (a build of twenty million, quicker
+    # now than the signal's way under a loaded make test, could end first).
     out, err, sent = interrupted(tmp_path / "t.xyz", "build", 0.05, 60)
     lines = out.splitlines() or [""]
     assert lines[0].split()[:1] == ["interrupted"], out + err
