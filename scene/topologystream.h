@@ -135,9 +135,9 @@ class walk {
   // atoms' entries.
   walk(const graph& g, what w, std::uint64_t centres, std::size_t t,
        std::int64_t first, std::int64_t last);
-  // True when block `i` of tube `t` (the one walked) is one of its
-  // middle's and its entries are copied from the model, made here if it is
-  // not yet; copyblock adds them to `out`, moved to block i.
+  // True when block `i` of the tube walked, `t`, is one of its middle's
+  // and its entries are copied from the model, made here if it is not yet;
+  // copyblock adds them to `out`, moved to block i.
   bool middleblock(const graph::tubegraph& t, std::int64_t i);
   void copyblock(batch& out, std::int64_t i) const;
   // For a walk of repeats at middle block `i`: hands the blocks from i on
@@ -157,9 +157,9 @@ class walk {
   std::int64_t atom = 0;     // angles, impropers, pairs: the tube's atom
   std::int64_t cached = -1;  // dihedrals: the atom whose bonds `held` holds
   around held;
+  bool repeat = false;  // next() may hand batches of repeats
   // The entries of one block in the middle of a plain tube, which every
   // other block of its middle repeats, moved along: made once a tube.
-  bool repeat = false;
   std::size_t copied = ~std::size_t{0};  // the tube they are of
   std::int64_t model = 0;                // the block they are of
   std::size_t modelcount = 0;            // entries; 0: none to copy
