@@ -2,9 +2,24 @@
 and the exit status that tells CTest a test was skipped."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 
 import pytest
+
+
+@pytest.fixture(scope="session", autouse=True)
+def mpisessions():
+    """Gives the LAMMPS runs of this pytest process an Open MPI session
+    directory of their own: CTest runs two suites at once, and an lmp of
+    one, ending, removed the shared one in the temporary directory while an
+    lmp of the other was making its own inside it. A short path in the
+    temporary directory, as Open MPI's sockets need."""
+    base = tempfile.mkdtemp(prefix="zembrak-mpi")
+    os.environ["OMPI_MCA_orte_tmpdir_base"] = base
+    yield
+    shutil.rmtree(base, ignore_errors=True)
 
 
 def pytest_sessionfinish(session, exitstatus):
