@@ -411,9 +411,16 @@ walk::walk(const graph& graph, what w, std::uint64_t centreset, std::size_t t,
       block(first),
       atom(first * graph.parts[t].l.blockatoms) {}
 
+namespace {
+
 // Entries of a block reach at most three rules' spans (a pair's path), so
 // a block of a plain tube that far from either end, or from a periodic
-// tube's wrap, has the entries of any other such block, moved along.
+// tube's wrap, has the entries of any other such block, moved along: the
+// blocks of its middle are those at least margin(t) from either end.
+std::int64_t margin(const tubegraph& t) { return (3 * t.reach) + 1; }
+
+}  // namespace
+
 std::int64_t count(const graph& g, what w, std::uint64_t centres,
                    const std::function<void(const batch&)>& sample,
                    std::size_t t) {
@@ -428,17 +435,17 @@ std::int64_t count(const graph& g, what w, std::uint64_t centres,
   };
   const tubegraph& part = g.parts[t];
   const std::int64_t blocks = part.l.blocks;
-  const std::int64_t margin = 3 * part.reach + 1;
-  if (!part.plain || blocks <= 2 * margin + 1) {
+  const std::int64_t edge = margin(part);
+  if (!part.plain || blocks <= 2 * edge + 1) {
     walk whole(g, w, centres, t, 0, -1);
     return take(whole);
   }
-  // Block `margin` stands for every block up to blocks - margin.
-  walk low(g, w, centres, t, 0, margin);
-  walk one(g, w, centres, t, margin, margin + 1);
-  walk high(g, w, centres, t, blocks - margin, blocks);
+  // Block `edge` stands for every block up to blocks - edge.
+  walk low(g, w, centres, t, 0, edge);
+  walk one(g, w, centres, t, edge, edge + 1);
+  walk high(g, w, centres, t, blocks - edge, blocks);
   std::int64_t total = take(low);
-  total += (blocks - 2 * margin) * take(one);
+  total += (blocks - 2 * edge) * take(one);
   return total + take(high);
 }
 
@@ -480,23 +487,22 @@ bool bondof(const tubegraph& t, std::int64_t i, std::size_t k, std::int64_t& a,
 
 }  // namespace
 
-// Every block of a plain tube at least `margin` blocks from either end has
-// the entries of block `margin`, each atom moved along by the blocks
-// between them (count relies on the same), so a walk over a long tube
+// Every block of a plain tube's middle has the entries of its first,
+// block margin(t), each atom moved along by the blocks between them
+// (count relies on the same), so a walk over a long tube
 // copies them: a few additions an entry in place of its neighbours' walk.
 // The model is the walk of that one block, made when the tube's middle is
 // first reached; a model larger than a batch is not kept, and the middle
 // is then walked as the ends are.
 bool walk::middleblock(const graph::tubegraph& t, std::int64_t i) {
   if (lastblock >= 0 || !t.plain) return false;
-  const std::int64_t margin = 3 * t.reach + 1;
-  if (i < margin || i >= t.l.blocks - margin) return false;
+  const std::int64_t edge = margin(t);
+  if (i < edge || i >= t.l.blocks - edge) return false;
   if (copied != tube) {
     copied = tube;
-    model = margin;
     modelatoms.clear();
     modelkinds.clear();
-    walk one(*g, kind, centres, tube, margin, margin + 1);
+    walk one(*g, kind, centres, tube, edge, edge + 1);
     const auto b = std::make_unique<batch>();
     const auto per = static_cast<std::size_t>(atomsof(kind));
     std::size_t count = 0;
@@ -513,7 +519,8 @@ bool walk::middleblock(const graph::tubegraph& t, std::int64_t i) {
 
 void walk::copyblock(batch& out, std::int64_t i) const {
   const auto per = static_cast<std::size_t>(atomsof(kind));
-  const std::int64_t along = (i - model) * g->parts[tube].l.blockatoms;
+  const tubegraph& t = g->parts[tube];
+  const std::int64_t along = (i - margin(t)) * t.l.blockatoms;
   const std::size_t at = out.count * per;
   for (std::size_t k = 0; k < modelcount * per; ++k)
     out.atoms[at + k] = modelatoms[k] + along;
@@ -527,7 +534,7 @@ void walk::copyblock(batch& out, std::int64_t i) const {
 // holds, so that a writer spells thousands of entries a call.
 bool walk::repeatblocks(batch& out, std::int64_t& i) {
   const graph::tubegraph& t = g->parts[tube];
-  const std::int64_t end = t.l.blocks - (3 * t.reach) - 1;
+  const std::int64_t end = t.l.blocks - margin(t);
   const auto each = static_cast<std::int64_t>(batchsize / modelcount);
   const std::int64_t copies = (end - i) / each;
   if (copies == 0) return false;

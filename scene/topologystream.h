@@ -161,7 +161,6 @@ class walk {
   // The entries of one block in the middle of a plain tube, which every
   // other block of its middle repeats, moved along: made once a tube.
   std::size_t copied = ~std::size_t{0};  // the tube they are of
-  std::int64_t model = 0;                // the block they are of
   std::size_t modelcount = 0;            // entries; 0: none to copy
   std::vector<std::int64_t> modelatoms;
   std::vector<std::uint8_t> modelkinds;
