@@ -96,26 +96,26 @@ void writeentries(bufferedfile::outputfile& file,
   std::int64_t written = 0;
   for (const std::size_t t : s.tubes) {
     topologystream::walk pass(g, s.kind, s.centres, t);
-    pass.letrepeat();
-    while (pass.next(*b)) {
-      for (std::int64_t r = 0; r < b->repeats; ++r) {
-        const std::int64_t add = (r * b->step) + 1;
-        for (std::size_t k = 0; k < b->count;) {
-          char* out = bufferedfile::reserve(file, lines * line);
-          const std::size_t last = std::min(
-              b->count, k + lines * static_cast<std::size_t>(s.perline));
-          for (; k < last; ++k) {
-            const std::int64_t* atoms =
-                b->atoms + k * static_cast<std::size_t>(per);
-            for (int a = 0; a < per; ++a)
-              out = column(out, static_cast<std::uint64_t>(atoms[a] + add),
-                           l.number);
-            if (++written % s.perline == 0) *out++ = '\n';
+    topologystream::eachcopy(
+        pass, *b,
+        [&](const topologystream::batch& entries, std::int64_t,
+            std::int64_t shift) {
+          for (std::size_t k = 0; k < entries.count;) {
+            char* out = bufferedfile::reserve(file, lines * line);
+            const std::size_t last = std::min(
+                entries.count, k + lines * static_cast<std::size_t>(s.perline));
+            for (; k < last; ++k) {
+              const std::int64_t* atoms =
+                  entries.atoms + k * static_cast<std::size_t>(per);
+              for (int a = 0; a < per; ++a)
+                out = column(out,
+                             static_cast<std::uint64_t>(atoms[a] + shift + 1),
+                             l.number);
+              if (++written % s.perline == 0) *out++ = '\n';
+            }
+            bufferedfile::filled(file, out);
           }
-          bufferedfile::filled(file, out);
-        }
-      }
-    }
+        });
   }
   bufferedfile::put(file,
                     written % s.perline != 0 || written == 0 ? "\n\n" : "\n");

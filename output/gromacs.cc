@@ -89,7 +89,6 @@ void writeentries(bufferedfile::outputfile& file,
   const int per = topologystream::atomsof(s.kind);
   const std::int64_t first = g.firstatoms()[t] - 1;
   topologystream::walk pass(g, s.kind, s.centres, t);
-  pass.letrepeat();
   const auto b = std::make_unique<topologystream::batch>();
   const std::string end = " " + s.function + "\n";
   const bool rowsfit = end.size() <= 8;
@@ -98,32 +97,33 @@ void writeentries(bufferedfile::outputfile& file,
   const std::size_t line =
       std::max(fieldrows::rowroom(per), 4 * 21 + end.size());
   const std::size_t rows = bufferedfile::reservesize / line;
-  while (pass.next(*b)) {
-    for (std::int64_t r = 0; r < b->repeats; ++r) {
-      const std::int64_t add = (r * b->step) - first;
-      for (std::size_t k = 0; k < b->count;) {
-        const std::size_t part = std::min(rows, b->count - k);
-        const std::int64_t* atoms =
-            b->atoms + k * static_cast<std::size_t>(per);
-        char* out = bufferedfile::reserve(file, part * line);
-        if (rowsfit) {
-          out = fieldrows::integerrows(out, atoms, part, per, add, shape);
-        } else {
-          for (std::size_t e = 0; e < part * static_cast<std::size_t>(per);
-               e += static_cast<std::size_t>(per)) {
-            for (int a = 0; a < per; ++a) {
-              out = fieldformat::digits(
-                  out, static_cast<std::uint64_t>(atoms[e + a] + add));
-              *out++ = ' ';
+  topologystream::eachcopy(
+      pass, *b,
+      [&](const topologystream::batch& entries, std::int64_t,
+          std::int64_t shift) {
+        const std::int64_t add = shift - first;
+        for (std::size_t k = 0; k < entries.count;) {
+          const std::size_t part = std::min(rows, entries.count - k);
+          const std::int64_t* atoms =
+              entries.atoms + k * static_cast<std::size_t>(per);
+          char* out = bufferedfile::reserve(file, part * line);
+          if (rowsfit) {
+            out = fieldrows::integerrows(out, atoms, part, per, add, shape);
+          } else {
+            for (std::size_t e = 0; e < part * static_cast<std::size_t>(per);
+                 e += static_cast<std::size_t>(per)) {
+              for (int a = 0; a < per; ++a) {
+                out = fieldformat::digits(
+                    out, static_cast<std::uint64_t>(atoms[e + a] + add));
+                *out++ = ' ';
+              }
+              out = std::copy(end.begin() + 1, end.end(), out);
             }
-            out = std::copy(end.begin() + 1, end.end(), out);
           }
+          bufferedfile::filled(file, out);
+          k += part;
         }
-        bufferedfile::filled(file, out);
-        k += part;
-      }
-    }
-  }
+      });
 }
 
 // The run file: a short NVT run, the Lennard-Jones terms as the field is

@@ -168,7 +168,6 @@ void writeentries(bufferedfile::outputfile& file,
     typetext[t] = fieldrows::makelead(std::to_string(t) + " ");
   const int per = topologystream::atomsof(s.kind);
   topologystream::walk pass(g, s.kind, s.centres);
-  pass.letrepeat();
   const auto b = std::make_unique<topologystream::batch>();
   std::vector<int> types(topologystream::batchsize);
   fieldrows::rowshape shape;
@@ -177,23 +176,25 @@ void writeentries(bufferedfile::outputfile& file,
   // Rows a reserve() holds: the buffer's bookkeeping once a batch of rows,
   // not once a row.
   const std::size_t batch = bufferedfile::reservesize / fieldrows::rowroom(per);
-  while (pass.next(*b)) {
-    lammpsinput::typesof(*s.types, *b, per, types.data());
-    // Each copy of the entries (one, or the repeats of a tube's middle).
-    for (std::int64_t r = 0; r < b->repeats; ++r) {
-      for (std::size_t k = 0; k < b->count;) {
-        const std::size_t rows = std::min(batch, b->count - k);
-        char* out = bufferedfile::reserve(file, rows * fieldrows::rowroom(per));
-        shape.kinds = types.data() + k;
-        out = fieldrows::integerrows(
-            out, b->atoms + k * static_cast<std::size_t>(per), rows, per,
-            1 + (r * b->step), shape);
-        bufferedfile::filled(file, out);
-        shape.firstid += rows;
-        k += rows;
-      }
-    }
-  }
+  topologystream::eachcopy(
+      pass, *b,
+      [&](const topologystream::batch& entries, std::int64_t copy,
+          std::int64_t shift) {
+        if (copy == 0)
+          lammpsinput::typesof(*s.types, entries, per, types.data());
+        for (std::size_t k = 0; k < entries.count;) {
+          const std::size_t rows = std::min(batch, entries.count - k);
+          char* out =
+              bufferedfile::reserve(file, rows * fieldrows::rowroom(per));
+          shape.kinds = types.data() + k;
+          out = fieldrows::integerrows(
+              out, entries.atoms + k * static_cast<std::size_t>(per), rows, per,
+              1 + shift, shape);
+          bufferedfile::filled(file, out);
+          shape.firstid += rows;
+          k += rows;
+        }
+      });
 }
 
 // Refuses, before the file is opened, what its fields cannot hold: an atom

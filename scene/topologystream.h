@@ -166,6 +166,19 @@ class walk {
   std::vector<std::uint8_t> modelkinds;
 };
 
+// Hands every entry of `pass` to `visit` a batch at a time, from a walk
+// of repeats, such a batch once for each of its copies: visit(b, copy,
+// shift), copy 0, 1, ... and shift copy * b.step, by which every atom of
+// that copy is moved. For a writer that adds the shift as it spells the
+// numbers; `b` is the walk's room.
+template <class Visit>
+void eachcopy(walk& pass, batch& b, Visit visit) {
+  pass.letrepeat();
+  while (pass.next(b))
+    for (std::int64_t copy = 0; copy < b.repeats; ++copy)
+      visit(static_cast<const batch&>(b), copy, copy * b.step);
+}
+
 }  // namespace zembrak::topologystream
 
 #endif  // ZEMBRAK_SCENE_TOPOLOGYSTREAM_H_

@@ -58,25 +58,32 @@ built make(const std::vector<shape>& shapes) {
   return b;
 }
 
-// Every entry of a walk, flat; with `repeats`, a walk that hands batches
-// of repeats, each copy written out.
+// Every entry of a walk, flat; with `repeats`, from a walk of repeats,
+// each copy written out as eachcopy hands it.
 std::vector<std::int64_t> walked(const stream::graph& g, stream::what w,
                                  std::uint64_t centres = ~0ull,
                                  bool repeats = false) {
   stream::walk pass(g, w, centres);
-  if (repeats) pass.letrepeat();
   auto out = std::make_unique<stream::batch>();
   std::vector<std::int64_t> all;
   const auto per = static_cast<std::size_t>(stream::atomsof(w));
-  while (pass.next(*out)) {
-    EXPECT_GT(out->count, 0u);
-    EXPECT_GE(out->repeats, 1);
-    for (std::int64_t r = 0; r < out->repeats; ++r)
-      for (std::size_t k = 0; k < out->count * per; ++k) {
-        const std::int64_t atom = out->atoms[k] + (r * out->step);
-        all.push_back(atom);
-        EXPECT_EQ(g.kindof(atom), out->kinds[k]);
-      }
+  const auto take = [&](const stream::batch& b, std::int64_t shift) {
+    EXPECT_GT(b.count, 0u);
+    for (std::size_t k = 0; k < b.count * per; ++k) {
+      const std::int64_t atom = b.atoms[k] + shift;
+      all.push_back(atom);
+      EXPECT_EQ(g.kindof(atom), b.kinds[k]);
+    }
+  };
+  if (repeats) {
+    stream::eachcopy(pass, *out,
+                     [&](const stream::batch& b, std::int64_t,
+                         std::int64_t shift) { take(b, shift); });
+  } else {
+    while (pass.next(*out)) {
+      EXPECT_EQ(1, out->repeats);
+      take(*out, 0);
+    }
   }
   return all;
 }
