@@ -37,49 +37,58 @@ struct quarterturns {
   std::uint64_t quadrant;  // the multiple of pi/2 taken off, modulo 4
 };
 
+// The reduction's constants: 2/pi, the shifter (adding it rounds to an
+// integer), and pi/2 in three parts, the first two of 30 bits.
+constexpr double twobypi = 0x1.45f306dc9c883p-1;
+constexpr double shifter = 0x1.8p52;
+constexpr double halfpi[3] = {0x1.921fb548p+0, -0x1.de973dc8p-31,
+                              -0x1.9d9cceba3f91fp-62};
+
+// The polynomials' coefficients, from the lowest power: sin r is r + r^3
+// (s0 + r^2 (s1 + r^2 (...))), cos r is 1 + r^2 (c0 + r^2 (c1 + ...)). The
+// batched route of AVX-512 evaluates the same in the same order.
+constexpr double sinecoefficients[6] = {
+    -0x1.5555555555555p-3, 0x1.1111111111111p-7,   -0x1.a01a01a01a01ap-13,
+    0x1.71de3a556c734p-19, -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33};
+constexpr double cosinecoefficients[7] = {-0x1p-1,
+                                          0x1.5555555555555p-5,
+                                          -0x1.6c16c16c16c17p-10,
+                                          0x1.a01a01a01a01ap-16,
+                                          -0x1.27e4fb7789f5cp-22,
+                                          0x1.1eed8eff8d898p-29,
+                                          -0x1.93974a8c07c9dp-37};
+
+// The error bound of the quick route's double, 2^-40 |y| + 2^-50, and the
+// magnitude below which its reduction is exact.
+constexpr double relativebound = 0x1p-40;
+constexpr double absolutebound = 0x1p-50;
+constexpr double reducedbelow = 0x1p23;
+
 inline quarterturns reducequarterturns(double x) {
-  constexpr double twobypi = 0x1.45f306dc9c883p-1;
-  constexpr double shifter = 0x1.8p52;  // adding it rounds to an integer
-  constexpr double p1 = 0x1.921fb548p+0;
-  constexpr double p2 = -0x1.de973dc8p-31;
-  constexpr double p3 = -0x1.9d9cceba3f91fp-62;
   const double t = (x * twobypi) + shifter;
   const double k = t - shifter;
-  const double r = ((x - (k * p1)) - (k * p2)) - (k * p3);
+  const double r = ((x - (k * halfpi[0])) - (k * halfpi[1])) - (k * halfpi[2]);
   return {r, std::bit_cast<std::uint64_t>(t) & 3u};
 }
 
 inline double sinpolynomial(double r) {
   const double r2 = r * r;
-  return r +
-         ((r * r2) *
-          (-0x1.5555555555555p-3 +
-           (r2 * (0x1.1111111111111p-7 +
-                  (r2 * (-0x1.a01a01a01a01ap-13 +
-                         (r2 * (0x1.71de3a556c734p-19 +
-                                (r2 * (-0x1.ae64567f544e4p-26 +
-                                       (r2 * 0x1.6124613a86d09p-33)))))))))));
+  double p = sinecoefficients[5];
+  for (int k = 4; k >= 0; --k) p = sinecoefficients[k] + (r2 * p);
+  return r + ((r * r2) * p);
 }
 
 inline double cospolynomial(double r) {
   const double r2 = r * r;
-  return 1.0 +
-         (r2 *
-          (-0x1p-1 +
-           (r2 *
-            (0x1.5555555555555p-5 +
-             (r2 *
-              (-0x1.6c16c16c16c17p-10 +
-               (r2 * (0x1.a01a01a01a01ap-16 +
-                      (r2 * (-0x1.27e4fb7789f5cp-22 +
-                             (r2 * (0x1.1eed8eff8d898p-29 +
-                                    (r2 * -0x1.93974a8c07c9dp-37)))))))))))));
+  double p = cosinecoefficients[6];
+  for (int k = 5; k >= 0; --k) p = cosinecoefficients[k] + (r2 * p);
+  return 1.0 + (r2 * p);
 }
 
 // Stores y rounded to single in `rounded` and returns true when every value
 // within the error bound of y rounds to that same single.
 inline bool roundsalike(double y, float& rounded) {
-  const double bound = (std::fabs(y) * 0x1p-40) + 0x1p-50;
+  const double bound = (std::fabs(y) * relativebound) + absolutebound;
   rounded = static_cast<float>(y - bound);
   return rounded == static_cast<float>(y + bound);
 }
@@ -104,7 +113,7 @@ inline bool quicksincos(float x, float& sine, float& cosine) {
   const bool sineknown = roundsalike(y, sine);
   const bool cosineknown = roundsalike(z, cosine);
   // Beyond 2^23 (and for infinities and NaN) the reduction is not exact.
-  const bool inrange = std::fabs(xd) < 0x1p23;
+  const bool inrange = std::fabs(xd) < reducedbelow;
   return inrange & sineknown & cosineknown;
 }
 
@@ -176,7 +185,7 @@ void fsincosmanybaseline(const float* x, float* sine, float* cosine,
 // every value within the error bound rounds alike (roundsalike).
 [[ZEMBRAK_AVX512]] inline __mmask8 roundsalike8(__m512d v, float* rounded) {
   const __m512d bound = _mm512_add_pd(
-      _mm512_mul_pd(_mm512_abs_pd(v), all(0x1p-40)), all(0x1p-50));
+      _mm512_mul_pd(_mm512_abs_pd(v), all(relativebound)), all(absolutebound));
   const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(v, bound));
   const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(v, bound));
   _mm256_storeu_ps(rounded, low);
@@ -188,28 +197,21 @@ void fsincosmanybaseline(const float* x, float* sine, float* cosine,
 [[ZEMBRAK_AVX512]] inline __mmask8 quicksincos8(const float* x, float* sine,
                                                 float* cosine) {
   const __m512d xd = _mm512_cvtps_pd(_mm256_loadu_ps(x));
-  const __m512d t = _mm512_add_pd(_mm512_mul_pd(xd, all(0x1.45f306dc9c883p-1)),
-                                  all(0x1.8p52));
-  const __m512d k = _mm512_sub_pd(t, all(0x1.8p52));
+  const __m512d t =
+      _mm512_add_pd(_mm512_mul_pd(xd, all(twobypi)), all(shifter));
+  const __m512d k = _mm512_sub_pd(t, all(shifter));
   const __m512d r = _mm512_sub_pd(
-      _mm512_sub_pd(_mm512_sub_pd(xd, _mm512_mul_pd(k, all(0x1.921fb548p+0))),
-                    _mm512_mul_pd(k, all(-0x1.de973dc8p-31))),
-      _mm512_mul_pd(k, all(-0x1.9d9cceba3f91fp-62)));
+      _mm512_sub_pd(_mm512_sub_pd(xd, _mm512_mul_pd(k, all(halfpi[0]))),
+                    _mm512_mul_pd(k, all(halfpi[1]))),
+      _mm512_mul_pd(k, all(halfpi[2])));
   const __m512i quadrant =
       _mm512_and_si512(_mm512_castpd_si512(t), _mm512_set1_epi64(3));
   const __m512d r2 = _mm512_mul_pd(r, r);
-  __m512d sp = step(-0x1.ae64567f544e4p-26, r2, all(0x1.6124613a86d09p-33));
-  sp = step(0x1.71de3a556c734p-19, r2, sp);
-  sp = step(-0x1.a01a01a01a01ap-13, r2, sp);
-  sp = step(0x1.1111111111111p-7, r2, sp);
-  sp = step(-0x1.5555555555555p-3, r2, sp);
+  __m512d sp = all(sinecoefficients[5]);
+  for (int n = 4; n >= 0; --n) sp = step(sinecoefficients[n], r2, sp);
   const __m512d s = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, r2), sp));
-  __m512d cp = step(0x1.1eed8eff8d898p-29, r2, all(-0x1.93974a8c07c9dp-37));
-  cp = step(-0x1.27e4fb7789f5cp-22, r2, cp);
-  cp = step(0x1.a01a01a01a01ap-16, r2, cp);
-  cp = step(-0x1.6c16c16c16c17p-10, r2, cp);
-  cp = step(0x1.5555555555555p-5, r2, cp);
-  cp = step(-0x1p-1, r2, cp);
+  __m512d cp = all(cosinecoefficients[6]);
+  for (int n = 5; n >= 0; --n) cp = step(cosinecoefficients[n], r2, cp);
   const __m512d c = step(1.0, r2, cp);
   const __mmask8 swap = _mm512_test_epi64_mask(quadrant, _mm512_set1_epi64(1));
   const __m512i sinesign =
@@ -223,7 +225,7 @@ void fsincosmanybaseline(const float* x, float* sine, float* cosine,
   const __mmask8 sineknown = roundsalike8(y, sine);
   const __mmask8 cosineknown = roundsalike8(z, cosine);
   const __mmask8 inrange =
-      _mm512_cmp_pd_mask(_mm512_abs_pd(xd), all(0x1p23), _CMP_LT_OQ);
+      _mm512_cmp_pd_mask(_mm512_abs_pd(xd), all(reducedbelow), _CMP_LT_OQ);
   return static_cast<__mmask8>(inrange & sineknown & cosineknown);
 }
 
